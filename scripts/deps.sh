@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the build, the program and the tests need, and nothing when
+# all are present. Sourced by run.sh and test.sh; usable on its own.
+set -euo pipefail
+
+FW_PACKAGES=(
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev qt6-base-dev-tools libqt6dbus6 qt6-qpa-plugins
+    libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+    libjpeg62-turbo-dev libpng-dev libtiff-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    fonts-dejavu-core xvfb xauth
+)
+
+fw_missing_packages() {
+    local p missing=()
+    for p in "${FW_PACKAGES[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$p")
+        fi
+    done
+    echo "${missing[@]:-}"
+}
+
+fw_install_deps() {
+    local missing
+    missing=$(fw_missing_packages)
+    [ -z "$missing" ] && return 0
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+    echo "Installing missing packages: $missing" >&2
+    $sudo apt-get update -qq
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    fw_install_deps
+fi
