@@ -143,6 +143,8 @@ public:
         DitherChoice ditherChoice = DitherChoice::NoDither);
     TGIFImage(const TGIFImage&) = delete;
     TGIFImage& operator=(const TGIFImage&) = delete;
+    TGIFImage(TGIFImage&&) = default;
+    TGIFImage& operator=(TGIFImage&&) = default;
 
     PaletteMode paletteMode() const { return m_paletteMode; }
     DitherChoice ditherChoice() const { return m_ditherChoice; }
