@@ -345,7 +345,9 @@ Status writeSoundOnly(const std::filesystem::path& file, double seconds)
         rc = av_frame_make_writable(frame.get());
         if (rc < 0)
             return failed("frame buffer", rc);
-        for (int i = 0; i < perFrame; ++i) {
+        // A short last frame keeps the duration exact.
+        frame->nb_samples = static_cast<int>(std::min<long>(perFrame, total - done));
+        for (int i = 0; i < frame->nb_samples; ++i) {
             const double v = 0.5 * std::sin(2 * std::numbers::pi * 440.0 * static_cast<double>(done + i) / kRate);
             if (matroska)
                 reinterpret_cast<float*>(frame->data[0])[i] = static_cast<float>(v);

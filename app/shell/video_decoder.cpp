@@ -106,6 +106,7 @@ struct VideoDecoder::Impl {
     bool havePicture = false;
     bool librariesChecked = false;
     int outputBits = 32;
+    std::string path;
     std::string lastError;
 
     AVStream* stream() const { return streamIndex >= 0 ? format->streams[streamIndex] : nullptr; }
@@ -126,6 +127,7 @@ struct VideoDecoder::Impl {
             av_frame_unref(picture.get());
         streamIndex = -1;
         startTime = 0;
+        path.clear();
         codecTried = false;
         draining = false;
         endOfStream = false;
@@ -135,6 +137,8 @@ struct VideoDecoder::Impl {
     }
 
     bool openCodec();
+    bool openInput(const std::string& file, FormatPtr& into);
+    bool reopenAtStart();
     bool takePicture();
 };
 
@@ -185,25 +189,10 @@ bool VideoDecoder::OpenVideo(const std::string& path)
     if (!d->picture || !d->scratch || !d->packet)
         return d->fail("out of memory");
 
-    AVFormatContext* raw = avformat_alloc_context();
-    if (!raw)
-        return d->fail("out of memory");
-    // The name is a file, whatever it looks like: no "http:" or "pipe:" prefixes taken from it,
-    // and a playlist inside the file may not reach beyond local files either.
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const std::string url = "file:" + path;
-    int rc = avformat_open_input(&raw, url.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    if (rc < 0) // avformat_open_input frees the context on failure
-        return d->fail("Could not open " + path + ": " + avErrorText(rc));
-    d->format.reset(raw);
-
-    rc = avformat_find_stream_info(raw, nullptr);
-    if (rc < 0) {
-        d->format.reset();
-        return d->fail("Could not read the stream parameters of " + path + ": " + avErrorText(rc));
-    }
+    if (!d->openInput(path, d->format))
+        return false;
+    d->path = path;
+    AVFormatContext* raw = d->format.get();
 
     int count = 0;
     for (unsigned i = 0; i < raw->nb_streams; ++i) {
@@ -270,7 +259,9 @@ bool VideoDecoder::Seek(int /*flags*/, std::int64_t positionUs)
         positionUs = 0;
     int rc;
     if (positionUs > 0) {
-        std::int64_t target = av_rescale_q(positionUs, kMicroseconds, s->time_base);
+        // Rounded down: a coarse time base (1/25 in AVI) must not move the target onto the
+        // next frame, whose key frame may lie after the wanted picture.
+        std::int64_t target = av_rescale_q_rnd(positionUs, kMicroseconds, s->time_base, AV_ROUND_DOWN);
         if (d->startTime > 0)
             target += d->startTime;
         // Backward: the key frame at or before the target, so that decoding forward reaches
@@ -282,6 +273,8 @@ bool VideoDecoder::Seek(int /*flags*/, std::int64_t positionUs)
         rc = av_seek_frame(d->format.get(), d->streamIndex, 0, AVSEEK_FLAG_BACKWARD);
         if (rc < 0)
             rc = av_seek_frame(d->format.get(), d->streamIndex, 0, 0);
+        if (rc < 0) // a fresh input is at its start; its probe may have buffered to the end
+            return d->reopenAtStart();
     }
     if (rc < 0)
         return d->fail("Seek failed: " + avErrorText(rc));
@@ -289,6 +282,45 @@ bool VideoDecoder::Seek(int /*flags*/, std::int64_t positionUs)
         d->endOfStream = true;
         return d->fail("End of file reached by the seek");
     }
+    return true;
+}
+
+bool VideoDecoder::Impl::openInput(const std::string& file, FormatPtr& into)
+{
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw)
+        return fail("out of memory");
+    // The name is a file, whatever it looks like: no "http:" or "pipe:" prefixes taken from it,
+    // and a playlist inside the file may not reach beyond local files either.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const std::string url = "file:" + file;
+    int rc = avformat_open_input(&raw, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (rc < 0) // avformat_open_input frees the context on failure
+        return fail("Could not open " + file + ": " + avErrorText(rc));
+    FormatPtr opened(raw);
+    rc = avformat_find_stream_info(raw, nullptr);
+    if (rc < 0)
+        return fail("Could not read the stream parameters of " + file + ": " + avErrorText(rc));
+    into = std::move(opened);
+    return true;
+}
+
+// Streams without an index (raw elementary streams) cannot seek by time, but the start is
+// always reachable by opening the file again.
+bool VideoDecoder::Impl::reopenAtStart()
+{
+    FormatPtr again;
+    if (!openInput(path, again))
+        return false;
+    if (static_cast<unsigned>(streamIndex) >= again->nb_streams
+        || again->streams[streamIndex]->codecpar->codec_id != stream()->codecpar->codec_id)
+        return fail("The file changed while it was open");
+    for (unsigned i = 0; i < again->nb_streams; ++i)
+        if (static_cast<int>(i) != streamIndex)
+            again->streams[i]->discard = AVDISCARD_ALL;
+    format = std::move(again);
     return true;
 }
 
