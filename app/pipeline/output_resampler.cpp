@@ -10,7 +10,6 @@ namespace fw::pixel {
 namespace {
 
 constexpr int kOne = 1 << OutputResampler::kWeightBits;
-constexpr int kHalf = kOne / 2;
 
 double bSpline(double x)
 {
@@ -49,14 +48,21 @@ std::size_t rowBytes(const Dib& picture)
     return static_cast<std::size_t>(picture.width()) * 3;
 }
 
+// The vertical pass keeps kBetweenBits fraction bits and the lobes' overshoot (about −70 … 325
+// at most) in 16 bits, so only the final value is rounded and clamped.
+constexpr int kBetweenBits = 6;
+constexpr int kVerticalShift = OutputResampler::kWeightBits - kBetweenBits;
+constexpr int kHorizontalShift = OutputResampler::kWeightBits + kBetweenBits;
+
 // Each output row is a weighted sum of whole source rows, so the pass runs over contiguous bytes
 // with one weight at a time; this is the pass that reduces the most data on a typical shrink.
-void verticalPass(const Dib& source, Dib& out, const OutputResampler::Axis& axis)
+void verticalPass(const Dib& source, std::vector<std::int16_t>& between, int outputHeight,
+    const OutputResampler::Axis& axis)
 {
     const std::size_t bytes = rowBytes(source);
     std::vector<std::int32_t> acc(bytes);
-    for (int y = 0; y < out.height(); ++y) {
-        std::fill(acc.begin(), acc.end(), kHalf);
+    for (int y = 0; y < outputHeight; ++y) {
+        std::fill(acc.begin(), acc.end(), 1 << (kVerticalShift - 1));
         const std::int16_t* w = axis.weights.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(axis.taps);
         const int first = axis.first[static_cast<std::size_t>(y)];
         const int count = axis.count[static_cast<std::size_t>(y)];
@@ -67,32 +73,35 @@ void verticalPass(const Dib& source, Dib& out, const OutputResampler::Axis& axis
             for (std::size_t c = 0; c < bytes; ++c)
                 a[c] += weight * s[c];
         }
-        std::uint8_t* o = out.scanLine(y);
+        std::int16_t* o = between.data() + static_cast<std::size_t>(y) * bytes;
         for (std::size_t c = 0; c < bytes; ++c)
-            o[c] = clampByte(acc[c] >> OutputResampler::kWeightBits);
+            o[c] = static_cast<std::int16_t>(std::clamp(acc[c] >> kVerticalShift, -32768, 32767));
     }
 }
 
-void horizontalPass(const Dib& source, Dib& out, const OutputResampler::Axis& axis)
+void horizontalPass(const std::vector<std::int16_t>& between, Dib& out, int sourceWidth,
+    const OutputResampler::Axis& axis)
 {
     const int dw = out.width();
+    const std::size_t bytes = static_cast<std::size_t>(sourceWidth) * 3;
+    constexpr std::int32_t kRound = 1 << (kHorizontalShift - 1);
     for (int y = 0; y < out.height(); ++y) {
-        const std::uint8_t* row = source.scanLine(y);
+        const std::int16_t* row = between.data() + static_cast<std::size_t>(y) * bytes;
         std::uint8_t* o = out.scanLine(y);
         for (int x = 0; x < dw; ++x) {
             const std::int16_t* w =
                 axis.weights.data() + static_cast<std::size_t>(x) * static_cast<std::size_t>(axis.taps);
-            const std::uint8_t* s = row + static_cast<std::size_t>(axis.first[static_cast<std::size_t>(x)]) * 3;
+            const std::int16_t* s = row + static_cast<std::size_t>(axis.first[static_cast<std::size_t>(x)]) * 3;
             const int count = axis.count[static_cast<std::size_t>(x)];
-            std::int32_t b = kHalf, g = kHalf, r = kHalf;
+            std::int32_t b = kRound, g = kRound, r = kRound;
             for (int t = 0; t < count; ++t, s += 3) {
                 b += w[t] * s[0];
                 g += w[t] * s[1];
                 r += w[t] * s[2];
             }
-            o[0] = clampByte(b >> OutputResampler::kWeightBits);
-            o[1] = clampByte(g >> OutputResampler::kWeightBits);
-            o[2] = clampByte(r >> OutputResampler::kWeightBits);
+            o[0] = clampByte(b >> kHorizontalShift);
+            o[1] = clampByte(g >> kHorizontalShift);
+            o[2] = clampByte(r >> kHorizontalShift);
             o += 3;
         }
     }
@@ -206,13 +215,9 @@ Status OutputResampler::ResampleToOutput(Dib& picture, int width, int height, Re
             } else {
                 const Axis& vertical = axis(m_vertical, filter, picture.height(), height);
                 const Axis& horizontal = axis(m_horizontal, filter, picture.width(), width);
-                if (m_between.width() != picture.width() || m_between.height() != height
-                    || m_between.bitsPerPixel() != 24) {
-                    if (!m_between.resize(picture.width(), height, 24))
-                        return Status::failure("Not enough memory for the output picture");
-                }
-                verticalPass(picture, m_between, vertical);
-                horizontalPass(m_between, out, horizontal);
+                m_between.resize(rowBytes(picture) * static_cast<std::size_t>(height));
+                verticalPass(picture, m_between, height, vertical);
+                horizontalPass(m_between, out, picture.width(), horizontal);
             }
         }
         picture = std::move(out);

@@ -26,8 +26,9 @@ std::optional<ResizeFilter> ResizeFilterFromIndex(int itemIndex);
 // The output scaler of the capture and the generation run. Smooth and Sharpen are a separable
 // filtered resample (vertical pass, then horizontal): centre-aligned sampling, the kernel widened
 // by the reduction factor when reducing, taps outside the picture dropped and the rest
-// renormalised, 14-bit fixed-point weights, each pass rounded and clamped to 0 … 255. The weights
-// of the last size pair are kept, so a run of equal frames computes them once.
+// renormalised, 14-bit fixed-point weights, a 16-bit intermediate with 6 fraction bits, and the
+// result rounded and clamped to 0 … 255. The weights of the last size pair are kept, so a run of
+// equal frames computes them once.
 class OutputResampler {
 public:
     // Replaces picture (24 bits per pixel) by a new picture of width × height; the sizes are the
@@ -55,7 +56,7 @@ private:
 
     Axis m_vertical;
     Axis m_horizontal;
-    Dib m_between; // the picture after the vertical pass, kept for the next frame
+    std::vector<std::int16_t> m_between; // after the vertical pass; kept for the next frame
 };
 
 // One-off form for callers without a run: the weights are computed for this call only.
