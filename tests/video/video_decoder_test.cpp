@@ -225,6 +225,33 @@ TEST(PictureToBitmap, ThirtyTwoBitsCarryTheSamePixelsAndAZeroFourthByte)
     EXPECT_EQ(dec.PictureTime(), fw::video::kNoPictureTime);
 }
 
+TEST(PictureToBitmap, WidthsThatAreNoMultipleOfTheConvertersBlockKeepTheirLeftEdge)
+{
+    // swscale writes a block of pixels past a row's end for such widths (1080: 24 to 32 bytes).
+    // Written straight into a bottom-up bitmap, that block lands on the start of the row above,
+    // and past the end of the buffer for the top row.
+    TempDir dir;
+    VideoSpec spec = coded(Codec::H264, Container::Mkv, 0);
+    spec.width = 1080;
+    spec.height = 64;
+    spec.frames = 2;
+    write(dir / "wide.mkv", spec);
+    VideoDecoder dec;
+    ASSERT_TRUE(dec.OpenVideo(dir / "wide.mkv"));
+    ASSERT_TRUE(dec.DecodeNext());
+    for (int bits : {24, 32}) {
+        ASSERT_TRUE(dec.SetOutputBits(bits));
+        fw::Dib bmp;
+        ASSERT_TRUE(dec.PictureToBitmap(bmp));
+        const int bytes = bits / 8;
+        // Below the number blocks the background's blue runs from 60 at the left to 180 at the
+        // right; a copy of the right edge at the left stands out.
+        for (int y = spec.height / 4; y < spec.height; ++y)
+            for (int x = 0; x < 12; ++x)
+                ASSERT_LT(bmp.scanLine(y)[bytes * x], 100) << bits << " bits, pixel " << x << "," << y;
+    }
+}
+
 // ---- Seeking -------------------------------------------------------------------------------
 
 struct SeekCase {
