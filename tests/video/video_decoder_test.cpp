@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fstream>
 #include <vector>
 
@@ -31,7 +33,7 @@ std::int64_t frameTimeUs(const VideoSpec& s, int n)
 struct LoadCase {
     VideoSpec spec;
     std::int64_t fps, totalFrames, frameSpan;
-    const char* why;
+    const char* why;    friend void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.why; }
 };
 
 class LoadedValues : public testing::TestWithParam<LoadCase> {};
@@ -120,7 +122,7 @@ struct DecodeCase {
     // packet that completed it, one reorder delay late, and the last drained picture has none.
     // -1: the stream carries no times at all.
     std::int64_t maxLeadUs;
-    const char* why;
+    const char* why;    friend void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.why; }
 };
 
 VideoSpec coded(Codec codec, Container container, int bFrames, int gop = 12)
@@ -257,13 +259,13 @@ TEST(PictureToBitmap, WidthsThatAreNoMultipleOfTheConvertersBlockKeepTheirLeftEd
 struct SeekCase {
     std::int64_t targetUs;
     int targetFrame;
-    const char* why;
+    const char* why;    friend void PrintTo(const SeekCase& c, std::ostream* os) { *os << c.why; }
 };
 
 struct GopFile {
     Codec codec;
     Container container;
-    const char* name;
+    const char* name;    friend void PrintTo(const GopFile& c, std::ostream* os) { *os << c.name; }
 };
 
 class SeekLongGop : public testing::TestWithParam<std::tuple<GopFile, SeekCase>> {};
@@ -349,7 +351,7 @@ struct BadCase {
     const char* name;
     std::string bytes; // written as the file; "<truncated>" keeps the head of a real video
     bool opens;
-    const char* why;
+    const char* why;    friend void PrintTo(const BadCase& c, std::ostream* os) { *os << c.why; }
 };
 
 class BadInput : public testing::TestWithParam<BadCase> {};
