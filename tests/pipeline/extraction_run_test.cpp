@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -49,6 +50,11 @@ struct ExtractionCase {
     int firstFrame; // source frame of the first kept record
     const char* why;
 };
+
+void PrintTo(const ExtractionCase& c, std::ostream* os)
+{
+    *os << c.why;
+}
 
 class Extraction : public testing::TestWithParam<ExtractionCase> {};
 
