@@ -15,6 +15,8 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include <utility>
+
 namespace fw::shell {
 
 namespace {
@@ -243,6 +245,32 @@ void TForm1::createControls()
     main_button3->hide();
 
     Timer1.setInterval(200);
+
+    // Names as documented, so tests and style rules can find the controls.
+    const std::pair<QObject*, const char*> names[] = {
+        {MAIN_IMAGE, "MAIN_IMAGE"},       {MIN_BUTTON, "MIN_BUTTON"},     {EXIT_BUTTON, "EXIT_BUTTON"},
+        {path, "path"},                   {OPEN_BUTTON, "OPEN_BUTTON"},   {Panel3, "Panel3"},
+        {display, "display"},             {PLAY_BUTTON, "PLAY_BUTTON"},   {PAUSE_BUTTON, "PAUSE_BUTTON"},
+        {STOP_BUTTON, "STOP_BUTTON"},     {PREV_BUTTON, "PREV_BUTTON"},   {NEXT_BUTTON, "NEXT_BUTTON"},
+        {CAP_BUTTON, "CAP_BUTTON"},       {PaintBox1, "PaintBox1"},       {Image1, "Image1"},
+        {Image2, "Image2"},               {Panel1, "Panel1"},             {Image3, "Image3"},
+        {Panel2, "Panel2"},               {Image4, "Image4"},             {work_image, "work_image"},
+        {SH_EDIT, "SH_EDIT"},             {SM_EDIT, "SM_EDIT"},           {SS_EDIT, "SS_EDIT"},
+        {EH_EDIT, "EH_EDIT"},             {EM_EDIT, "EM_EDIT"},           {ES_EDIT, "ES_EDIT"},
+        {SpeedButton1, "SpeedButton1"},   {SpeedButton2, "SpeedButton2"}, {duration_info, "duration_info"},
+        {frame_info, "frame_info"},       {size_info, "size_info"},       {aspect_info, "aspect_info"},
+        {fps_info, "fps_info"},           {work_info, "work_info"},       {ComboBox2, "ComboBox2"},
+        {pic_width, "pic_width"},         {pic_height, "pic_height"},     {CheckBox5, "CheckBox5"},
+        {ComboBox1, "ComboBox1"},         {IPS, "IPS"},                   {total_info, "total_info"},
+        {RadioButton1, "RadioButton1"},   {RadioButton2, "RadioButton2"}, {row_info, "row_info"},
+        {col_info, "col_info"},           {space_info, "space_info"},     {effects_Image, "effects_Image"},
+        {Label11, "Label11"},             {ZNQButton1, "ZNQButton1"},     {RUN_BUTTON, "RUN_BUTTON"},
+        {HELP_BUTTON, "HELP_BUTTON"},     {ABOUT_BUTTON, "ABOUT_BUTTON"}, {HOME_BUTTON, "HOME_BUTTON"},
+        {EMAIL_BUTTON, "EMAIL_BUTTON"},   {ZNQButton3, "ZNQButton3"},     {main_button3, "main_button3"},
+        {&Timer1, "Timer1"},
+    };
+    for (const auto& [object, name] : names)
+        object->setObjectName(QString::fromLatin1(name));
 }
 
 } // namespace fw::shell
