@@ -1,5 +1,6 @@
 // The splash window's fade: tick sequence, the double hold, and the click paths.
 #include "shell/splash_fade.h"
+#include "quiet_offscreen.h"
 #include "controls/picture_box.h"
 #include "shell/splash_window.h"
 
@@ -81,19 +82,9 @@ private slots:
     void modalShowingEndsByItself();
 };
 
-namespace {
-QtMessageHandler g_previousHandler = nullptr;
-void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    // The offscreen platform has no opacity; its warning on every tick is noise here.
-    if (!message.contains(QLatin1String("does not support setting window")))
-        g_previousHandler(type, context, message);
-}
-} // namespace
-
 void SplashTest::initTestCase()
 {
-    g_previousHandler = qInstallMessageHandler(quietOffscreen);
+    quietOffscreen();
 }
 
 void SplashTest::untouchedSplashHoldsTwice()
