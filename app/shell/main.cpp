@@ -1,9 +1,16 @@
+#include "shell/headless_info.h"
 #include "shell/program.h"
 
 #include <QApplication>
 
+#include <iostream>
+#include <string>
+
 int main(int argc, char* argv[])
 {
+    // Headless commands run before any window system is touched.
+    if (argc >= 2 && std::string(argv[1]) == "info")
+        return fw::RunInfoCommand(argc, argv, std::cout, std::cerr);
     QApplication app(argc, argv);
     return fw::shell::RunProgram(app);
 }
