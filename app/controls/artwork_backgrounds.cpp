@@ -238,6 +238,12 @@ QString WindowStyleSheet()
         "QToolButton:hover { border-color: #4ca6ff; background: #36506e; }"
         "QToolButton:pressed { background: #1d2a3b; }"
         "QToolButton:disabled { color: #5a616e; border-color: #2a303b; background: #22262e; }"
+        "QLabel[role=\"value\"] { color: #ffffff; }"
+        "QLabel[role=\"heading\"], QLabel[role=\"link\"] { color: #4ca6ff; }"
+        "QLabel[role=\"muted\"] { color: #8b94a5; }"
+        "QLineEdit[hint=\"true\"] { color: silver; }"
+        "QLineEdit[time=\"true\"] { padding: 0px; }"
+        "QFrame#Panel3 { background: black; border: none; }"
         "QToolTip { color: #e6eaf1; background: #1e232c; border: 1px solid #4ca6ff; }");
 }
 

@@ -38,7 +38,7 @@ Tabout_form::Tabout_form(platform::ShellServices& shell, QWidget* parent) : QDia
     QFont linkFont = labelFont;
     linkFont.setUnderline(true);
     Label2->setFont(linkFont);
-    Label2->setStyleSheet(QStringLiteral("color: #4ca6ff;"));
+    Label2->setProperty("role", QStringLiteral("link"));
     Label2->setCursor(Qt::PointingHandCursor);
     Label2->move(28, 216);
     Label2->adjustSize();
@@ -46,7 +46,7 @@ Tabout_form::Tabout_form(platform::ShellServices& shell, QWidget* parent) : QDia
 
     Label6 = new QLabel(QStringLiteral("1.2"), this);
     Label6->setFont(labelFont);
-    Label6->setStyleSheet(QStringLiteral("color: #8b94a5;"));
+    Label6->setProperty("role", QStringLiteral("muted"));
     Label6->move(158, 105);
     Label6->adjustSize();
 

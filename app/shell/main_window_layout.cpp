@@ -54,7 +54,7 @@ QLineEdit* timeEdit(QWidget* parent, int left)
     QFont f = e->font();
     f.setPixelSize(10);
     e->setFont(f);
-    e->setStyleSheet(QStringLiteral("padding: 0px;"));
+    e->setProperty("time", true);
     // PopupMenu1 has no items: the edits show no context menu.
     e->setContextMenuPolicy(Qt::PreventContextMenu);
     return e;
@@ -91,12 +91,11 @@ void TForm1::createControls()
     path = new QLineEdit(QStringLiteral("Please click \"Load Video\" to start."), this);
     path->setGeometry(40, 58, 332, 21);
     path->setReadOnly(true);
-    path->setStyleSheet(QStringLiteral("color: silver;"));
+    path->setProperty("hint", true); // silver text until a video is chosen
     OPEN_BUTTON = button(QRect(378, 53, 112, 30), QStringLiteral("Load Video"), Glyph::Open);
 
     Panel3 = new QFrame(this);
     Panel3->setGeometry(29, 90, 478, 319);
-    Panel3->setStyleSheet(QStringLiteral("background: black;"));
     display = picture(Panel3, QRect(0, 0, 478, 321));
     {
         QImage canvas(478, 321, QImage::Format_RGB32);
@@ -161,12 +160,20 @@ void TForm1::createControls()
     SpeedButton2->setGeometry(400, 448, 30, 16);
 
     // Video information.
-    label(this, QStringLiteral("Duration:"), 523, 82);
-    label(this, QStringLiteral("Total frames:"), 643, 82);
-    label(this, QStringLiteral("Size:"), 523, 98);
-    label(this, QStringLiteral("Frame Rate:"), 643, 98);
-    label(this, QStringLiteral("Aspect:"), 523, 114);
-    label(this, QStringLiteral("Work Area:"), 643, 114);
+    const struct {
+        const char* text;
+        int left, top;
+    } captions[] = {{"Duration:", 523, 82}, {"Total frames:", 643, 82}, {"Size:", 523, 98},
+                    {"Frame Rate:", 643, 98}, {"Aspect:", 523, 114},     {"Work Area:", 643, 114}};
+    for (const auto& c : captions) {
+        // A point smaller than the values, so the captions end before the value columns.
+        QLabel* l = label(this, QString::fromLatin1(c.text), c.left, c.top + 1);
+        QFont f = l->font();
+        f.setPixelSize(10);
+        l->setFont(f);
+        l->setProperty("role", QStringLiteral("muted"));
+        l->adjustSize();
+    }
     duration_info = label(this, QStringLiteral(" "), 571, 82);
     frame_info = label(this, QStringLiteral(" "), 705, 82);
     size_info = label(this, QStringLiteral(" "), 571, 98);
@@ -174,7 +181,7 @@ void TForm1::createControls()
     aspect_info = label(this, QStringLiteral(" "), 571, 114);
     work_info = label(this, QStringLiteral(" "), 705, 114);
     for (QLabel* value : {duration_info, frame_info, size_info, fps_info, aspect_info, work_info})
-        value->setStyleSheet(QStringLiteral("color: #ffffff;"));
+        value->setProperty("role", QStringLiteral("value"));
 
     // Output size and interpolation.
     label(this, QStringLiteral("Output Size:"), 523, 166, true);
@@ -200,7 +207,7 @@ void TForm1::createControls()
 
     // Images per second.
     QLabel* ipsLabel = label(this, QStringLiteral("Images per sec."), 524, 293, true);
-    ipsLabel->setStyleSheet(QStringLiteral("color: #4ca6ff;"));
+    ipsLabel->setProperty("role", QStringLiteral("heading"));
     IPS = new QDoubleSpinBox(this);
     IPS->setGeometry(521, 312, 43, 20);
     IPS->setRange(0.1, 10000);

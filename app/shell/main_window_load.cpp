@@ -5,6 +5,7 @@
 #include "controls/picture_box.h"
 #include "controls/znq_button.h"
 #include "output/question_dialog.h"
+#include "pipeline/fit_rect.h"
 #include "shell/clip_values.h"
 #include "shell/program.h"
 
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QStyle>
 
 #include <cstring>
 
@@ -123,7 +125,10 @@ void TForm1::showNotice()
 
 void TForm1::loadChosenFile(const QString& fileName)
 {
-    path->setStyleSheet(QString()); // the window's own text colour instead of the silver hint
+    // The window's own text colour instead of the silver hint (black would vanish on the dark edit).
+    path->setProperty("hint", false);
+    path->style()->unpolish(path);
+    path->style()->polish(path);
     path->setText(fileName);
     if (!pump())
         return;
@@ -222,13 +227,11 @@ void TForm1::RenderPreview()
     QImage& canvas = display->canvas();
     canvas.fill(Qt::black);
     if (!frame.isNull()) {
-        const double scale = std::min(static_cast<double>(canvas.width()) / frame.width(),
-                                      static_cast<double>(canvas.height()) / frame.height());
-        const int w = std::max(1, static_cast<int>(frame.width() * scale + 0.5));
-        const int h = std::max(1, static_cast<int>(frame.height() * scale + 0.5));
+        const pixel::Rect fit =
+            pixel::FitRect({0, 0, frame.width(), frame.height()}, {0, 0, canvas.width(), canvas.height()});
         QPainter painter(&canvas);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRect((canvas.width() - w) / 2, (canvas.height() - h) / 2, w, h), frame);
+        painter.drawImage(QRect(fit.left, fit.top, fit.width(), fit.height()), frame);
     }
     display->update();
 }
