@@ -167,7 +167,7 @@ void TForm1::createControls()
                     {"Frame Rate:", 643, 98}, {"Aspect:", 523, 114},     {"Work Area:", 643, 114}};
     for (const auto& c : captions) {
         // A point smaller than the values, so the captions end before the value columns.
-        QLabel* l = label(this, QString::fromLatin1(c.text), c.left, c.top + 1);
+        QLabel* l = label(this, QString::fromLatin1(c.text), c.left, c.top);
         QFont f = l->font();
         f.setPixelSize(10);
         l->setFont(f);
