@@ -7,6 +7,7 @@
 #include "controls/znq_button.h"
 #include "output/question_dialog.h"
 #include "platform/host_names.h"
+#include "shell/about_window.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
 #include "shell/splash_window.h"
@@ -119,6 +120,7 @@ private slots:
     void derivationErrorDisablesPlayer();
     void soundOnlyFileLoadsWithoutNotice();
     void closeDuringLoadDefersRelease();
+    void aboutWindow();
 };
 
 void MainWindowTest::controlPlaces_data()
@@ -522,6 +524,27 @@ void MainWindowTest::closeDuringLoadDefersRelease()
     idle.form().show();
     idle.form().close();
     QVERIFY(!idle.form().decoder());
+}
+
+void MainWindowTest::aboutWindow()
+{
+    Program p;
+    fw::shell::Tabout_form& about = *p.windows.about_form;
+    QCOMPARE(about.size(), QSize(431, 267));
+    QCOMPARE(about.Label4->text(), QStringLiteral("Learn more information please visit"));
+    QCOMPARE(about.Label2->text(), fw::platform::homePageAddress());
+    QVERIFY(about.Label4->y() < about.Label2->y());
+    QCOMPARE(about.Label6->text(), QStringLiteral("1.2"));
+    QCOMPARE(about.sys_max->geometry(), QRect(388, 4, 34, 33));
+    QTest::mouseClick(about.Label2, Qt::LeftButton);
+    QCOMPARE(p.shell.opened, QStringList{QUrl(fw::platform::homePageAddress()).toString()});
+    bool closedByButton = false;
+    QTimer::singleShot(0, [&] {
+        QTest::mouseClick(about.sys_max, Qt::LeftButton, {}, QPoint(5, 5));
+        closedByButton = !about.isVisible();
+    });
+    p.form().ABOUT_BUTTONClick();
+    QVERIFY(closedByButton);
 }
 
 QTEST_MAIN(MainWindowTest)
