@@ -12,6 +12,9 @@ namespace {
 
 enum class State { Normal, Hover, Pressed, Disabled };
 
+// Rows of the question dialog's face grid, top to bottom.
+constexpr const char* kFaceLabels[] = {"Open", "Save", "Ok", "Cancel", "Yes", "Close", "Yes all", "No", "Help"};
+
 QFont labelFont(int pixelSize, bool bold)
 {
     QFont f = WindowFont();
@@ -216,7 +219,6 @@ QImage ButtonStrip(const QImage& backdrop, const QString& label, Glyph glyph, To
 
 QImage FaceGrid()
 {
-    static const char* const kLabels[] = {"Open", "Save", "Ok", "Cancel", "Yes", "Close", "Yes all", "No", "Help"};
     const QImage background = QuestionBackground();
     QImage grid(300, 261, QImage::Format_RGB32);
     QPainter p(&grid);
@@ -229,7 +231,7 @@ QImage FaceGrid()
             p.drawImage(cell.topLeft(), backdrop);
             p.save();
             p.setClipRect(cell);
-            drawFace(p, cell.adjusted(1, 1, -1, -1), QString::fromLatin1(kLabels[row]), Glyph::None,
+            drawFace(p, cell.adjusted(1, 1, -1, -1), QString::fromLatin1(kFaceLabels[row]), Glyph::None,
                      tone, states[col]);
             p.restore();
         }

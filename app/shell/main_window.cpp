@@ -126,6 +126,7 @@ void TForm1::releaseResources()
     FAVProbe.reset();
     PreviewBitmap.clear();
     TimelineBitmap = QImage();
+    Frames.ClearFrames();
 }
 
 void TForm1::moveEvent(QMoveEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/dib.h"
+#include "pipeline/frame_store.h"
 #include "shell/video_decoder.h"
 
 #include <QImage>
@@ -101,6 +102,8 @@ public:
     QString LastOutputFile;
     Dib PreviewBitmap;
     QImage TimelineBitmap;
+    // Owner of FrameList and its indices.
+    pipeline::FrameStore Frames;
 
     // Controls.
     controls::PictureBox* MAIN_IMAGE = nullptr;
