@@ -6,6 +6,8 @@
 #include "controls/picture_box.h"
 #include "controls/znq_button.h"
 #include "output/question_dialog.h"
+#include "pipeline/effect_chooser.h"
+#include "platform/window_region.h"
 #include "platform/host_names.h"
 #include "shell/about_window.h"
 #include "shell/main_window.h"
@@ -121,6 +123,8 @@ private slots:
     void soundOnlyFileLoadsWithoutNotice();
     void closeDuringLoadDefersRelease();
     void aboutWindow();
+    void outlinesFollowTheirCorners();
+    void chooserButtonAndDocking();
 };
 
 void MainWindowTest::controlPlaces_data()
@@ -545,6 +549,47 @@ void MainWindowTest::aboutWindow()
     });
     p.form().ABOUT_BUTTONClick();
     QVERIFY(closedByButton);
+}
+
+void MainWindowTest::outlinesFollowTheirCorners()
+{
+    // Main window: (0, 0) to (width + 1, height + 1), so only the top-left corner is fully round.
+    const QRegion main = fw::platform::roundRectRegion(0, 0, 806, 547, 9, 9);
+    QVERIFY(!main.contains(QPoint(0, 0)));
+    QVERIFY(main.contains(QPoint(402, 0)));
+    QVERIFY(main.contains(QPoint(0, 273)));
+    QVERIFY(main.contains(QPoint(804, 545)));
+    QVERIFY(!main.contains(QPoint(805, 546)));
+    // About window and question dialog: from (1, 1), so the first row and column are cut off.
+    const QRegion about = fw::platform::roundRectRegion(1, 1, 431, 267, 9, 9);
+    QVERIFY(!about.contains(QPoint(0, 100)));
+    QVERIFY(!about.contains(QPoint(200, 0)));
+    QVERIFY(about.contains(QPoint(1, 100)));
+    QVERIFY(!about.contains(QPoint(430, 266)));
+    QVERIFY(about.contains(QPoint(215, 266)));
+}
+
+void MainWindowTest::chooserButtonAndDocking()
+{
+    Program p;
+    TForm1& f = p.form();
+    f.move(100, 80);
+    f.ZNQButton1Click();
+    QVERIFY(!f.ZNQButton1->isEnabled());
+    QVERIFY(p.windows.Form3->isVisible());
+    QCOMPARE(p.windows.Form3->pos(), QPoint(100 + 805 - 2, 80));
+    p.windows.Form3->hide();
+    QVERIFY(f.ZNQButton1->isEnabled());
+
+    f.show();
+    f.ChooserDocked = true;
+    f.move(140, 60);
+    QTRY_COMPARE(p.windows.Form3->pos(), QPoint(140 + 805 - 2, 60));
+    QVERIFY(f.ChooserDocked);
+    f.ChooserDocked = false;
+    f.move(10, 10);
+    QTest::qWait(20);
+    QCOMPARE(p.windows.Form3->pos(), QPoint(140 + 805 - 2, 60));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
-// The offscreen platform has no window masks or opacity and warns each time a window sets
+// The offscreen platform has no window masks, opacity or raising and warns each time a window uses
 // them; those warnings are noise in these tests.
 inline void quietOffscreenHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
@@ -15,7 +15,7 @@ inline QtMessageHandler& previousMessageHandler()
 
 inline void quietOffscreenHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (message.contains(QLatin1String("does not support setting window")))
+    if (message.contains(QLatin1String("This plugin does not support")))
         return;
     if (previousMessageHandler())
         previousMessageHandler()(type, context, message);
