@@ -1,7 +1,5 @@
 #include "shell/headless_info.h"
-#include "shell/main_window.h"
-
-#include "platform/host_names.h"
+#include "shell/program.h"
 
 #include <QApplication>
 
@@ -14,8 +12,5 @@ int main(int argc, char* argv[])
     if (argc >= 2 && std::string(argv[1]) == "info")
         return fw::RunInfoCommand(argc, argv, std::cout, std::cerr);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(fw::platform::kProductName);
-    TForm1 form;
-    form.show();
-    return QApplication::exec();
+    return fw::shell::RunProgram(app);
 }

@@ -1,10 +1,217 @@
 #include "shell/main_window.h"
 
+#include "controls/artwork.h"
+#include "controls/picture_box.h"
+#include "controls/znq_button.h"
+#include "pipeline/effect_chooser.h"
 #include "platform/host_names.h"
+#include "platform/shell_services.h"
+#include "platform/window_region.h"
+#include "shell/about_window.h"
+#include "shell/program.h"
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent)
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSpinBox>
+#include <QUrl>
+
+namespace fw::shell {
+
+BusyScope::BusyScope(TForm1& form) : m_form(form)
 {
-    setWindowTitle(fw::platform::kProductName);
-    setFixedSize(805, 546);
-    setWindowFlag(Qt::FramelessWindowHint);
+    ++m_form.m_busy;
 }
+
+BusyScope::~BusyScope()
+{
+    if (--m_form.m_busy == 0 && m_form.m_releasePending) {
+        m_form.m_releasePending = false;
+        m_form.releaseResources();
+    }
+}
+
+TForm1::TForm1(ProgramWindows& windows, QWidget* parent) : QWidget(parent), m_windows(windows)
+{
+    setWindowTitle(platform::kProductName);
+    setWindowFlag(Qt::FramelessWindowHint);
+    setFixedSize(805, 546);
+    setFont(controls::art::WindowFont());
+    setStyleSheet(controls::art::WindowStyleSheet());
+    createControls();
+    wireControls();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate()
+{
+    setMask(platform::roundRectRegion(0, 0, width() + 1, height() + 1, 9, 9));
+    // The marker drag filter arrives with the timeline's behaviour.
+    QString folder = QCoreApplication::applicationDirPath();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    AppFolder = folder;
+    VideoFps = 0;
+    TotalFrames = 0;
+    ConstrainActive = true;
+    VideoAspect = 0;
+    EditsLocked = false;
+    TimelineBitmap = QImage(219, 15, QImage::Format_RGB32);
+    LastOutputFile.clear();
+    FAVProbe = std::make_unique<video::VideoDecoder>();
+    for (controls::TZNQButton* b : {PLAY_BUTTON, PAUSE_BUTTON, STOP_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON})
+        b->setEnabled(false);
+    PreviewBitmap = Dib();
+}
+
+void TForm1::wireControls()
+{
+    using controls::TZNQButton;
+    connect(MAIN_IMAGE, &controls::PictureBox::mouseDown, this, &TForm1::MAIN_IMAGEMouseDown);
+    connect(MIN_BUTTON, &TZNQButton::clicked, this, &TForm1::MIN_BUTTONClick);
+    connect(EXIT_BUTTON, &TZNQButton::clicked, this, &TForm1::EXIT_BUTTONClick);
+    connect(OPEN_BUTTON, &TZNQButton::clicked, this, &TForm1::OPEN_BUTTONClick);
+    connect(HELP_BUTTON, &TZNQButton::clicked, this, &TForm1::HELP_BUTTONClick);
+    connect(ABOUT_BUTTON, &TZNQButton::clicked, this, &TForm1::ABOUT_BUTTONClick);
+    connect(HOME_BUTTON, &TZNQButton::clicked, this, &TForm1::HOME_BUTTONClick);
+    connect(EMAIL_BUTTON, &TZNQButton::clicked, this, &TForm1::EMAIL_BUTTONClick);
+    connect(ZNQButton1, &TZNQButton::clicked, this, &TForm1::ZNQButton1Click);
+    connect(ZNQButton3, &TZNQButton::clicked, this, &TForm1::ZNQButton3Click);
+    connect(CheckBox5, &QCheckBox::clicked, this, &TForm1::CheckBox5Click);
+    connect(pic_width, &QSpinBox::valueChanged, this, &TForm1::pic_widthChange);
+    connect(pic_height, &QSpinBox::valueChanged, this, &TForm1::pic_heightChange);
+    path->installEventFilter(this);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // FormShow: centred with the splash window's formula.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect s = screen->geometry();
+        move(s.width() / 2 - width() / 2, s.height() / 2 - height() / 2);
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    FormCloseQuery();
+    event->accept();
+}
+
+void TForm1::FormCloseQuery()
+{
+    PlaybackStopped = true;
+    // A seek decoding forward inside nested event processing checks this flag and stops.
+    SeekAbort = true;
+    Timer1.stop();
+    m_closing = true;
+    if (m_busy > 0)
+        m_releasePending = true; // released when the running handler has left
+    else
+        releaseResources();
+}
+
+void TForm1::releaseResources()
+{
+    FAVProbe.reset();
+    PreviewBitmap.clear();
+    TimelineBitmap = QImage();
+    Frames.ClearFrames();
+}
+
+void TForm1::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // MainWindowMoved: the docked chooser follows; clearing the flag first keeps the chooser's
+    // own move handler from moving this window back.
+    if (ChooserDocked && m_windows.Form3) {
+        ChooserDocked = false;
+        m_windows.Form3->move(x() + width() - 2, y());
+        ChooserDocked = true;
+    }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    // pathKeyPress: a typed character only brings the hint; the edit is read-only.
+    if (watched == path && event->type() == QEvent::KeyPress
+        && !static_cast<QKeyEvent*>(event)->text().isEmpty()) {
+        showMessage(QStringLiteral("Please click 'Open' button to load your video."));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::showMessage(const QString& text)
+{
+    if (m_messageBox) {
+        m_messageBox(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, platform::kProductName, text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+void TForm1::MAIN_IMAGEMouseDown()
+{
+    platform::startCaptionDrag(windowHandle());
+}
+
+void TForm1::MIN_BUTTONClick()
+{
+    showMinimized();
+}
+
+void TForm1::EXIT_BUTTONClick()
+{
+    close();
+}
+
+void TForm1::HELP_BUTTONClick()
+{
+    m_windows.shell.openUrl(QUrl::fromLocalFile(AppFolder + QStringLiteral("Help.CHM")));
+}
+
+void TForm1::HOME_BUTTONClick()
+{
+    m_windows.shell.openUrl(QUrl(platform::homePageAddress()));
+}
+
+void TForm1::EMAIL_BUTTONClick()
+{
+    m_windows.shell.openUrl(QUrl(QStringLiteral("MAILTO:") + platform::supportMailAddress()));
+}
+
+void TForm1::ABOUT_BUTTONClick()
+{
+    if (m_windows.about_form)
+        m_windows.about_form->exec();
+}
+
+void TForm1::ZNQButton1Click()
+{
+    if (!m_windows.Form3)
+        return;
+    ZNQButton1->setEnabled(false);
+    connect(m_windows.Form3.get(), &pipeline::TForm3::closed, ZNQButton1, [this] { ZNQButton1->setEnabled(true); },
+            Qt::SingleShotConnection);
+    m_windows.Form3->SlideOpen(this);
+}
+
+void TForm1::ZNQButton3Click()
+{
+    if (!LastOutputFile.isEmpty() && QFileInfo(LastOutputFile).isFile())
+        m_windows.shell.showInFolder(LastOutputFile);
+}
+
+} // namespace fw::shell

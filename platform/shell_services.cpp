@@ -1,0 +1,37 @@
+#include "platform/shell_services.h"
+
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDesktopServices>
+#include <QFileInfo>
+
+namespace fw::platform {
+
+void DesktopShell::openUrl(const QUrl& url)
+{
+    QDesktopServices::openUrl(url);
+}
+
+void DesktopShell::showInFolder(const QString& filePath)
+{
+    // The file travels as one URI argument of a D-Bus call, never through a command line, so
+    // no character of its name can change what runs.
+    const QFileInfo info(filePath);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        QDBusInterface manager(QStringLiteral("org.freedesktop.FileManager1"),
+                               QStringLiteral("/org/freedesktop/FileManager1"),
+                               QStringLiteral("org.freedesktop.FileManager1"), bus);
+        if (manager.isValid()) {
+            manager.setTimeout(3000);
+            const QStringList uris{QUrl::fromLocalFile(info.absoluteFilePath()).toString()};
+            const QDBusMessage reply = manager.call(QStringLiteral("ShowItems"), uris, QString());
+            if (reply.type() == QDBusMessage::ReplyMessage)
+                return;
+        }
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+}
+
+} // namespace fw::platform

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/shell_services.h"
+
+#include <QStringList>
+
+// Records the desktop calls instead of starting programs.
+class RecordingShell final : public fw::platform::ShellServices {
+public:
+    void openUrl(const QUrl& url) override { opened.append(url.toString()); }
+    void showInFolder(const QString& filePath) override { shown.append(filePath); }
+
+    QStringList opened;
+    QStringList shown;
+};
