@@ -19,9 +19,16 @@ enum class PaletteMode {
 
 enum class DitherChoice { NoDither, FloydSteinbergDither, StuckiDither };
 
-// picture: 24 bits per pixel. The result is 8 bits per pixel with a 256-entry palette (the
-// mode's entries first, then black), or a 24-bit copy for NoReduction. Fails with
-// "Invalid image dimensions" or "Failed to allocate memory for GIF DIB".
+inline constexpr const char* kInvalidImageDimensionsText = "Invalid image dimensions";
+inline constexpr const char* kGifDibAllocationText = "Failed to allocate memory for GIF DIB";
+// Only for callers that hand over an indexed or 16-bit picture; the program never does.
+inline constexpr const char* kUnsupportedPictureDepthText = "Unsupported picture depth";
+
+// picture: 24 bits per pixel (32-bit pictures are read as B, G, R and one ignored byte). The
+// result is 8 bits per pixel with a 256-entry palette (the mode's entries first, then black),
+// or a 24-bit copy for NoReduction. quantizeBits (1 … 8, clamped) only matters for
+// QuantizedPalette. Fails with "Invalid image dimensions" or "Failed to allocate memory for
+// GIF DIB".
 Result<Dib> ConvertToPalette(const Dib& picture, PaletteMode mode, DitherChoice dither, int quantizeBits);
 
 } // namespace fw::gif
