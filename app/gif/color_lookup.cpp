@@ -12,29 +12,29 @@ constexpr std::int16_t kFarAway = 5000;
 
 TFastColorLookup::TFastColorLookup(std::span<const PaletteEntry> palette)
     : m_count(static_cast<int>(std::min<std::size_t>(palette.size(), 256)))
-    , m_cache(kCells, -1)
 {
     m_searchLength = std::min(256, (m_count + 15) / 16 * 16);
     for (std::size_t i = 0; i < 256; ++i) {
         const bool real = i < static_cast<std::size_t>(m_count);
-        m_r[i] = real ? palette[i].r : 0;
-        m_g[i] = real ? palette[i].g : 0;
-        m_b[i] = real ? palette[i].b : 0;
+        if (real)
+            m_answers[i] = static_cast<std::uint32_t>(i) | (std::uint32_t{palette[i].r} << 8)
+                | (std::uint32_t{palette[i].g} << 16) | (std::uint32_t{palette[i].b} << 24);
         m_searchR[i] = real ? static_cast<std::int16_t>(palette[i].r) : kFarAway;
         m_searchG[i] = real ? static_cast<std::int16_t>(palette[i].g) : kFarAway;
         m_searchB[i] = real ? static_cast<std::int16_t>(palette[i].b) : kFarAway;
     }
+    m_empty = m_answers[0] ^ 0xFF00u;
+    m_cache.assign(kCells, m_empty);
     // Lowest index first: a later entry never takes a cell already claimed.
-    for (int i = 0; i < m_count; ++i) {
-        const auto e = static_cast<std::size_t>(i);
-        const int cell = (m_r[e] >> 3) + ((m_g[e] >> 3) << 5) + ((m_b[e] >> 3) << 10);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(m_count); ++i) {
+        const int cell = (palette[i].r >> 3) + ((palette[i].g >> 3) << 5) + ((palette[i].b >> 3) << 10);
         auto& slot = m_cache[static_cast<std::size_t>(cell)];
-        if (slot < 0)
-            slot = static_cast<std::int16_t>(i);
+        if (slot == m_empty)
+            slot = m_answers[i];
     }
 }
 
-int TFastColorLookup::search(int r, int g, int b, int cell)
+std::uint32_t TFastColorLookup::search(int r, int g, int b, int cell)
 {
     if (m_count == 0)
         return 0;
@@ -59,8 +59,9 @@ int TFastColorLookup::search(int r, int g, int b, int cell)
     int index = 0;
     while (distance[static_cast<std::size_t>(index)] != best)
         ++index;
-    m_cache[static_cast<std::size_t>(cell)] = static_cast<std::int16_t>(index);
-    return index;
+    const std::uint32_t answer = m_answers[static_cast<std::size_t>(index)];
+    m_cache[static_cast<std::size_t>(cell)] = answer;
+    return answer;
 }
 
 } // namespace fw::gif
