@@ -1,6 +1,7 @@
 #include "gif/color_lookup.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace fw::gif {
 
@@ -52,9 +53,10 @@ std::uint32_t TFastColorLookup::search(int r, int g, int b, int cell)
         const auto db = static_cast<std::int16_t>(std::max(b16 - m_searchB[e], m_searchB[e] - b16));
         distance[e] = static_cast<std::int16_t>(dr + dg + db);
     }
-    // The bound 196608 of a plain scan never matters: there is at least one real entry.
-    std::int16_t best = distance[0];
-    for (int i = 1; i < n; ++i)
+    // Any real entry beats the start value (the plain scan starts from 196608, which does not
+    // fit 16 bits; both are above every real distance).
+    std::int16_t best = INT16_MAX;
+    for (int i = 0; i < n; ++i)
         best = std::min(best, distance[static_cast<std::size_t>(i)]);
     int index = 0;
     while (distance[static_cast<std::size_t>(index)] != best)
