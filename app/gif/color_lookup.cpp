@@ -6,9 +6,24 @@
 namespace fw::gif {
 
 namespace {
-// Further from every colour than any real entry can be (the largest real distance is 765),
-// and 3 · (kFarAway + 255) still fits 16 bits.
-constexpr std::int16_t kFarAway = 5000;
+// Further from every colour than any real entry can be (the largest real distance is 765).
+constexpr std::int32_t kFarAway = 5000;
+
+// Index of the entry with the smallest |ΔR| + |ΔG| + |ΔB|, the lowest index on ties: the key
+// distance · 256 + index orders exactly so, which lets one vector minimum replace the plain
+// scan that keeps the first of equal distances. Built twice (AVX2 and plain x86-64) and chosen
+// when the program loads, because the binary must run on any x86-64.
+__attribute__((target_clones("avx2", "default"))) int nearestEntry(
+    const std::int32_t* pr, const std::int32_t* pg, const std::int32_t* pb, int n, int r, int g, int b)
+{
+    std::int32_t best = INT32_MAX;
+    for (int i = 0; i < n; ++i) {
+        const std::int32_t d = std::max(r - pr[i], pr[i] - r) + std::max(g - pg[i], pg[i] - g)
+            + std::max(b - pb[i], pb[i] - b);
+        best = std::min(best, (d << 8) | i);
+    }
+    return best & 0xFF;
+}
 } // namespace
 
 TFastColorLookup::TFastColorLookup(std::span<const PaletteEntry> palette)
@@ -20,9 +35,9 @@ TFastColorLookup::TFastColorLookup(std::span<const PaletteEntry> palette)
         if (real)
             m_answers[i] = static_cast<std::uint32_t>(i) | (std::uint32_t{palette[i].r} << 8)
                 | (std::uint32_t{palette[i].g} << 16) | (std::uint32_t{palette[i].b} << 24);
-        m_searchR[i] = real ? static_cast<std::int16_t>(palette[i].r) : kFarAway;
-        m_searchG[i] = real ? static_cast<std::int16_t>(palette[i].g) : kFarAway;
-        m_searchB[i] = real ? static_cast<std::int16_t>(palette[i].b) : kFarAway;
+        m_searchR[i] = real ? palette[i].r : kFarAway;
+        m_searchG[i] = real ? palette[i].g : kFarAway;
+        m_searchB[i] = real ? palette[i].b : kFarAway;
     }
     m_empty = m_answers[0] ^ 0xFF00u;
     m_cache.assign(kCells, m_empty);
@@ -39,28 +54,7 @@ std::uint32_t TFastColorLookup::search(int r, int g, int b, int cell)
 {
     if (m_count == 0)
         return 0;
-    // Two passes that the compiler turns into vector code: all distances, then the smallest.
-    // Taking the first index at the minimum equals a linear scan that replaces the best only on
-    // a strictly smaller distance.
-    alignas(64) std::array<std::int16_t, 256> distance;
-    const int n = m_searchLength;
-    const auto r16 = static_cast<std::int16_t>(r), g16 = static_cast<std::int16_t>(g),
-               b16 = static_cast<std::int16_t>(b);
-    for (int i = 0; i < n; ++i) {
-        const auto e = static_cast<std::size_t>(i);
-        const auto dr = static_cast<std::int16_t>(std::max(r16 - m_searchR[e], m_searchR[e] - r16));
-        const auto dg = static_cast<std::int16_t>(std::max(g16 - m_searchG[e], m_searchG[e] - g16));
-        const auto db = static_cast<std::int16_t>(std::max(b16 - m_searchB[e], m_searchB[e] - b16));
-        distance[e] = static_cast<std::int16_t>(dr + dg + db);
-    }
-    // Any real entry beats the start value (the plain scan starts from 196608, which does not
-    // fit 16 bits; both are above every real distance).
-    std::int16_t best = INT16_MAX;
-    for (int i = 0; i < n; ++i)
-        best = std::min(best, distance[static_cast<std::size_t>(i)]);
-    int index = 0;
-    while (distance[static_cast<std::size_t>(index)] != best)
-        ++index;
+    const int index = nearestEntry(m_searchR.data(), m_searchG.data(), m_searchB.data(), m_searchLength, r, g, b);
     const std::uint32_t answer = m_answers[static_cast<std::size_t>(index)];
     m_cache[static_cast<std::size_t>(cell)] = answer;
     return answer;

@@ -53,10 +53,9 @@ private:
 
     int m_count = 0;
     // Padded to a multiple of 16 with colours no real entry can lose to, so the search loop
-    // runs whole vectors; 16-bit lanes because every distance fits (at most 765 for real
-    // entries) and plain SSE2 has 16-bit min and max.
+    // runs whole vectors.
     int m_searchLength = 0;
-    alignas(64) std::array<std::int16_t, 256> m_searchR{}, m_searchG{}, m_searchB{};
+    alignas(64) std::array<std::int32_t, 256> m_searchR{}, m_searchG{}, m_searchB{};
     // A cell's answer packs index, red, green and blue into one word, so the dither loops wait
     // for one load per pixel instead of two in a row. m_empty is index 0 with a colour that is
     // not entry 0's, which no answer can be.
