@@ -2,6 +2,7 @@
 
 #include "base/dib.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -143,5 +144,80 @@ private:
     std::vector<PaletteEntry> m_palette;
     std::vector<int> m_cell;
 };
+
+struct ReferencePick {
+    int index, r, g, b;
+};
+
+// The error diffusion done literally: one array per channel and row, the serpentine walk, the
+// rules as written. pick maps a (clamped) colour to an entry. dither: 0 none, 1 Floyd-Steinberg,
+// 2 Stucki.
+template <typename Pick>
+std::vector<int> referenceIndices(const Dib& picture, int dither, Pick pick)
+{
+    const int w = picture.width(), h = picture.height();
+    std::vector<int> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    std::vector<std::vector<int>> fs(3, std::vector<int>(static_cast<std::size_t>(w) + 2, 0));
+    // Stucki rows per channel: this row, the next, the one after.
+    const std::vector<int> zeros(static_cast<std::size_t>(w) + 4, 0);
+    std::vector<std::vector<std::vector<int>>> st(3, std::vector<std::vector<int>>(3, zeros));
+    int dir = 1;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = picture.scanLine(y);
+        int cur[3] = {0, 0, 0}, a[3] = {0, 0, 0}, bb[3] = {0, 0, 0};
+        int p = dir > 0 ? 0 : w + 1;
+        for (int n = 0, x = dir > 0 ? 0 : w - 1; n < w; ++n, x += dir) {
+            const int v[3] = {row[3 * x + 2], row[3 * x + 1], row[3 * x + 0]};
+            int c[3];
+            for (int ch = 0; ch < 3; ++ch) {
+                if (dither == 1) {
+                    const int t = fs[ch][p] + cur[ch] + 8;
+                    c[ch] = std::clamp(v[ch] + t / 16, 0, 255);
+                } else if (dither == 2) {
+                    c[ch] = std::clamp(v[ch] + (st[ch][0][x + 2] + 21) / 42, 0, 255);
+                } else {
+                    c[ch] = v[ch];
+                }
+            }
+            const ReferencePick got = pick(c[0], c[1], c[2]);
+            out[static_cast<std::size_t>(y) * w + x] = got.index;
+            const int pal[3] = {got.r, got.g, got.b};
+            for (int ch = 0; ch < 3; ++ch) {
+                const int e = c[ch] - pal[ch];
+                if (dither == 1) {
+                    if (e != 0) {
+                        fs[ch][p] = bb[ch] + 3 * e;
+                        bb[ch] = a[ch] + 5 * e;
+                        a[ch] = e;
+                        cur[ch] = 7 * e;
+                    } else {
+                        cur[ch] = 0;
+                    }
+                } else if (dither == 2 && e != 0) {
+                    auto& r0 = st[ch][0];
+                    auto& r1 = st[ch][1];
+                    auto& r2 = st[ch][2];
+                    const int k = x + 2, d = dir;
+                    const int row0[5] = {0, 0, 0, 8, 4};
+                    const int row1[5] = {2, 4, 8, 4, 2};
+                    const int row2[5] = {1, 2, 4, 2, 1};
+                    for (int j = -2; j <= 2; ++j) {
+                        r0[k + j * d] += row0[j + 2] * e;
+                        r1[k + j * d] += row1[j + 2] * e;
+                        r2[k + j * d] += row2[j + 2] * e;
+                    }
+                }
+            }
+            p += dir;
+        }
+        for (int ch = 0; ch < 3; ++ch) {
+            fs[ch][p] = bb[ch];
+            std::fill(st[ch][0].begin(), st[ch][0].end(), 0);
+            std::rotate(st[ch].begin(), st[ch].begin() + 1, st[ch].end());
+        }
+        dir = -dir;
+    }
+    return out;
+}
 
 } // namespace fw::test
