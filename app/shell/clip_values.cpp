@@ -76,9 +76,11 @@ std::string FormatHashDotHash(double value)
 {
     if (std::isnan(value) || std::isinf(value))
         return std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF");
-    const std::int64_t hundredths = roundHalfEven(static_cast<long double>(value) * 100.0L);
+    // A format pattern rounds its last decimal half away from zero (1.125 gives 1.13), unlike
+    // the program's round. value x 100 is exact in extended precision, so halves are true halves.
+    const auto hundredths = static_cast<std::int64_t>(std::roundl(static_cast<long double>(value) * 100.0L));
     if (hundredths == 0)
-        return "0";
+        return ""; // "#" placeholders write no digit for a zero
     const std::int64_t a = hundredths < 0 ? -hundredths : hundredths;
     const std::int64_t whole = a / 100;
     const int frac = static_cast<int>(a % 100);
@@ -101,7 +103,9 @@ std::string AspectText(int width, int height)
 std::string TotalInfoText(std::int64_t segmentStart, std::int64_t segmentEnd, double imagesPerSecond,
                           double* segmentSeconds, int* imageEstimate)
 {
-    const double seconds = static_cast<double>(segmentEnd) / 1000000.0 - static_cast<double>(segmentStart) / 1000000.0;
+    // Computed in extended precision and stored as a double.
+    const auto seconds = static_cast<double>(static_cast<long double>(segmentEnd) / 1000000.0L
+                                             - static_cast<long double>(segmentStart) / 1000000.0L);
     const int estimate = static_cast<int>(
         roundHalfEven(static_cast<long double>(seconds) * static_cast<long double>(imagesPerSecond)));
     if (segmentSeconds)

@@ -1,11 +1,18 @@
+#include "shell/headless_info.h"
 #include "shell/main_window.h"
 
 #include "platform/host_names.h"
 
 #include <QApplication>
 
+#include <iostream>
+#include <string>
+
 int main(int argc, char* argv[])
 {
+    // Headless commands run before any window system is touched.
+    if (argc >= 2 && std::string(argv[1]) == "info")
+        return fw::RunInfoCommand(argc, argv, std::cout, std::cerr);
     QApplication app(argc, argv);
     QApplication::setApplicationName(fw::platform::kProductName);
     TForm1 form;

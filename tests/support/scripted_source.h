@@ -1,0 +1,85 @@
+#pragma once
+
+#include "pipeline/frame_source.h"
+#include "shell/video_decoder.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace fw::testing_support {
+
+// A decoder stand-in: `frameCount` frames at `fps`, a key frame every `gop` frames. A seek
+// lands on the key frame at or before its target, like the real decoder. Each picture is a
+// uniform 32-bit image whose blue and green bytes carry the frame number, and every
+// PictureToBitmap is logged so a test can tell which frames were converted.
+class ScriptedSource : public pipeline::FrameSource {
+public:
+    ScriptedSource(int frameCount, int fps, int gop = 1, int width = 64, int height = 48)
+        : m_count(frameCount), m_fps(fps), m_gop(gop), m_width(width), m_height(height)
+    {
+    }
+
+    std::int64_t timeOf(int frame) const { return static_cast<std::int64_t>(frame) * 1000000 / m_fps; }
+
+    bool Seek(int, std::int64_t target) override
+    {
+        int frame = 0;
+        while (frame + 1 < m_count && timeOf(frame + 1) <= target)
+            ++frame;
+        m_next = frame - frame % m_gop;
+        m_current = -1;
+        m_eos = false;
+        ++seeks;
+        return true;
+    }
+    bool DecodeNext() override
+    {
+        if (m_eos)
+            return false;
+        if (m_next >= m_count) {
+            m_eos = true;
+            return false;
+        }
+        m_current = m_next++;
+        ++decodes;
+        return true;
+    }
+    bool EndOfStream() const override { return m_eos; }
+    bool SetOutputBits(int bits) override { return bits == 24 || bits == 32 ? (m_bits = bits, true) : false; }
+    bool PictureToBitmap(Dib& bitmap) override
+    {
+        if (m_current < 0)
+            return false;
+        bitmap.resize(m_width, m_height, m_bits);
+        const int bpp = m_bits / 8;
+        for (int y = 0; y < m_height; ++y)
+            for (int x = 0; x < m_width; ++x) {
+                std::uint8_t* p = bitmap.scanLine(y) + x * bpp;
+                p[0] = static_cast<std::uint8_t>(m_current & 0xFF);
+                p[1] = static_cast<std::uint8_t>(m_current >> 8);
+                p[2] = 200;
+            }
+        converted.push_back(m_current);
+        return true;
+    }
+    std::int64_t PictureTime() const override { return m_current < 0 ? video::kNoPictureTime : timeOf(m_current); }
+
+    static int frameNumberOf(const Dib& picture, int x = 0, int y = 0)
+    {
+        const std::uint8_t* p = picture.scanLine(y) + x * (picture.bitsPerPixel() / 8);
+        return p[0] | (p[1] << 8);
+    }
+
+    std::vector<int> converted;
+    int seeks = 0;
+    int decodes = 0;
+
+private:
+    int m_count, m_fps, m_gop, m_width, m_height;
+    int m_next = 0;
+    int m_current = -1;
+    int m_bits = 32;
+    bool m_eos = false;
+};
+
+} // namespace fw::testing_support

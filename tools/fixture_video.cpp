@@ -1,0 +1,386 @@
+#include "fixture_video.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <numbers>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace fw::fixtures {
+
+namespace {
+
+constexpr int kBits = 16; // frame numbers 0..65535
+
+struct OutputCloser {
+    void operator()(AVFormatContext* p) const
+    {
+        if (p && p->pb && !(p->oformat->flags & AVFMT_NOFILE))
+            avio_closep(&p->pb);
+        avformat_free_context(p);
+    }
+};
+struct CodecFreer {
+    void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* p) const { av_frame_free(&p); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct ScalerFreer {
+    void operator()(SwsContext* p) const { sws_freeContext(p); }
+};
+
+std::string avText(int code)
+{
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, buf, sizeof buf);
+    return buf;
+}
+
+Status failed(const std::string& what, int code) { return Status::failure(what + ": " + avText(code)); }
+
+const char* muxerName(Container c, Codec codec)
+{
+    switch (c) {
+    case Container::Avi: return "avi";
+    case Container::Mkv: return "matroska";
+    case Container::Mp4: return "mp4";
+    case Container::RawStream:
+        switch (codec) {
+        case Codec::H264: return "h264";
+        case Codec::Mpeg4: return "m4v";
+        case Codec::Mjpeg: return "mjpeg";
+        default: return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+const char* encoderName(Codec c)
+{
+    switch (c) {
+    case Codec::Ffv1: return "ffv1";
+    case Codec::RawBgr24: return "rawvideo";
+    case Codec::Mpeg4: return "mpeg4";
+    case Codec::H264: return "libx264";
+    case Codec::Mjpeg: return "mjpeg";
+    }
+    return nullptr;
+}
+
+AVPixelFormat encoderFormat(Codec c)
+{
+    switch (c) {
+    case Codec::Ffv1: return AV_PIX_FMT_0RGB32; // B, G, R, 0 in memory: lossless RGB
+    case Codec::RawBgr24: return AV_PIX_FMT_BGR24;
+    case Codec::Mjpeg: return AV_PIX_FMT_YUVJ420P;
+    default: return AV_PIX_FMT_YUV420P;
+    }
+}
+
+// Sends one frame (or the flush when null) and writes every packet the encoder gives back.
+Status encodeAndWrite(AVCodecContext* enc, AVFormatContext* out, AVStream* st, const AVFrame* frame, AVPacket* pkt)
+{
+    int rc = avcodec_send_frame(enc, frame);
+    if (rc < 0)
+        return failed("encoding", rc);
+    for (;;) {
+        rc = avcodec_receive_packet(enc, pkt);
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+            return {};
+        if (rc < 0)
+            return failed("encoding", rc);
+        av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
+        pkt->stream_index = st->index;
+        rc = av_interleaved_write_frame(out, pkt);
+        if (rc < 0)
+            return failed("writing", rc);
+    }
+}
+
+struct Output {
+    std::unique_ptr<AVFormatContext, OutputCloser> format;
+    std::unique_ptr<AVCodecContext, CodecFreer> encoder;
+    AVStream* stream = nullptr;
+};
+
+// Opens the file and writes the header once the encoder is configured.
+Status openOutput(Output& o, const std::filesystem::path& file)
+{
+    if (!(o.format->oformat->flags & AVFMT_NOFILE)) {
+        const int rc = avio_open(&o.format->pb, file.c_str(), AVIO_FLAG_WRITE);
+        if (rc < 0)
+            return failed("opening " + file.string(), rc);
+    }
+    const int rc = avformat_write_header(o.format.get(), nullptr);
+    return rc < 0 ? failed("writing the header", rc) : Status{};
+}
+
+Status newOutput(Output& o, const std::filesystem::path& file, const char* muxer, const char* encoder)
+{
+    AVFormatContext* raw = nullptr;
+    int rc = avformat_alloc_output_context2(&raw, nullptr, muxer, file.c_str());
+    if (rc < 0 || !raw)
+        return failed(std::string("no muxer ") + (muxer ? muxer : "for " + file.string()), rc);
+    o.format.reset(raw);
+    const AVCodec* codec = avcodec_find_encoder_by_name(encoder);
+    if (!codec)
+        return Status::failure(std::string("no encoder ") + encoder);
+    o.encoder.reset(avcodec_alloc_context3(codec));
+    o.stream = avformat_new_stream(raw, nullptr);
+    if (!o.encoder || !o.stream)
+        return Status::failure("out of memory");
+    if (raw->oformat->flags & AVFMT_GLOBALHEADER)
+        o.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    return {};
+}
+
+void put(Dib& d, int x, int y, std::uint8_t b, std::uint8_t g, std::uint8_t r)
+{
+    std::uint8_t* p = d.scanLine(y) + 3 * x;
+    p[0] = b;
+    p[1] = g;
+    p[2] = r;
+}
+
+int bandHeight(int height) { return std::max(8, height / 4); }
+
+} // namespace
+
+Dib paintFrame(int number, int width, int height)
+{
+    Dib d(width, height, 24);
+    const int square = std::max(4, height / 6);
+    const int sx = width > square ? (number * 4) % (width - square) : 0;
+    const int sy = height / 2;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            // A background that is never plain black or white, changing from frame to frame.
+            const auto b = static_cast<std::uint8_t>(60 + x * 120 / std::max(1, width));
+            const auto g = static_cast<std::uint8_t>(60 + y * 120 / std::max(1, height));
+            const auto r = static_cast<std::uint8_t>(60 + (number * 37) % 120);
+            const bool inSquare = x >= sx && x < sx + square && y >= sy && y < sy + square;
+            if (inSquare)
+                put(d, x, y, 40, 200, 230);
+            else
+                put(d, x, y, b, g, r);
+        }
+    const int cell = width / kBits;
+    const int band = bandHeight(height);
+    for (int bit = 0; bit < kBits; ++bit) {
+        const bool one = (number >> (kBits - 1 - bit)) & 1;
+        const std::uint8_t v = one ? 255 : 0;
+        for (int y = 0; y < band && y < height; ++y)
+            for (int x = bit * cell; x < (bit + 1) * cell; ++x)
+                put(d, x, y, v, v, v);
+    }
+    return d;
+}
+
+int readFrameNumber(const Dib& picture)
+{
+    const int bpp = picture.bitsPerPixel();
+    if ((bpp != 24 && bpp != 32) || picture.width() < kMinWidth || picture.height() < kMinHeight)
+        return -1;
+    const int bytes = bpp / 8;
+    const int cell = picture.width() / kBits;
+    const int band = bandHeight(picture.height());
+    int number = 0;
+    for (int bit = 0; bit < kBits; ++bit) {
+        // The middle of each block only: lossy coding smears its edges.
+        long sum = 0;
+        int count = 0;
+        for (int y = band / 4; y < band - band / 4; ++y) {
+            const std::uint8_t* row = picture.scanLine(y);
+            for (int x = bit * cell + cell / 4; x < (bit + 1) * cell - cell / 4; ++x) {
+                const std::uint8_t* p = row + bytes * x;
+                sum += p[0] + p[1] + p[2];
+                ++count;
+            }
+        }
+        if (count == 0)
+            return -1;
+        const long mean = sum / (3L * count);
+        if (mean > 80 && mean < 175)
+            return -1; // neither black nor white: not a numbered frame
+        number = number * 2 + (mean >= 175 ? 1 : 0);
+    }
+    return number;
+}
+
+Status writeVideo(const std::filesystem::path& file, const VideoSpec& spec)
+{
+    av_log_set_level(AV_LOG_ERROR); // encoder statistics are noise in test output
+    if (spec.width < kMinWidth || spec.height < kMinHeight || spec.frames < 0 || spec.rateNum <= 0
+        || spec.rateDen <= 0 || spec.frames > (1 << kBits))
+        return Status::failure("unusable fixture geometry");
+    const char* muxer = muxerName(spec.container, spec.codec);
+    if (!muxer)
+        return Status::failure("this codec has no raw stream form here");
+    Output o;
+    if (Status s = newOutput(o, file, muxer, encoderName(spec.codec)); !s)
+        return s;
+    AVCodecContext* enc = o.encoder.get();
+    enc->width = spec.width;
+    enc->height = spec.height;
+    enc->pix_fmt = encoderFormat(spec.codec);
+    enc->time_base = AVRational{spec.rateDen, spec.rateNum};
+    enc->framerate = AVRational{spec.rateNum, spec.rateDen};
+    enc->gop_size = spec.gop;
+    enc->max_b_frames = spec.bFrames;
+    enc->thread_count = 1;
+    if (spec.codec == Codec::Mpeg4 || spec.codec == Codec::Mjpeg) {
+        // Good fixed quality keeps the number blocks readable.
+        enc->flags |= AV_CODEC_FLAG_QSCALE;
+        enc->global_quality = FF_QP2LAMBDA * 3;
+    }
+    if (spec.codec == Codec::Mpeg4)
+        enc->keyint_min = spec.gop; // no extra key frames at scene changes
+    if (spec.codec == Codec::H264) {
+        const std::string params = "keyint=" + std::to_string(spec.gop) + ":min-keyint=" + std::to_string(spec.gop)
+            + ":scenecut=0:bframes=" + std::to_string(spec.bFrames);
+        av_opt_set(enc->priv_data, "preset", "veryfast", 0);
+        av_opt_set(enc->priv_data, "crf", "20", 0);
+        av_opt_set(enc->priv_data, "x264-params", params.c_str(), 0);
+    }
+    if (spec.codec == Codec::Mpeg4)
+        av_opt_set_int(enc, "sc_threshold", 1000000000, AV_OPT_SEARCH_CHILDREN);
+    int rc = avcodec_open2(enc, enc->codec, nullptr);
+    if (rc < 0)
+        return failed("opening the encoder", rc);
+    rc = avcodec_parameters_from_context(o.stream->codecpar, enc);
+    if (rc < 0)
+        return failed("stream parameters", rc);
+    o.stream->time_base = enc->time_base;
+    o.stream->avg_frame_rate = enc->framerate;
+    o.stream->r_frame_rate = enc->framerate;
+    if (Status s = openOutput(o, file); !s)
+        return s;
+
+    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+    std::unique_ptr<AVPacket, PacketFreer> pkt(av_packet_alloc());
+    if (!frame || !pkt)
+        return Status::failure("out of memory");
+    frame->format = enc->pix_fmt;
+    frame->width = enc->width;
+    frame->height = enc->height;
+    rc = av_frame_get_buffer(frame.get(), 0);
+    if (rc < 0)
+        return failed("frame buffer", rc);
+    std::unique_ptr<SwsContext, ScalerFreer> sws(sws_getContext(spec.width, spec.height, AV_PIX_FMT_BGR24, spec.width,
+                                                                 spec.height, enc->pix_fmt, SWS_BICUBIC, nullptr,
+                                                                 nullptr, nullptr));
+    if (!sws)
+        return Status::failure("no converter to the encoder's format");
+    for (int i = 0; i < spec.frames; ++i) {
+        rc = av_frame_make_writable(frame.get());
+        if (rc < 0)
+            return failed("frame buffer", rc);
+        const Dib picture = paintFrame(i, spec.width, spec.height);
+        const std::uint8_t* src[4] = {picture.scanLine(0), nullptr, nullptr, nullptr};
+        const int srcStride[4] = {-static_cast<int>(picture.stride()), 0, 0, 0};
+        sws_scale(sws.get(), src, srcStride, 0, spec.height, frame->data, frame->linesize);
+        frame->pts = i;
+        if (Status s = encodeAndWrite(enc, o.format.get(), o.stream, frame.get(), pkt.get()); !s)
+            return s;
+    }
+    if (Status s = encodeAndWrite(enc, o.format.get(), o.stream, nullptr, pkt.get()); !s)
+        return s;
+    rc = av_write_trailer(o.format.get());
+    return rc < 0 ? failed("writing the trailer", rc) : Status{};
+}
+
+Status writeSoundOnly(const std::filesystem::path& file, double seconds)
+{
+    av_log_set_level(AV_LOG_ERROR);
+    const bool matroska = file.extension() == ".mka";
+    Output o;
+    if (Status s = newOutput(o, file, matroska ? "matroska" : "wav", matroska ? "aac" : "pcm_s16le"); !s)
+        return s;
+    AVCodecContext* enc = o.encoder.get();
+    constexpr int kRate = 44100;
+    enc->sample_rate = kRate;
+    enc->sample_fmt = matroska ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_S16;
+    av_channel_layout_default(&enc->ch_layout, 1);
+    enc->time_base = AVRational{1, kRate};
+    enc->bit_rate = matroska ? 64000 : 0;
+    int rc = avcodec_open2(enc, enc->codec, nullptr);
+    if (rc < 0)
+        return failed("opening the encoder", rc);
+    rc = avcodec_parameters_from_context(o.stream->codecpar, enc);
+    if (rc < 0)
+        return failed("stream parameters", rc);
+    o.stream->time_base = enc->time_base;
+    if (Status s = openOutput(o, file); !s)
+        return s;
+
+    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+    std::unique_ptr<AVPacket, PacketFreer> pkt(av_packet_alloc());
+    if (!frame || !pkt)
+        return Status::failure("out of memory");
+    const int perFrame = enc->frame_size > 0 ? enc->frame_size : 1024;
+    frame->format = enc->sample_fmt;
+    frame->sample_rate = kRate;
+    frame->nb_samples = perFrame;
+    av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout);
+    rc = av_frame_get_buffer(frame.get(), 0);
+    if (rc < 0)
+        return failed("frame buffer", rc);
+    const long total = std::lround(seconds * kRate);
+    for (long done = 0; done < total; done += perFrame) {
+        rc = av_frame_make_writable(frame.get());
+        if (rc < 0)
+            return failed("frame buffer", rc);
+        // A short last frame keeps the duration exact.
+        frame->nb_samples = static_cast<int>(std::min<long>(perFrame, total - done));
+        for (int i = 0; i < frame->nb_samples; ++i) {
+            const double v = 0.5 * std::sin(2 * std::numbers::pi * 440.0 * static_cast<double>(done + i) / kRate);
+            if (matroska)
+                reinterpret_cast<float*>(frame->data[0])[i] = static_cast<float>(v);
+            else
+                reinterpret_cast<std::int16_t*>(frame->data[0])[i] = static_cast<std::int16_t>(v * 32767);
+        }
+        frame->pts = done;
+        if (Status s = encodeAndWrite(enc, o.format.get(), o.stream, frame.get(), pkt.get()); !s)
+            return s;
+    }
+    if (Status s = encodeAndWrite(enc, o.format.get(), o.stream, nullptr, pkt.get()); !s)
+        return s;
+    rc = av_write_trailer(o.format.get());
+    return rc < 0 ? failed("writing the trailer", rc) : Status{};
+}
+
+TempDir::TempDir()
+{
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        base = "/tmp";
+    std::string pattern = (base / "framewick-XXXXXX").string();
+    if (::mkdtemp(pattern.data()))
+        m_path = pattern;
+}
+
+TempDir::~TempDir()
+{
+    if (!m_path.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+}
+
+} // namespace fw::fixtures

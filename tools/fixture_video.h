@@ -1,0 +1,74 @@
+#pragma once
+
+#include "base/dib.h"
+#include "base/result.h"
+
+#include <filesystem>
+#include <string>
+
+// Small test videos made on demand. Every frame carries its own number as a row of large
+// black and white blocks at the top, over a coloured background, so that a test can tell which
+// source frame it got even after lossy coding.
+namespace fw::fixtures {
+
+enum class Codec {
+    Ffv1,     // lossless, pixels compare exactly
+    RawBgr24, // rawvideo, pixels compare exactly
+    Mpeg4,
+    H264,     // libx264
+    Mjpeg,
+};
+
+enum class Container {
+    Avi,
+    Mkv,
+    Mp4,
+    RawStream, // elementary stream without a container: no duration, no index
+};
+
+struct VideoSpec {
+    int width = 160;
+    int height = 120;
+    int rateNum = 25; // frame rate as a fraction
+    int rateDen = 1;
+    int frames = 25;
+    Codec codec = Codec::Ffv1;
+    Container container = Container::Mkv;
+    int gop = 12;    // key frame interval
+    int bFrames = 0; // MPEG-4 and H.264 only
+};
+
+// Writes the video; the spec's codec must fit the container (raw streams take MPEG-4, H.264 and
+// MJPEG). Frames are numbered from 0.
+Status writeVideo(const std::filesystem::path& file, const VideoSpec& spec);
+
+// A sound-only file: a 440 Hz sine, 16-bit PCM in WAV, or AAC in Matroska when the name ends
+// in ".mka".
+Status writeSoundOnly(const std::filesystem::path& file, double seconds);
+
+// The picture written as frame `number`, 24 bits per pixel.
+Dib paintFrame(int number, int width, int height);
+
+// The number carried by a decoded 24- or 32-bit picture; -1 when the block row is not there.
+int readFrameNumber(const Dib& picture);
+
+// Widths below this leave the blocks too small to survive lossy coding.
+inline constexpr int kMinWidth = 64;
+inline constexpr int kMinHeight = 32;
+
+// A fresh folder under the system's temporary folder, removed with everything in it when the
+// object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+} // namespace fw::fixtures

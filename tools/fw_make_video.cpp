@@ -1,0 +1,83 @@
+// Writes one fixture video (or a sound-only file) from the command line.
+#include "fixture_video.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void usage()
+{
+    std::fputs("usage: fw_make_video OUTPUT [--size WxH] [--rate NUM/DEN] [--frames N]\n"
+               "                     [--codec ffv1|raw|mpeg4|h264|mjpeg] [--gop N] [--bframes N]\n"
+               "                     [--container avi|mkv|mp4|raw]\n"
+               "       fw_make_video OUTPUT --sound SECONDS   (.wav: PCM, .mka: AAC)\n",
+               stderr);
+}
+
+bool parseCodec(const std::string& s, fw::fixtures::Codec& c)
+{
+    using fw::fixtures::Codec;
+    if (s == "ffv1") c = Codec::Ffv1;
+    else if (s == "raw") c = Codec::RawBgr24;
+    else if (s == "mpeg4") c = Codec::Mpeg4;
+    else if (s == "h264") c = Codec::H264;
+    else if (s == "mjpeg") c = Codec::Mjpeg;
+    else return false;
+    return true;
+}
+
+bool parseContainer(const std::string& s, fw::fixtures::Container& c)
+{
+    using fw::fixtures::Container;
+    if (s == "avi") c = Container::Avi;
+    else if (s == "mkv") c = Container::Mkv;
+    else if (s == "mp4") c = Container::Mp4;
+    else if (s == "raw") c = Container::RawStream;
+    else return false;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc < 2 || argv[1][0] == '-') {
+        usage();
+        return 2;
+    }
+    const std::string output = argv[1];
+    fw::fixtures::VideoSpec spec;
+    double soundSeconds = -1;
+    for (int i = 2; i < argc; ++i) {
+        const std::string opt = argv[i];
+        if (i + 1 >= argc) {
+            usage();
+            return 2;
+        }
+        const char* v = argv[++i];
+        bool ok = true;
+        if (opt == "--size") ok = std::sscanf(v, "%dx%d", &spec.width, &spec.height) == 2;
+        else if (opt == "--rate") ok = std::sscanf(v, "%d/%d", &spec.rateNum, &spec.rateDen) == 2;
+        else if (opt == "--frames") ok = std::sscanf(v, "%d", &spec.frames) == 1;
+        else if (opt == "--gop") ok = std::sscanf(v, "%d", &spec.gop) == 1;
+        else if (opt == "--bframes") ok = std::sscanf(v, "%d", &spec.bFrames) == 1;
+        else if (opt == "--codec") ok = parseCodec(v, spec.codec);
+        else if (opt == "--container") ok = parseContainer(v, spec.container);
+        else if (opt == "--sound") ok = std::sscanf(v, "%lf", &soundSeconds) == 1 && soundSeconds >= 0;
+        else ok = false;
+        if (!ok) {
+            std::fprintf(stderr, "bad option %s %s\n", opt.c_str(), v);
+            usage();
+            return 2;
+        }
+    }
+    const fw::Status s = soundSeconds >= 0 ? fw::fixtures::writeSoundOnly(output, soundSeconds)
+                                           : fw::fixtures::writeVideo(output, spec);
+    if (!s) {
+        std::fprintf(stderr, "%s\n", s.error().c_str());
+        return 1;
+    }
+    return 0;
+}
