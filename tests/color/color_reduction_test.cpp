@@ -2,6 +2,7 @@
 
 #include "color/color_fixtures.h"
 #include "color/reference_reduction.h"
+#include "gif/octree_quantizer.h"
 #include "gif/palettes.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ using fw::Dib;
 using fw::PaletteEntry;
 using fw::gif::ConvertToPalette;
 using fw::gif::DitherChoice;
+using fw::gif::MapToPalette;
 using fw::gif::PaletteMode;
 using fw::test::Rgb;
 
@@ -284,6 +286,40 @@ TEST(ConvertToPalette, TenThousandSquareWhiteKeepsItsColour)
     EXPECT_EQ(got->palette()[1], PaletteEntry{});
     EXPECT_EQ(got->scanLine(0)[0], 0);
     EXPECT_EQ(got->scanLine(9999)[9999], 0);
+}
+
+TEST(MapToPalette, OctreePaletteGivesTheQuantizedConversion)
+{
+    const Dib picture = fw::test::noisePicture(45, 23, 8);
+    for (DitherChoice d : {DitherChoice::NoDither, DitherChoice::FloydSteinbergDither, DitherChoice::StuckiDither}) {
+        const auto expected = ConvertToPalette(picture, PaletteMode::QuantizedPalette, d, 8);
+        const auto got = MapToPalette(picture, fw::gif::TColorQuantizer::paletteOf(picture, 8), d);
+        ASSERT_TRUE(expected.ok());
+        ASSERT_TRUE(got.ok());
+        EXPECT_EQ(*got, *expected);
+    }
+}
+
+TEST(MapToPalette, SixteenColoursStayBelowSixteen)
+{
+    const Dib picture = fw::test::noisePicture(33, 17, 4);
+    const auto palette = fw::gif::TColorQuantizer::paletteOf(picture, 4);
+    ASSERT_LE(palette.size(), 16u);
+    const auto got = MapToPalette(picture, palette, DitherChoice::FloydSteinbergDither);
+    ASSERT_TRUE(got.ok());
+    for (int index : fw::test::indicesOf(*got))
+        EXPECT_LT(index, static_cast<int>(palette.size()));
+    EXPECT_EQ(got->palette()[palette.size()], PaletteEntry{});
+}
+
+TEST(MapToPalette, RefusesWhatConvertToPaletteRefuses)
+{
+    const std::vector<PaletteEntry> palette = {{0, 0, 0}};
+    EXPECT_EQ(MapToPalette(Dib(0, 3, 24), palette, DitherChoice::NoDither).error(), "Invalid image dimensions");
+    EXPECT_FALSE(MapToPalette(Dib(3, 3, 8), palette, DitherChoice::NoDither).ok()) << "indexed input";
+    const auto empty = MapToPalette(Dib(3, 3, 24), {}, DitherChoice::NoDither);
+    ASSERT_TRUE(empty.ok());
+    EXPECT_TRUE(empty->isEmpty()) << "no colours, no picture";
 }
 
 // Whole pictures against the literal rules (reference_reduction.h), so the fast loops stay
