@@ -39,26 +39,29 @@ public:
     LookupResult lookup(int r, int g, int b)
     {
         const int cell = (r >> 3) + ((g >> 3) << 5) + ((b >> 3) << 10);
-        int index = m_cache[static_cast<std::size_t>(cell)];
-        if (index < 0)
-            index = search(r, g, b, cell);
-        const auto i = static_cast<std::size_t>(index);
-        return {index, m_r[i], m_g[i], m_b[i]};
+        std::uint32_t answer = m_cache[static_cast<std::size_t>(cell)];
+        if (answer == m_empty)
+            answer = search(r, g, b, cell);
+        return {static_cast<int>(answer & 0xFF), static_cast<int>((answer >> 8) & 0xFF),
+            static_cast<int>((answer >> 16) & 0xFF), static_cast<int>(answer >> 24)};
     }
 
     static constexpr int kCells = 32768;
 
 private:
-    int search(int r, int g, int b, int cell);
+    std::uint32_t search(int r, int g, int b, int cell);
 
     int m_count = 0;
     // Padded to a multiple of 16 with colours no real entry can lose to, so the search loop
-    // runs whole vectors; 16-bit lanes because every distance fits (at most 765 for real
-    // entries) and plain SSE2 has 16-bit min and max.
+    // runs whole vectors.
     int m_searchLength = 0;
-    alignas(64) std::array<std::int16_t, 256> m_searchR{}, m_searchG{}, m_searchB{};
-    std::array<std::int32_t, 256> m_r{}, m_g{}, m_b{};
-    std::vector<std::int16_t> m_cache; // kCells entries, -1 = empty
+    alignas(64) std::array<std::int32_t, 256> m_searchR{}, m_searchG{}, m_searchB{};
+    // A cell's answer packs index, red, green and blue into one word, so the dither loops wait
+    // for one load per pixel instead of two in a row. m_empty is index 0 with a colour that is
+    // not entry 0's, which no answer can be.
+    std::vector<std::uint32_t> m_cache; // kCells entries
+    std::uint32_t m_empty = 0;
+    std::array<std::uint32_t, 256> m_answers{};
 };
 
 // The 6 × 6 × 6 web cube: level (v + 3) div 51 per channel.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 
 namespace fw::gif {
 
@@ -61,6 +62,8 @@ Result<Dib> copyTo24Bits(const Dib& picture)
     return copy;
 }
 
+Result<Dib> mapOnto(const Dib& picture, std::span<const PaletteEntry> palette, PaletteMode mode, DitherChoice dither);
+
 Result<Dib> convert(const Dib& picture, PaletteMode mode, DitherChoice dither, int quantizeBits)
 {
     if (mode == PaletteMode::NoReduction)
@@ -93,6 +96,13 @@ Result<Dib> convert(const Dib& picture, PaletteMode mode, DitherChoice dither, i
         palette = BlackWhitePalette();
         break;
     }
+    return mapOnto(picture, palette, mode, dither);
+}
+
+// The indexed result over palette, with the mode's lookup (the palette search for every mode
+// without a formula).
+Result<Dib> mapOnto(const Dib& picture, std::span<const PaletteEntry> palette, PaletteMode mode, DitherChoice dither)
+{
     if (palette.size() > 256)
         palette = palette.first(256);
     if (palette.empty())
@@ -128,16 +138,34 @@ Result<Dib> convert(const Dib& picture, PaletteMode mode, DitherChoice dither, i
     return result;
 }
 
-} // namespace
-
-Result<Dib> ConvertToPalette(const Dib& picture, PaletteMode mode, DitherChoice dither, int quantizeBits)
+std::optional<Result<Dib>> refused(const Dib& picture)
 {
     if (picture.width() <= 0 || picture.height() <= 0)
         return Result<Dib>::failure(kInvalidDimensions);
     if (picture.bitsPerPixel() != 24 && picture.bitsPerPixel() != 32)
         return Result<Dib>::failure(kUnsupportedPictureDepthText);
+    return std::nullopt;
+}
+
+} // namespace
+
+Result<Dib> ConvertToPalette(const Dib& picture, PaletteMode mode, DitherChoice dither, int quantizeBits)
+{
+    if (auto failure = refused(picture))
+        return *failure;
     try {
         return convert(picture, mode, dither, quantizeBits);
+    } catch (const std::bad_alloc&) {
+        return Result<Dib>::failure(kNoMemory);
+    }
+}
+
+Result<Dib> MapToPalette(const Dib& picture, std::span<const PaletteEntry> palette, DitherChoice dither)
+{
+    if (auto failure = refused(picture))
+        return *failure;
+    try {
+        return mapOnto(picture, palette, PaletteMode::QuantizedPalette, dither);
     } catch (const std::bad_alloc&) {
         return Result<Dib>::failure(kNoMemory);
     }

@@ -3,6 +3,8 @@
 #include "base/dib.h"
 #include "base/result.h"
 
+#include <span>
+
 // Turning a 24-bit picture into an indexed one with a 256-entry colour table.
 namespace fw::gif {
 
@@ -30,5 +32,11 @@ inline constexpr const char* kUnsupportedPictureDepthText = "Unsupported picture
 // QuantizedPalette. Fails with "Invalid image dimensions" or "Failed to allocate memory for
 // GIF DIB".
 Result<Dib> ConvertToPalette(const Dib& picture, PaletteMode mode, DitherChoice dither, int quantizeBits);
+
+// The same conversion onto a palette of the caller's (at most 256 entries read), mapped with the
+// palette search and the dither: for the still-image writers' 16- and 256-colour pictures over
+// TColorQuantizer::paletteOf. Same result shape and failures; an empty palette gives an empty
+// picture.
+Result<Dib> MapToPalette(const Dib& picture, std::span<const PaletteEntry> palette, DitherChoice dither);
 
 } // namespace fw::gif

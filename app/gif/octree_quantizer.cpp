@@ -58,6 +58,22 @@ std::uint16_t TColorQuantizer::newNode(int level)
     return index;
 }
 
+std::uint16_t TColorQuantizer::descend(
+    std::uint16_t node, int& level, int untilLevel, int r, int g, int b, bool& grew)
+{
+    for (; level < untilLevel && !m_isLeaf[node]; ++level) {
+        const int slot = childSlot(r, g, b, level);
+        std::uint16_t child = m_children[node][static_cast<std::size_t>(slot)];
+        if (child == kNone) {
+            child = newNode(level + 1);
+            m_children[node][static_cast<std::size_t>(slot)] = child;
+            grew = true;
+        }
+        node = child;
+    }
+    return node;
+}
+
 void TColorQuantizer::addColor(int r, int g, int b)
 {
     const int color = (r << 16) | (g << 8) | b;
@@ -66,16 +82,16 @@ void TColorQuantizer::addColor(int r, int g, int b)
         node = m_lastLeaf;
     } else {
         bool grew = false;
-        for (int level = 0; !m_isLeaf[node]; ++level) {
-            const int slot = childSlot(r, g, b, level);
-            std::uint16_t child = m_children[node][static_cast<std::size_t>(slot)];
-            if (child == kNone) {
-                child = newNode(level + 1);
-                m_children[node][static_cast<std::size_t>(slot)] = child;
-                grew = true;
-            }
-            node = child;
+        const std::size_t prefix = static_cast<std::size_t>(((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4));
+        int level = 0;
+        if (m_prefixNode[prefix] != kNone) {
+            node = m_prefixNode[prefix];
+            level = kPrefixLevel; // or a leaf, where the walk stops at once
+        } else {
+            node = descend(0, level, kPrefixLevel, r, g, b, grew);
+            m_prefixNode[prefix] = node;
         }
+        node = descend(node, level, kDepth, r, g, b, grew);
         m_lastColor = color;
         m_lastLeaf = node;
         if (grew && m_leafCount > m_maxColors) {
@@ -106,6 +122,8 @@ void TColorQuantizer::reduce()
     const auto node = static_cast<std::uint16_t>(front);
     const std::uint16_t next = m_nextReducible[node];
     m_reducible[static_cast<std::size_t>(level)] = next == 0xFFFF ? -1 : next;
+    if (level < kPrefixLevel)
+        m_prefixNode.fill(kNone); // its children may be remembered there
 
     // Every deeper level has been folded already, so the children are leaves.
     int children = 0;

@@ -37,6 +37,8 @@ private:
     static constexpr std::uint16_t kNone = 0; // the root is node 0 and never anyone's child
 
     std::uint16_t newNode(int level);
+    // Walks down from node (at level) to untilLevel or a leaf, creating missing nodes.
+    std::uint16_t descend(std::uint16_t node, int& level, int untilLevel, int r, int g, int b, bool& grew);
     void reduce();
     void readPalette(std::uint16_t node, std::vector<PaletteEntry>& out) const;
 
@@ -58,6 +60,12 @@ private:
     // The last colour added and its leaf, valid until the next fold.
     int m_lastColor = -1;
     std::uint16_t m_lastLeaf = 0;
+
+    // Shortcut past the first four levels: the node at level 4 (or a leaf above it) for each
+    // top-four-bit prefix of R, G, B; kNone = not known yet. Such a node only disappears when a
+    // node of level 3 or above is folded, which empties the table.
+    static constexpr int kPrefixLevel = 4;
+    std::array<std::uint16_t, 4096> m_prefixNode{};
 };
 
 using OctreeQuantizer = TColorQuantizer;

@@ -66,7 +66,8 @@ constexpr std::array<PaletteEntry, 256> makeHalftonePalette()
 
 constexpr std::array<PaletteEntry, 216> kWebPalette = makeWebPalette();
 constexpr std::array<PaletteEntry, 256> kGrayPalette = makeGrayPalette();
-constexpr std::array<PaletteEntry, 4> kFourGrayPalette = {{{0, 0, 0}, {128, 128, 128}, {192, 192, 192}, {255, 255, 255}}};
+constexpr std::array<PaletteEntry, 4> kFourGrayPalette = {
+    {{0, 0, 0}, {128, 128, 128}, {192, 192, 192}, {255, 255, 255}}};
 constexpr std::array<PaletteEntry, 2> kBlackWhitePalette = {{{0, 0, 0}, {255, 255, 255}}};
 constexpr std::array<PaletteEntry, 256> kHalftonePalette = makeHalftonePalette();
 

@@ -47,7 +47,8 @@ inline Dib noisePicture(int width, int height, std::uint32_t seed, int bitsPerPi
     std::uint32_t s = seed;
     for (int i = 0; i < width * height; ++i) {
         s = s * 1664525u + 1013904223u;
-        pixels.push_back({static_cast<int>(s >> 24), static_cast<int>((s >> 16) & 255), static_cast<int>((s >> 8) & 255)});
+        pixels.push_back(
+            {static_cast<int>(s >> 24), static_cast<int>((s >> 16) & 255), static_cast<int>((s >> 8) & 255)});
     }
     return pictureOf(width, height, pixels, bitsPerPixel);
 }

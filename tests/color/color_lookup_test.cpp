@@ -1,5 +1,7 @@
 #include "gif/color_lookup.h"
 
+#include "color/reference_reduction.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -110,6 +112,34 @@ TEST(FastColorLookup, ReadsAtMost256Entries)
     const LookupResult got = lookup.lookup(0, 0, 0);
     EXPECT_EQ(got.index, 0);
     EXPECT_EQ(got.r, 255) << "entry 256 (black) is not read";
+}
+
+TEST(FastColorLookup, SameAnswersAsAPlainScanInTheSameOrder)
+{
+    for (int size : {1, 2, 5, 20, 100, 255, 256}) {
+        std::uint32_t s = 17u + static_cast<std::uint32_t>(size);
+        auto next = [&s] {
+            s = s * 1664525u + 1013904223u;
+            return static_cast<int>(s >> 24);
+        };
+        std::vector<PaletteEntry> palette;
+        for (int i = 0; i < size; ++i)
+            palette.push_back({static_cast<std::uint8_t>(next()), static_cast<std::uint8_t>(next()),
+                static_cast<std::uint8_t>(next())});
+        if (size > 4)
+            palette[3] = palette[1]; // a duplicate entry: the lower index must win
+        fw::gif::TFastColorLookup fast(palette);
+        fw::test::ReferenceSearch reference(palette);
+        for (int i = 0; i < 20000; ++i) {
+            const int r = next(), g = next(), b = next();
+            const LookupResult got = fast.lookup(r, g, b);
+            ASSERT_EQ(got.index, reference.lookup(r, g, b)) << "size " << size << " query " << i;
+            const PaletteEntry& e = palette[static_cast<std::size_t>(got.index)];
+            ASSERT_EQ(got.r, e.r);
+            ASSERT_EQ(got.g, e.g);
+            ASSERT_EQ(got.b, e.b);
+        }
+    }
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 #include "gif/color_reduction.h"
 
 #include "color/color_fixtures.h"
+#include "color/reference_reduction.h"
+#include "gif/octree_quantizer.h"
 #include "gif/palettes.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -16,8 +19,30 @@ using fw::Dib;
 using fw::PaletteEntry;
 using fw::gif::ConvertToPalette;
 using fw::gif::DitherChoice;
+using fw::gif::MapToPalette;
 using fw::gif::PaletteMode;
 using fw::test::Rgb;
+
+// The fixed palette of a mode; empty for the octree.
+std::span<const PaletteEntry> fixedPalette(PaletteMode mode)
+{
+    switch (mode) {
+    case PaletteMode::HalftonePalette:
+        return fw::gif::HalftonePalette();
+    case PaletteMode::WebPalette:
+        return fw::gif::WebPalette();
+    case PaletteMode::GrayPalette:
+        return fw::gif::GrayPalette();
+    case PaletteMode::StaticPalette:
+        return fw::gif::StaticPalette();
+    case PaletteMode::FourGrayPalette:
+        return fw::gif::FourGrayPalette();
+    case PaletteMode::BlackWhitePalette:
+        return fw::gif::BlackWhitePalette();
+    default:
+        return {};
+    }
+}
 
 struct BadSizeCase {
     int width, height;
@@ -81,15 +106,7 @@ TEST_P(ColourTable, ModePaletteFirstThenBlackUpTo256)
     EXPECT_EQ(got->width(), 7);
     EXPECT_EQ(got->height(), 5);
     ASSERT_EQ(got->palette().size(), 256u);
-    std::span<const PaletteEntry> expected;
-    switch (c.mode) {
-    case PaletteMode::HalftonePalette: expected = fw::gif::HalftonePalette(); break;
-    case PaletteMode::WebPalette: expected = fw::gif::WebPalette(); break;
-    case PaletteMode::GrayPalette: expected = fw::gif::GrayPalette(); break;
-    case PaletteMode::StaticPalette: expected = fw::gif::StaticPalette(); break;
-    case PaletteMode::FourGrayPalette: expected = fw::gif::FourGrayPalette(); break;
-    default: expected = fw::gif::BlackWhitePalette(); break;
-    }
+    const std::span<const PaletteEntry> expected = fixedPalette(c.mode);
     ASSERT_EQ(expected.size(), c.colours);
     for (std::size_t i = 0; i < 256; ++i)
         EXPECT_EQ(got->palette()[i], i < c.colours ? expected[i] : PaletteEntry{}) << c.why << " entry " << i;
@@ -270,5 +287,117 @@ TEST(ConvertToPalette, TenThousandSquareWhiteKeepsItsColour)
     EXPECT_EQ(got->scanLine(0)[0], 0);
     EXPECT_EQ(got->scanLine(9999)[9999], 0);
 }
+
+TEST(MapToPalette, OctreePaletteGivesTheQuantizedConversion)
+{
+    const Dib picture = fw::test::noisePicture(45, 23, 8);
+    for (DitherChoice d : {DitherChoice::NoDither, DitherChoice::FloydSteinbergDither, DitherChoice::StuckiDither}) {
+        const auto expected = ConvertToPalette(picture, PaletteMode::QuantizedPalette, d, 8);
+        const auto got = MapToPalette(picture, fw::gif::TColorQuantizer::paletteOf(picture, 8), d);
+        ASSERT_TRUE(expected.ok());
+        ASSERT_TRUE(got.ok());
+        EXPECT_EQ(*got, *expected);
+    }
+}
+
+TEST(MapToPalette, SixteenColoursStayBelowSixteen)
+{
+    const Dib picture = fw::test::noisePicture(33, 17, 4);
+    const auto palette = fw::gif::TColorQuantizer::paletteOf(picture, 4);
+    ASSERT_LE(palette.size(), 16u);
+    const auto got = MapToPalette(picture, palette, DitherChoice::FloydSteinbergDither);
+    ASSERT_TRUE(got.ok());
+    for (int index : fw::test::indicesOf(*got))
+        EXPECT_LT(index, static_cast<int>(palette.size()));
+    EXPECT_EQ(got->palette()[palette.size()], PaletteEntry{});
+}
+
+TEST(MapToPalette, RefusesWhatConvertToPaletteRefuses)
+{
+    const std::vector<PaletteEntry> palette = {{0, 0, 0}};
+    EXPECT_EQ(MapToPalette(Dib(0, 3, 24), palette, DitherChoice::NoDither).error(), "Invalid image dimensions");
+    EXPECT_FALSE(MapToPalette(Dib(3, 3, 8), palette, DitherChoice::NoDither).ok()) << "indexed input";
+    const auto empty = MapToPalette(Dib(3, 3, 24), {}, DitherChoice::NoDither);
+    ASSERT_TRUE(empty.ok());
+    EXPECT_TRUE(empty->isEmpty()) << "no colours, no picture";
+}
+
+// Whole pictures against the literal rules (reference_reduction.h), so the fast loops stay
+// bit-exact on sizes no hand-worked case reaches.
+struct ReferenceCase {
+    PaletteMode mode;
+    int width, height;
+    const char* why;
+};
+
+void PrintTo(const ReferenceCase& c, std::ostream* os)
+{
+    *os << c.why;
+}
+
+class AgainstReference : public testing::TestWithParam<ReferenceCase> {};
+
+TEST_P(AgainstReference, EveryDither)
+{
+    const ReferenceCase& c = GetParam();
+    // Gradients with noise: long error runs, clamping at both ends, many cells.
+    std::vector<Rgb> pixels;
+    std::uint32_t s = 3;
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            s = s * 1664525u + 1013904223u;
+            const int noise = static_cast<int>(s >> 27) - 16;
+            pixels.push_back({std::clamp(x * 260 / c.width + noise, 0, 255),
+                std::clamp(y * 260 / c.height - noise, 0, 255), std::clamp((x + y) * 3 % 256 + noise, 0, 255)});
+        }
+    const Dib picture = fw::test::pictureOf(c.width, c.height, pixels);
+    for (int dither = 0; dither < 3; ++dither) {
+        const auto got = ConvertToPalette(picture, c.mode, static_cast<DitherChoice>(dither), 8);
+        ASSERT_TRUE(got.ok());
+        std::vector<int> expected;
+        if (c.mode == PaletteMode::WebPalette) {
+            expected = fw::test::referenceIndices(picture, dither, [](int r, int g, int b) {
+                const int lr = (r + 3) / 51, lg = (g + 3) / 51, lb = (b + 3) / 51;
+                return fw::test::ReferencePick{36 * lr + 6 * lg + lb, 51 * lr, 51 * lg, 51 * lb};
+            });
+        } else if (c.mode == PaletteMode::GrayPalette) {
+            expected = fw::test::referenceIndices(picture, dither, [](int r, int g, int b) {
+                const int v = (77 * r + 150 * g + 29 * b) >> 8;
+                return fw::test::ReferencePick{v, v, v, v};
+            });
+        } else if (c.mode == PaletteMode::BlackWhitePalette) {
+            expected = fw::test::referenceIndices(picture, dither, [](int r, int g, int b) {
+                const bool white = 77 * r + 150 * g + 29 * b > 32512;
+                const int v = white ? 255 : 0;
+                return fw::test::ReferencePick{white ? 1 : 0, v, v, v};
+            });
+        } else {
+            // The palette search over the mode's palette; the octree's is built the plain way.
+            const auto fixed = fixedPalette(c.mode);
+            std::vector<PaletteEntry> palette(fixed.begin(), fixed.end());
+            if (c.mode == PaletteMode::QuantizedPalette) {
+                fw::test::ReferenceOctree octree(256);
+                for (const Rgb& p : pixels)
+                    octree.add(p.r, p.g, p.b);
+                palette = octree.palette();
+            }
+            fw::test::ReferenceSearch search(palette);
+            expected = fw::test::referenceIndices(picture, dither, [&](int r, int g, int b) {
+                const int i = search.lookup(r, g, b);
+                const PaletteEntry& e = palette[static_cast<std::size_t>(i)];
+                return fw::test::ReferencePick{i, e.r, e.g, e.b};
+            });
+        }
+        EXPECT_EQ(fw::test::indicesOf(*got), expected) << c.why << ", dither " << dither;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AgainstReference,
+    testing::Values(ReferenceCase{PaletteMode::QuantizedPalette, 97, 61, "octree palette"},
+        ReferenceCase{PaletteMode::HalftonePalette, 97, 61, "halftone"},
+        ReferenceCase{PaletteMode::WebPalette, 64, 33, "web"}, ReferenceCase{PaletteMode::GrayPalette, 31, 40, "grey"},
+        ReferenceCase{PaletteMode::StaticPalette, 50, 50, "static"},
+        ReferenceCase{PaletteMode::FourGrayPalette, 7, 90, "four greys, narrow"},
+        ReferenceCase{PaletteMode::BlackWhitePalette, 129, 17, "black and white"}));
 
 } // namespace

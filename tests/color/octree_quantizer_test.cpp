@@ -1,6 +1,7 @@
 #include "gif/octree_quantizer.h"
 
 #include "color/color_fixtures.h"
+#include "color/reference_reduction.h"
 
 #include <gtest/gtest.h>
 
@@ -97,5 +98,55 @@ TEST(OctreeQuantizer, BitsOutsideOneToEightAreClamped)
     EXPECT_EQ(fw::gif::TColorQuantizer(0).maxColors(), 2);
     EXPECT_EQ(fw::gif::TColorQuantizer(12).maxColors(), 256);
 }
+
+} // namespace
+
+namespace {
+
+// Pictures that fold often and at every depth: noise over a few bits, runs of one colour
+// (the last-colour shortcut), and colours that share long prefixes.
+struct DifferentialCase {
+    int width, height, bits;
+    int noiseMask; // channel bits kept from the noise
+    int runLength; // pixels repeating one colour
+    const char* why;
+};
+
+void PrintTo(const DifferentialCase& c, std::ostream* os)
+{
+    *os << c.why;
+}
+
+class OctreeAgainstReference : public testing::TestWithParam<DifferentialCase> {};
+
+TEST_P(OctreeAgainstReference, SamePaletteAsFullDescent)
+{
+    const DifferentialCase& c = GetParam();
+    std::vector<Rgb> pixels;
+    std::uint32_t s = 99;
+    Rgb current{};
+    for (int i = 0; i < c.width * c.height; ++i) {
+        if (i % c.runLength == 0) {
+            s = s * 1664525u + 1013904223u;
+            current = {static_cast<int>(s >> 24) & c.noiseMask, static_cast<int>(s >> 16) & c.noiseMask,
+                static_cast<int>(s >> 8) & c.noiseMask};
+        }
+        pixels.push_back(current);
+    }
+    fw::test::ReferenceOctree reference(1 << c.bits);
+    for (const Rgb& p : pixels)
+        reference.add(p.r, p.g, p.b);
+    EXPECT_EQ(fw::gif::TColorQuantizer::paletteOf(fw::test::pictureOf(c.width, c.height, pixels), c.bits),
+        reference.palette())
+        << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, OctreeAgainstReference,
+    testing::Values(DifferentialCase{64, 64, 8, 255, 1, "noise, 256 colours"},
+        DifferentialCase{64, 64, 8, 255, 3, "noise in runs of three"},
+        DifferentialCase{97, 31, 4, 255, 2, "16 colours: folds reach the top levels"},
+        DifferentialCase{50, 40, 1, 255, 1, "2 colours: the root folds, the prefix table empties"},
+        DifferentialCase{80, 80, 8, 0x0F, 1, "low bits only: 4096 colours under one top node"},
+        DifferentialCase{80, 80, 6, 0xF3, 1, "mixed bits"}));
 
 } // namespace
