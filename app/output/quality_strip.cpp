@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <unordered_set>
 
 namespace fw::output {
 
@@ -153,6 +154,9 @@ std::vector<PaletteEntry> QualityStrip::SharedPalette(const std::vector<Dib>& fr
 
     gif::TColorQuantizer octree(8);
     std::uint64_t seen = 0;
+    // Pictures with few colours keep them exactly; real video leaves this set within a row.
+    std::unordered_set<std::uint32_t> exact;
+    bool fewColours = true;
     for (const Dib& f : frames) {
         const int bpp = f.bitsPerPixel() / 8;
         if (bpp < 3)
@@ -167,6 +171,10 @@ std::vector<PaletteEntry> QualityStrip::SharedPalette(const std::vector<Dib>& fr
                 bin.b += p[0];
                 if (seen % sampleStep == 0)
                     octree.addColor(p[2], p[1], p[0]);
+                if (fewColours) {
+                    exact.insert(static_cast<std::uint32_t>((p[2] << 16) | (p[1] << 8) | p[0]));
+                    fewColours = exact.size() <= static_cast<std::size_t>(maxColors);
+                }
             }
         }
     }
@@ -181,6 +189,14 @@ std::vector<PaletteEntry> QualityStrip::SharedPalette(const std::vector<Dib>& fr
             points.push_back({double(bin.r) / double(bin.count), double(bin.g) / double(bin.count),
                               double(bin.b) / double(bin.count), double(bin.count)});
     std::vector<PaletteEntry> palette;
+    if (fewColours) {
+        std::vector<std::uint32_t> colours(exact.begin(), exact.end());
+        std::sort(colours.begin(), colours.end());
+        for (std::uint32_t c : colours)
+            palette.push_back({static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                               static_cast<std::uint8_t>(c)});
+        return palette;
+    }
     if (points.size() <= static_cast<std::size_t>(maxColors)) {
         for (const Point& p : points)
             palette.push_back({toByte(p.r), toByte(p.g), toByte(p.b)});
