@@ -53,8 +53,10 @@ private:
 
     int m_count = 0;
     // Padded to a multiple of 16 with colours no real entry can lose to, so the search loop
-    // runs whole vectors.
+    // runs whole vectors; 16-bit lanes because every distance fits (at most 765 for real
+    // entries) and plain SSE2 has 16-bit min and max.
     int m_searchLength = 0;
+    alignas(64) std::array<std::int16_t, 256> m_searchR{}, m_searchG{}, m_searchB{};
     std::array<std::int32_t, 256> m_r{}, m_g{}, m_b{};
     std::vector<std::int16_t> m_cache; // kCells entries, -1 = empty
 };

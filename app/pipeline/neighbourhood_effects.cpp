@@ -5,12 +5,12 @@
 #include "pipeline/image_effects.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace fw::pixel {
 namespace {
 
 using detail::colourPixelBytes;
-using detail::isColourByte;
 
 // (P[top][left] + P[top][right] + P[bottom][left] + P[bottom][right]) >> 2
 struct CornerAverage {
@@ -29,11 +29,31 @@ struct CornerSharpen {
     }
 };
 
+// The fourth bytes of one 32-bit row, set aside while a loop writes every byte of the row: a
+// loop without a per-byte test vectorises, and the fourth bytes go back afterwards.
+class FourthBytes {
+public:
+    explicit FourthBytes(int width) : m_saved(static_cast<std::size_t>(width)) {}
+    void save(const std::uint8_t* row, std::size_t begin, std::size_t end)
+    {
+        for (std::size_t x = begin; x < end; ++x)
+            m_saved[x] = row[x * 4 + 3];
+    }
+    void restore(std::uint8_t* row, std::size_t begin, std::size_t end) const
+    {
+        for (std::size_t x = begin; x < end; ++x)
+            row[x * 4 + 3] = m_saved[x];
+    }
+
+private:
+    std::vector<std::uint8_t> m_saved;
+};
+
 // One row whose corner rows are other rows: nothing this row writes is read again in it, so the
 // compiler may keep the loop in registers and vectors.
 template <typename Op>
 void cornerRowApart(std::uint8_t* __restrict row, const std::uint8_t* __restrict top,
-    const std::uint8_t* __restrict bottom, int width, int radius, int pixelBytes, Op op)
+    const std::uint8_t* __restrict bottom, int width, int radius, int pixelBytes, FourthBytes& fourth, Op op)
 {
     const auto pb = static_cast<std::size_t>(pixelBytes);
     const auto r = static_cast<std::size_t>(radius);
@@ -50,11 +70,13 @@ void cornerRowApart(std::uint8_t* __restrict row, const std::uint8_t* __restrict
     for (std::size_t x = 0; x < interiorBegin; ++x)
         edge(x);
     // Inside, every byte's neighbours are the same channel radius pixels away.
+    if (pb == 4)
+        fourth.save(row, interiorBegin, interiorEnd);
     const std::size_t d = r * pb;
-    for (std::size_t i = interiorBegin * pb; i < interiorEnd * pb; ++i) {
-        const std::uint8_t v = op(top[i - d], top[i + d], bottom[i - d], bottom[i + d], row[i]);
-        row[i] = isColourByte(i, pixelBytes) ? v : row[i];
-    }
+    for (std::size_t i = interiorBegin * pb; i < interiorEnd * pb; ++i)
+        row[i] = op(top[i - d], top[i + d], bottom[i - d], bottom[i + d], row[i]);
+    if (pb == 4)
+        fourth.restore(row, interiorBegin, interiorEnd);
     for (std::size_t x = interiorEnd; x < w; ++x)
         edge(x);
 }
@@ -81,6 +103,7 @@ void cornerPass(Dib& picture, int radius, Op op)
     if (pixelBytes == 0)
         return;
     const int h = picture.height();
+    FourthBytes fourth(pixelBytes == 4 ? picture.width() : 0);
     for (int y = 0; y < h; ++y) {
         const int top = std::max(y - radius, 0);
         const int bottom = std::min(y + radius, h - 1);
@@ -90,7 +113,7 @@ void cornerPass(Dib& picture, int radius, Op op)
                 pixelBytes, op);
         else
             cornerRowApart(row, picture.memoryRow(top), picture.memoryRow(bottom), picture.width(), radius,
-                pixelBytes, op);
+                pixelBytes, fourth, op);
     }
 }
 
@@ -102,14 +125,18 @@ void applyEmboss(Dib& picture)
     if (pixelBytes == 0)
         return;
     const auto pb = static_cast<std::size_t>(pixelBytes);
-    const std::size_t last = static_cast<std::size_t>(picture.width() - 1) * pb;
+    const auto width = static_cast<std::size_t>(picture.width());
+    const std::size_t last = (width - 1) * pb;
+    FourthBytes fourth(pixelBytes == 4 ? picture.width() : 0);
     for (int y = 0; y < picture.height(); ++y) {
         std::uint8_t* row = picture.memoryRow(y);
+        if (pb == 4)
+            fourth.save(row, 0, width);
         // Left to right, so the right neighbour is still unchanged when read.
-        for (std::size_t i = 0; i < last; ++i) {
-            const auto v = static_cast<std::uint8_t>((row[i + pb] + (255 - row[i])) >> 1);
-            row[i] = isColourByte(i, pixelBytes) ? v : row[i];
-        }
+        for (std::size_t i = 0; i < last; ++i)
+            row[i] = static_cast<std::uint8_t>((row[i + pb] + (255 - row[i])) >> 1);
+        if (pb == 4)
+            fourth.restore(row, 0, width);
         for (std::size_t c = 0; c < 3; ++c)
             row[last + c] = 127; // (v + (255 − v)) >> 1
     }

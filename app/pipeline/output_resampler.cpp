@@ -54,9 +54,13 @@ constexpr int kBetweenBits = 6;
 constexpr int kVerticalShift = OutputResampler::kWeightBits - kBetweenBits;
 constexpr int kHorizontalShift = OutputResampler::kWeightBits + kBetweenBits;
 
+// Both passes are also built for AVX2 (picked at load time where the processor has it): the
+// 32-bit multiply-adds then run eight at a time. Integer arithmetic, so both builds give the
+// same bytes.
+//
 // Each output row is a weighted sum of whole source rows, so the pass runs over contiguous bytes
 // with one weight at a time; this is the pass that reduces the most data on a typical shrink.
-void verticalPass(const Dib& source, std::vector<std::int16_t>& between, int outputHeight,
+__attribute__((target_clones("avx2", "default"))) void verticalPass(const Dib& source, std::vector<std::int16_t>& between, int outputHeight,
     const OutputResampler::Axis& axis)
 {
     const std::size_t bytes = rowBytes(source);
@@ -79,7 +83,7 @@ void verticalPass(const Dib& source, std::vector<std::int16_t>& between, int out
     }
 }
 
-void horizontalPass(const std::vector<std::int16_t>& between, Dib& out, int sourceWidth,
+__attribute__((target_clones("avx2", "default"))) void horizontalPass(const std::vector<std::int16_t>& between, Dib& out, int sourceWidth,
     const OutputResampler::Axis& axis)
 {
     const int dw = out.width();

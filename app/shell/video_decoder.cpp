@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include <cstring>
+#include <vector>
 
 namespace fw::video {
 
@@ -38,6 +39,7 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
 using ScalerPtr = std::unique_ptr<SwsContext, ScalerFreer>;
 
 constexpr AVRational kMicroseconds{1, 1000000};
+constexpr std::size_t kRowSlack = 64; // bytes swscale may write past a row's last pixel
 
 std::string avErrorText(int code)
 {
@@ -96,6 +98,7 @@ struct VideoDecoder::Impl {
     FramePtr scratch; // receives the next one, so a failed decode keeps the current one
     PacketPtr packet;
     ScalerPtr scaler;
+    std::vector<std::uint8_t> converted; // rows as swscale writes them, with room to spare
 
     int streamIndex = -1;
     int videoStreams = 0;
@@ -458,16 +461,21 @@ bool VideoDecoder::PictureToBitmap(Dib& bitmap)
         sws_setColorspaceDetails(sws, coefficients, fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
                                  1 << 16, 1 << 16);
     }
-    // The picture's top row goes to the bitmap's top row, which a bottom-up bitmap stores last.
-    std::uint8_t* dst[4] = {bitmap.scanLine(0), nullptr, nullptr, nullptr};
-    const int dstStride[4] = {-static_cast<int>(bitmap.stride()), 0, 0, 0};
+    // swscale's vector code writes whole blocks of pixels past the end of a row, so it fills
+    // a padded buffer of its own and the rows are copied from there.
+    const std::size_t rowBytes = static_cast<std::size_t>(f->width) * static_cast<std::size_t>((dibDepth(bits) + 7) / 8);
+    const std::size_t pitch = (rowBytes + kRowSlack + 63) & ~std::size_t{63};
+    d->converted.resize(pitch * static_cast<std::size_t>(f->height) + kRowSlack);
+    std::uint8_t* dst[4] = {d->converted.data(), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {static_cast<int>(pitch), 0, 0, 0};
     sws_scale(sws, f->data, f->linesize, 0, f->height, dst, dstStride);
-    if (bits == 32) { // our fourth byte is always 0, whatever the converter left there
-        for (int y = 0; y < bitmap.height(); ++y) {
-            std::uint8_t* row = bitmap.memoryRow(y);
-            for (int x = 0; x < bitmap.width(); ++x)
+    // The picture's top row goes to the bitmap's top row, which a bottom-up bitmap stores last.
+    for (int y = 0; y < f->height; ++y) {
+        std::uint8_t* row = bitmap.scanLine(y);
+        std::memcpy(row, d->converted.data() + pitch * static_cast<std::size_t>(y), rowBytes);
+        if (bits == 32) // our fourth byte is always 0, whatever the converter left there
+            for (int x = 0; x < f->width; ++x)
                 row[4 * x + 3] = 0;
-        }
     }
     return true;
 }

@@ -73,6 +73,9 @@ TEST(AspectText, HashDotHashPattern)
     EXPECT_EQ(fw::AspectText(640, 320), "2 : 1");
     EXPECT_EQ(fw::AspectText(352, 288), "1.22 : 1");
     EXPECT_EQ(fw::FormatHashDotHash(1.5), "1.5") << "no trailing zero";
+    EXPECT_EQ(fw::AspectText(720, 640), "1.13 : 1") << "a pattern rounds an exact half (1.125) up";
+    EXPECT_EQ(fw::AspectText(704, 512), "1.38 : 1") << "1.375, also an exact half";
+    EXPECT_EQ(fw::AspectText(0, 480), " : 1") << "# writes no digit for a zero";
 }
 
 TEST(SegmentSummary, EstimatesPlusOne)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 using fw::fixtures::paintFrame;
@@ -9,7 +11,7 @@ using fw::fixtures::readFrameNumber;
 
 struct PaintCase {
     int width, height, number;
-    const char* why;
+    const char* why;    friend void PrintTo(const PaintCase& c, std::ostream* os) { *os << c.why; }
 };
 
 class FrameNumber : public testing::TestWithParam<PaintCase> {};

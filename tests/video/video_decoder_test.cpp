@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fstream>
 #include <vector>
 
@@ -31,7 +33,7 @@ std::int64_t frameTimeUs(const VideoSpec& s, int n)
 struct LoadCase {
     VideoSpec spec;
     std::int64_t fps, totalFrames, frameSpan;
-    const char* why;
+    const char* why;    friend void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.why; }
 };
 
 class LoadedValues : public testing::TestWithParam<LoadCase> {};
@@ -120,7 +122,7 @@ struct DecodeCase {
     // packet that completed it, one reorder delay late, and the last drained picture has none.
     // -1: the stream carries no times at all.
     std::int64_t maxLeadUs;
-    const char* why;
+    const char* why;    friend void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.why; }
 };
 
 VideoSpec coded(Codec codec, Container container, int bFrames, int gop = 12)
@@ -225,18 +227,45 @@ TEST(PictureToBitmap, ThirtyTwoBitsCarryTheSamePixelsAndAZeroFourthByte)
     EXPECT_EQ(dec.PictureTime(), fw::video::kNoPictureTime);
 }
 
+TEST(PictureToBitmap, WidthsThatAreNoMultipleOfTheConvertersBlockKeepTheirLeftEdge)
+{
+    // swscale writes a block of pixels past a row's end for such widths (1080: 24 to 32 bytes).
+    // Written straight into a bottom-up bitmap, that block lands on the start of the row above,
+    // and past the end of the buffer for the top row.
+    TempDir dir;
+    VideoSpec spec = coded(Codec::H264, Container::Mkv, 0);
+    spec.width = 1080;
+    spec.height = 64;
+    spec.frames = 2;
+    write(dir / "wide.mkv", spec);
+    VideoDecoder dec;
+    ASSERT_TRUE(dec.OpenVideo(dir / "wide.mkv"));
+    ASSERT_TRUE(dec.DecodeNext());
+    for (int bits : {24, 32}) {
+        ASSERT_TRUE(dec.SetOutputBits(bits));
+        fw::Dib bmp;
+        ASSERT_TRUE(dec.PictureToBitmap(bmp));
+        const int bytes = bits / 8;
+        // Below the number blocks the background's blue runs from 60 at the left to 180 at the
+        // right; a copy of the right edge at the left stands out.
+        for (int y = spec.height / 4; y < spec.height; ++y)
+            for (int x = 0; x < 12; ++x)
+                ASSERT_LT(bmp.scanLine(y)[bytes * x], 100) << bits << " bits, pixel " << x << "," << y;
+    }
+}
+
 // ---- Seeking -------------------------------------------------------------------------------
 
 struct SeekCase {
     std::int64_t targetUs;
     int targetFrame;
-    const char* why;
+    const char* why;    friend void PrintTo(const SeekCase& c, std::ostream* os) { *os << c.why; }
 };
 
 struct GopFile {
     Codec codec;
     Container container;
-    const char* name;
+    const char* name;    friend void PrintTo(const GopFile& c, std::ostream* os) { *os << c.name; }
 };
 
 class SeekLongGop : public testing::TestWithParam<std::tuple<GopFile, SeekCase>> {};
@@ -322,7 +351,7 @@ struct BadCase {
     const char* name;
     std::string bytes; // written as the file; "<truncated>" keeps the head of a real video
     bool opens;
-    const char* why;
+    const char* why;    friend void PrintTo(const BadCase& c, std::ostream* os) { *os << c.why; }
 };
 
 class BadInput : public testing::TestWithParam<BadCase> {};
