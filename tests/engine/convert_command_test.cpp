@@ -237,3 +237,29 @@ TEST(ConvertGop, LongGopAndAllIntraGiveTheSameFrames)
 
 } // namespace
 } // namespace fw::enginetest
+
+namespace fw::enginetest {
+namespace {
+
+// Real clips of odd shapes; skipped where the shared test data is not present.
+class ConvertRealClip : public testing::TestWithParam<const char*> {};
+
+TEST_P(ConvertRealClip, ConvertsOneSecondToBmp)
+{
+    const std::filesystem::path clip = std::filesystem::path("/work/shared/testdata/real") / GetParam();
+    if (!std::filesystem::exists(clip))
+        GTEST_SKIP() << clip << " not present";
+    fixtures::TempDir out;
+    const Cli cli = convert({clip.string(), "--end", "00:00:00.500", "--ips", "4", "--size", "64x48", "--format", "bmp",
+                             "--out-dir", out.path().string(), "--quiet"});
+    EXPECT_EQ(cli.code, 0) << cli.err;
+    EXPECT_FALSE(cli.files.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, ConvertRealClip, testing::Values(
+    "exoplayer_sample.mp4",                  // 1080 x 720 H.264
+    "exoplayer_bear-vp9-odd-dimensions.webm" // 161 x 121
+    ));
+
+} // namespace
+} // namespace fw::enginetest
