@@ -43,7 +43,8 @@ void remapPixels(TGIFSubImage& frame, const std::array<std::uint8_t, 256>& map)
 }
 
 // Clean-up before merging: drop transparency nobody uses, and "restore" disposals that the
-// next frame covers completely anyway.
+// next, opaque frame covers completely anyway. The cover test is on frame i's rectangle: when
+// the next frame is only part of it, the restored area stays visible and must be kept.
 void cleanUpFirst(TGIFImage& image)
 {
     for (int i = 0; i < image.FrameCount(); ++i) {
@@ -63,8 +64,8 @@ void cleanUpFirst(TGIFImage& image)
         const int right = std::min(frame.Left + frame.Width(), next.Left + next.Width());
         const int bottom = std::min(frame.Top + frame.Height(), next.Top + next.Height());
         const bool overlap = left < right && top < bottom;
-        if (overlap && left == next.Left && top == next.Top && right == next.Left + next.Width()
-            && bottom == next.Top + next.Height())
+        if (overlap && left == frame.Left && top == frame.Top && right == frame.Left + frame.Width()
+            && bottom == frame.Top + frame.Height())
             gce->Disposal = 0;
     }
 }

@@ -191,6 +191,40 @@ TEST(CompactFrames, CleanUpDropsUnusedTransparencyAndForeignBlocks)
     EXPECT_FALSE(image.Frame(1).Transparent());
 }
 
+struct DisposalCase {
+    int nextLeft, nextTop, nextWidth, nextHeight;
+    int expectedDisposal;
+    const char* why;
+};
+
+class CleanUpDisposal : public ::testing::TestWithParam<DisposalCase> {};
+
+TEST_P(CleanUpDisposal, RestoreIsDroppedOnlyWhenTheNextFrameCoversIt)
+{
+    const DisposalCase& c = GetParam();
+    TGIFImage image;
+    const auto palette = testing::SpreadPalette(4);
+    image.AppendFrame(IndexedDib(6, 6, palette, [](int x, int) { return x % 4; }));
+    image.AppendFrame(IndexedDib(c.nextWidth, c.nextHeight, palette, [](int, int y) { return y % 4; }));
+    image.Frame(1).Left = c.nextLeft;
+    image.Frame(1).Top = c.nextTop;
+    auto& first = image.Frame(0).EnsureGraphicControlExtension();
+    first.Disposal = 2;
+    first.Delay = 10; // keeps the block through the final clean-up
+    CompactOptions cleanupOnly;
+    cleanupOnly.cleanup = true;
+    image.CompactFrames(cleanupOnly);
+    const auto* gce = image.Frame(0).GraphicControlExtension();
+    ASSERT_NE(gce, nullptr);
+    EXPECT_EQ(gce->Disposal, c.expectedDisposal) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rectangles, CleanUpDisposal,
+    ::testing::Values(DisposalCase{0, 0, 6, 6, 0, "same rectangle: nothing of frame 0 stays visible"},
+        DisposalCase{0, 0, 8, 7, 0, "the next frame is larger and covers it"},
+        DisposalCase{1, 1, 3, 3, 2, "the next frame is inside: the restored border still shows"},
+        DisposalCase{4, 4, 6, 6, 2, "partial overlap"}));
+
 // Appearance: the compacted file must show the same pictures as the plain one.
 struct AppearanceCase {
     int frames;

@@ -118,9 +118,9 @@ struct DecodeCase {
     VideoSpec spec;
     const char* file;
     bool exactPixels;
-    // Containers that keep only decoding times: the first picture's time is guessed from the
-    // packet that completed it, one reorder delay late, and the last drained picture has none.
-    // -1: the stream carries no times at all.
+    // AVI keeps decoding times only: its writer shifts the stream by the reorder delay, so the
+    // first picture comes one frame after the stream's start, and the last drained picture has
+    // no time. -1: the stream carries no times at all.
     std::int64_t maxLeadUs;
     const char* why;    friend void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.why; }
 };
