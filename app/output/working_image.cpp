@@ -1,6 +1,7 @@
 #include "output/working_image.h"
 
 #include "output/bmp_writer.h"
+#include "output/gif_still_writer.h"
 #include "output/ico_writer.h"
 #include "output/jpeg_writer.h"
 #include "output/pcx_writer.h"
@@ -106,10 +107,10 @@ Status WorkingImage::encode(StillFormat format, ByteSink& sink) const
     case StillFormat::Tiff: return writeTiff(m_picture, m_params, sink);
     case StillFormat::Pcx: return writePcx(m_picture, m_params, sink);
     case StillFormat::Png: return writePng(m_picture, m_params, sink);
-    case StillFormat::Gif: break;
+    case StillFormat::Gif: return writeStillGif(m_picture, m_params, sink);
     case StillFormat::Ico: return writeIco(m_picture, m_alpha.empty() ? nullptr : &m_alpha, m_params, sink);
     }
-    sink.fail("GIF: still GIF files cannot be written yet");
+    sink.fail("Unknown picture format");
     return sink.status();
 }
 
