@@ -30,6 +30,13 @@ delay=$(awk -v i="$ips" -v f="$fps_rate" 'BEGIN { r = (i < f ? i : f); printf "%
 ffmpeg -v error -ss "$s" -to "$e" -i "$clip" -vf "${fpsfilter}scale=$width:$height:flags=lanczos" \
     -pix_fmt rgb24 -c:v ffv1 "$work/ref.mkv"
 
+score() { # gif, shift (frames the GIF starts late against the reference), filter
+    local a="[0:v]format=rgb24" b="[1:v]format=rgb24"
+    if [ "$2" -gt 0 ]; then b="$b,trim=start_frame=$2"; elif [ "$2" -lt 0 ]; then a="$a,trim=start_frame=$(( -$2 ))"; fi
+    ffmpeg -nostats -i "$1" -i "$work/ref.mkv" \
+        -lavfi "$a,setpts=N/TB[a];$b,setpts=N/TB[b];[a][b]$3=shortest=1" -f null - 2>&1
+}
+
 measure() { # name, output gif, command...
     local name=$1 out=$2
     shift 2
@@ -39,23 +46,31 @@ measure() { # name, output gif, command...
     rss=$(awk -F': ' '/Maximum resident set size/ { printf "%.0f", $2 / 1024 }' "$work/time.txt")
     size=$(( $(stat -c %s "$out") / 1024 ))
     frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$out")
-    local graph="[0:v]format=rgb24,setpts=N/TB[a];[1:v]format=rgb24,setpts=N/TB[b]"
-    psnr=$(ffmpeg -nostats -i "$out" -i "$work/ref.mkv" -lavfi "$graph;[a][b]psnr=shortest=1" -f null - 2>&1 \
-        | sed -n 's/.*average:\([0-9.inf]*\).*/\1/p' | tail -1)
-    ssim=$(ffmpeg -nostats -i "$out" -i "$work/ref.mkv" -lavfi "$graph;[a][b]ssim=shortest=1" -f null - 2>&1 \
-        | sed -n 's/.*All:\([0-9.]*\).*/\1/p' | tail -1)
-    echo "| $name | $wall | $rss | $size | $frames | $psnr | $ssim |"
+    # Frames are matched by position after the best shift of up to 6 frames: the program paces
+    # by the whole-number frame rate, so on a 29.83 fps clip its segment can start a few frames
+    # before FFmpeg's (the quality of a shifted frame would measure motion, not the palette).
+    local best_shift=0 best=-1 shift p
+    for shift in $(seq -6 6); do
+        p=$(score "$out" "$shift" psnr | sed -n 's/.*average:\([0-9.inf]*\).*/\1/p' | tail -1)
+        [ "$p" = inf ] && p=99
+        if awk -v a="${p:-0}" -v b="$best" 'BEGIN { exit !(a > b) }'; then best=$p best_shift=$shift; fi
+    done
+    psnr=$best
+    ssim=$(score "$out" "$best_shift" ssim | sed -n 's/.*All:\([0-9.]*\).*/\1/p' | tail -1)
+    echo "| $name | $wall | $rss | $size | $frames | $psnr | $ssim | $best_shift |"
 }
 
 echo "Clip $(basename "$clip") ${vw}x${vh} @ $rate fps, $start-$end, $ips images/s, output ${width}x${height}"
 echo
-echo "| tool | wall s | peak MB | size KB | frames | PSNR dB | SSIM |"
-echo "|---|---|---|---|---|---|---|"
-for q in best win256; do
-    mkdir -p "$work/fw_$q"
-    measure "Framewick convert --gif-quality $q" "$work/fw_$q/$(basename "${clip%.*}").gif" \
+echo "| tool | wall s | peak MB | size KB | frames | PSNR dB | SSIM | shift |"
+echo "|---|---|---|---|---|---|---|---|"
+for variant in "best" "best --no-dither" "win256"; do
+    dir="$work/fw_${variant// /}"
+    mkdir -p "$dir"
+    # shellcheck disable=SC2086 # the variant carries its options
+    measure "Framewick convert --gif-quality $variant" "$dir/$(basename "${clip%.*}").gif" \
         "$framewick" convert "$clip" --start "$start" --end "$end" --ips "$ips" --size "${width}x${height}" \
-        --gif-quality "$q" --delay "$delay" --out-dir "$work/fw_$q" --overwrite yes --quiet
+        --gif-quality $variant --delay "$delay" --out-dir "$dir" --overwrite yes --quiet
 done
 measure "ffmpeg palettegen + paletteuse" "$work/ff1.gif" \
     ffmpeg -v error -y -ss "$s" -to "$e" -i "$clip" \

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kBinBits = 6; // per channel: fine enough that a bin's mean is its colours' colour
 constexpr int kBins = 1 << (3 * kBinBits);
-constexpr int kRefinePasses = 6;
+constexpr int kRefinePasses = 10;
 // The octree start only needs a fair spread: a few million samples give the same palette as
 // every pixel of a long strip.
 constexpr std::uint64_t kOctreeSamples = 4'000'000;

@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, ConvertFormats, testing::Values(
     FormatCase{{"--format", "png"}, 3, true, "PNG"},
     FormatCase{{"--format", "ico", "--ico-size", "64"}, 3, false, "icon"},
     FormatCase{{"--format", "png", "--tvwall", "1x3+4"}, 1, true, "TV Wall as one PNG"},
-    FormatCase{{"--format", "jpg", "--size", "200x100", "--interp", "smooth", "--effect", "GrayScale"}, 3, true,
+    FormatCase{{"--format", "jpg", "--size", "200x100", "--interp", "smooth", "--effect", "GrayScale"}, 3, false,
                "scaled, with an effect"}));
 
 TEST_F(ConvertFixture, KeptRangeEditsMoveTheWrittenFrames)

@@ -51,12 +51,13 @@ struct GifRun {
     std::vector<std::uint8_t> bytes;
 };
 
+// A frame without a graphic control block (the optimiser drops an all-zero one) has no delay.
 int delayOf(const testsupport::GifImageBlock& image)
 {
     for (const auto& e : image.extensions)
         if (e.label == 0xF9 && !e.subBlocks.empty() && e.subBlocks[0].size() >= 3)
             return e.subBlocks[0][1] | (e.subBlocks[0][2] << 8);
-    return -1;
+    return 0;
 }
 
 struct DelayCase {
