@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Side-by-side conversion of one clip segment to an animated GIF by `Framewick convert` (Best
+# Quality and Windows 256 Colors) and by FFmpeg's two-stage palette recipes. Prints one Markdown
+# table row per tool: wall time, peak memory, file size, frames, and quality as the mean PSNR and
+# SSIM of every GIF frame against the source frames at the same times and size.
+#
+# usage: bench/compare.sh CLIP START END IPS WIDTH [FRAMEWICK]
+#   START, END  seconds or hh:mm:ss[.mmm]
+#   IPS         images per second; frames line up with FFmpeg's fps filter when IPS divides
+#               the clip's frame rate or is at least that rate (every frame taken)
+#   WIDTH       output width; the height keeps the clip's aspect (even)
+# Needs ffmpeg, ffprobe and GNU time (/usr/bin/time); bench only, not a build dependency.
+set -euo pipefail
+
+clip=$1 start=$2 end=$3 ips=$4 width=$5
+framewick=${6:-$(dirname "$0")/../build/release/app/Framewick}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+read -r vw vh rate < <(ffprobe -v error -select_streams v:0 -show_entries stream=width,height,avg_frame_rate \
+    -of default=nw=1:nk=1 "$clip" | tr "\n" " "; echo)
+height=$(( (width * vh / vw + 1) / 2 * 2 ))
+secs() { awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }' <<<"$1"; }
+s=$(secs "$start") e=$(secs "$end")
+fps_rate=$(awk -v r="$rate" 'BEGIN { split(r, a, "/"); print (a[2] ? a[1] / a[2] : a[1]) }')
+if awk -v i="$ips" -v f="$fps_rate" 'BEGIN { exit !(i >= f) }'; then fpsfilter="" ; else fpsfilter="fps=$ips,"; fi
+delay=$(awk -v i="$ips" -v f="$fps_rate" 'BEGIN { r = (i < f ? i : f); printf "%.2f", 1 / r }')
+
+# Reference frames: the source at the same times, scaled with Lanczos to the same size.
+ffmpeg -v error -ss "$s" -to "$e" -i "$clip" -vf "${fpsfilter}scale=$width:$height:flags=lanczos" \
+    -pix_fmt rgb24 -c:v ffv1 "$work/ref.mkv"
+
+score() { # gif, shift (frames the GIF starts late against the reference), filter
+    local a="[0:v]format=rgb24" b="[1:v]format=rgb24"
+    if [ "$2" -gt 0 ]; then b="$b,trim=start_frame=$2"; elif [ "$2" -lt 0 ]; then a="$a,trim=start_frame=$(( -$2 ))"; fi
+    ffmpeg -nostats -i "$1" -i "$work/ref.mkv" \
+        -lavfi "$a,setpts=N/TB[a];$b,setpts=N/TB[b];[a][b]$3=shortest=1" -f null - 2>&1
+}
+
+measure() { # name, output gif, command...
+    local name=$1 out=$2
+    shift 2
+    /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>"$work/err.txt" || { echo "| $name | failed: $(tail -1 "$work/err.txt") |"; return; }
+    local wall rss size frames psnr ssim
+    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; printf "%.2f", s }' "$work/time.txt")
+    rss=$(awk -F': ' '/Maximum resident set size/ { printf "%.0f", $2 / 1024 }' "$work/time.txt")
+    size=$(( $(stat -c %s "$out") / 1024 ))
+    frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$out")
+    # Frames are matched by position after the best shift of up to 6 frames: the program paces
+    # by the whole-number frame rate, so on a 29.83 fps clip its segment can start a few frames
+    # before FFmpeg's (the quality of a shifted frame would measure motion, not the palette).
+    local best_shift=0 best=-1 shift p
+    for shift in $(seq -6 6); do
+        p=$(score "$out" "$shift" psnr | sed -n 's/.*average:\([0-9.inf]*\).*/\1/p' | tail -1)
+        [ "$p" = inf ] && p=99
+        if awk -v a="${p:-0}" -v b="$best" 'BEGIN { exit !(a > b) }'; then best=$p best_shift=$shift; fi
+    done
+    psnr=$best
+    ssim=$(score "$out" "$best_shift" ssim | sed -n 's/.*All:\([0-9.]*\).*/\1/p' | tail -1)
+    echo "| $name | $wall | $rss | $size | $frames | $psnr | $ssim | $best_shift |"
+}
+
+echo "Clip $(basename "$clip") ${vw}x${vh} @ $rate fps, $start-$end, $ips images/s, output ${width}x${height}"
+echo
+echo "| tool | wall s | peak MB | size KB | frames | PSNR dB | SSIM | shift |"
+echo "|---|---|---|---|---|---|---|---|"
+for variant in "best" "best --no-dither" "win256"; do
+    dir="$work/fw_${variant// /}"
+    mkdir -p "$dir"
+    # shellcheck disable=SC2086 # the variant carries its options
+    measure "Framewick convert --gif-quality $variant" "$dir/$(basename "${clip%.*}").gif" \
+        "$framewick" convert "$clip" --start "$start" --end "$end" --ips "$ips" --size "${width}x${height}" \
+        --gif-quality $variant --delay "$delay" --out-dir "$dir" --overwrite yes --quiet
+done
+measure "ffmpeg palettegen + paletteuse" "$work/ff1.gif" \
+    ffmpeg -v error -y -ss "$s" -to "$e" -i "$clip" \
+    -vf "${fpsfilter}scale=$width:$height:flags=lanczos,split[a][b];[a]palettegen[p];[b][p]paletteuse" "$work/ff1.gif"
+measure "ffmpeg stats_mode=diff + bayer:5 rectangle" "$work/ff2.gif" \
+    ffmpeg -v error -y -ss "$s" -to "$e" -i "$clip" \
+    -vf "${fpsfilter}scale=$width:$height:flags=lanczos,split[a][b];[a]palettegen=stats_mode=diff[p];[b][p]paletteuse=dither=bayer:bayer_scale=5:diff_mode=rectangle" "$work/ff2.gif"
