@@ -1,5 +1,7 @@
 #include "fixture_video.h"
 
+#include "shell/av_handles.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -22,27 +24,6 @@ namespace fw::fixtures {
 namespace {
 
 constexpr int kBits = 16; // frame numbers 0..65535
-
-struct OutputCloser {
-    void operator()(AVFormatContext* p) const
-    {
-        if (p && p->pb && !(p->oformat->flags & AVFMT_NOFILE))
-            avio_closep(&p->pb);
-        avformat_free_context(p);
-    }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* p) const { av_frame_free(&p); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct ScalerFreer {
-    void operator()(SwsContext* p) const { sws_freeContext(p); }
-};
 
 std::string avText(int code)
 {
@@ -113,8 +94,8 @@ Status encodeAndWrite(AVCodecContext* enc, AVFormatContext* out, AVStream* st, c
 }
 
 struct Output {
-    std::unique_ptr<AVFormatContext, OutputCloser> format;
-    std::unique_ptr<AVCodecContext, CodecFreer> encoder;
+    av::OutputPtr format;
+    av::CodecPtr encoder;
     AVStream* stream = nullptr;
 };
 
@@ -271,8 +252,8 @@ Status writeVideo(const std::filesystem::path& file, const VideoSpec& spec)
     if (Status s = openOutput(o, file); !s)
         return s;
 
-    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
-    std::unique_ptr<AVPacket, PacketFreer> pkt(av_packet_alloc());
+    av::FramePtr frame(av_frame_alloc());
+    av::PacketPtr pkt(av_packet_alloc());
     if (!frame || !pkt)
         return Status::failure("out of memory");
     frame->format = enc->pix_fmt;
@@ -281,7 +262,7 @@ Status writeVideo(const std::filesystem::path& file, const VideoSpec& spec)
     rc = av_frame_get_buffer(frame.get(), 0);
     if (rc < 0)
         return failed("frame buffer", rc);
-    std::unique_ptr<SwsContext, ScalerFreer> sws(sws_getContext(spec.width, spec.height, AV_PIX_FMT_BGR24, spec.width,
+    av::ScalerPtr sws(sws_getContext(spec.width, spec.height, AV_PIX_FMT_BGR24, spec.width,
                                                                  spec.height, enc->pix_fmt, SWS_BICUBIC, nullptr,
                                                                  nullptr, nullptr));
     if (!sws)
@@ -328,8 +309,8 @@ Status writeSoundOnly(const std::filesystem::path& file, double seconds)
     if (Status s = openOutput(o, file); !s)
         return s;
 
-    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
-    std::unique_ptr<AVPacket, PacketFreer> pkt(av_packet_alloc());
+    av::FramePtr frame(av_frame_alloc());
+    av::PacketPtr pkt(av_packet_alloc());
     if (!frame || !pkt)
         return Status::failure("out of memory");
     const int perFrame = enc->frame_size > 0 ? enc->frame_size : 1024;

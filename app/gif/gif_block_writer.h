@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gif/byte_sink.h"
+#include "base/byte_sink.h"
 
 #include <array>
 #include <cstdint>
@@ -25,7 +25,7 @@ public:
     {
         if (m_used > 0)
             FlushBlock();
-        m_sink.writeByte(0);
+        m_sink.put8(0);
     }
 
     static constexpr int kMaxBlock = 255;

@@ -1,6 +1,6 @@
 #include "gif/gif_extensions.h"
 
-#include "gif/byte_sink.h"
+#include "base/byte_sink.h"
 #include "gif/gif_block_writer.h"
 
 namespace fw::gif {
@@ -26,9 +26,9 @@ void TGIFGraphicControlExtension::SaveToStream(ByteSink& sink) const
 {
     const std::uint8_t head[4] = {0x21, kLabel, 0x04, PackedFields()};
     sink.write(head, sizeof head);
-    sink.writeWord(Delay);
-    sink.writeByte(TransparentIndex);
-    sink.writeByte(0);
+    sink.putLe16(Delay);
+    sink.put8(TransparentIndex);
+    sink.put8(0);
 }
 
 void TGIFApplicationExtension::SaveToStream(ByteSink& sink) const
@@ -45,8 +45,8 @@ void TGIFAppExtNSLoop::SaveData(ByteSink& sink) const
 {
     const std::uint8_t head[2] = {0x03, 0x01};
     sink.write(head, sizeof head);
-    sink.writeWord(LoopCount);
-    sink.writeByte(0);
+    sink.putLe16(LoopCount);
+    sink.put8(0);
 }
 
 void TGIFUnknownAppExtension::SaveData(ByteSink& sink) const

@@ -7,9 +7,11 @@
 
 // The extension blocks a frame carries before its image data, each written as 0x21 and its
 // label.
-namespace fw::gif {
-
+namespace fw {
 class ByteSink;
+}
+
+namespace fw::gif {
 
 class TGIFExtension {
 public:

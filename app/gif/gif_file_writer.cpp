@@ -1,7 +1,7 @@
 // Saving a TGIFImage: header, logical screen, global table, each frame's extensions,
 // descriptor, own table and LZW data, then the trailer.
 #include "base/arith.h"
-#include "gif/byte_sink.h"
+#include "base/byte_sink.h"
 #include "gif/gif_block_writer.h"
 #include "gif/gif_image.h"
 
@@ -52,14 +52,14 @@ Status GifFileWriter::Write()
     if (!m_image.GlobalColorMap().Empty())
         writeColorTable(m_image.GlobalColorMap());
     const int count = m_image.FrameCount();
-    for (int i = 0; i < count && !m_sink.failed(); ++i) {
+    for (int i = 0; i < count && m_sink.ok(); ++i) {
         if (!writeFrame(m_image.Frame(i)))
             break;
         progress(ProgressStage::Running,
             static_cast<int>(roundHalfEven(static_cast<long double>(i + 1) * 100 / count)));
     }
-    m_sink.writeByte(0x3B); // trailer
-    if (!m_sink.failed())
+    m_sink.put8(0x3B); // trailer
+    if (m_sink.ok())
         progress(ProgressStage::Ending, 100);
     return m_sink.status();
 }
@@ -92,7 +92,7 @@ void GifFileWriter::writeHeader()
         const TGIFSubImage& frame = m_image.Frame(i);
         needs89a = needs89a || !frame.Extensions().empty() || (!frame.ColorMap().Empty() && frame.ColorMap().Sorted());
     }
-    m_sink.writeText(needs89a ? "GIF89a" : "GIF87a");
+    m_sink.putText(needs89a ? "GIF89a" : "GIF87a");
 }
 
 void GifFileWriter::writeLogicalScreenDescriptor()
@@ -104,11 +104,11 @@ void GifFileWriter::writeLogicalScreenDescriptor()
         packed |= 0x80;
     if (header.ColorMap.Sorted())
         packed |= 0x08;
-    m_sink.writeWord(header.ScreenWidth);
-    m_sink.writeWord(header.ScreenHeight);
-    m_sink.writeByte(packed);
-    m_sink.writeByte(0); // background colour index
-    m_sink.writeByte(0); // pixel aspect ratio
+    m_sink.putLe16(header.ScreenWidth);
+    m_sink.putLe16(header.ScreenHeight);
+    m_sink.put8(packed);
+    m_sink.put8(0); // background colour index
+    m_sink.put8(0); // pixel aspect ratio
 }
 
 // The entries, then black up to the power of two the packed fields announce.
@@ -154,12 +154,12 @@ void GifFileWriter::writeImageDescriptor(const TGIFSubImage& frame)
         if (table.Sorted())
             packed |= 0x20;
     }
-    m_sink.writeByte(0x2C);
-    m_sink.writeWord(static_cast<std::uint16_t>(frame.Left));
-    m_sink.writeWord(static_cast<std::uint16_t>(frame.Top));
-    m_sink.writeWord(static_cast<std::uint16_t>(frame.Width()));
-    m_sink.writeWord(static_cast<std::uint16_t>(frame.Height()));
-    m_sink.writeByte(packed); // never interlaced
+    m_sink.put8(0x2C);
+    m_sink.putLe16(static_cast<std::uint16_t>(frame.Left));
+    m_sink.putLe16(static_cast<std::uint16_t>(frame.Top));
+    m_sink.putLe16(static_cast<std::uint16_t>(frame.Width()));
+    m_sink.putLe16(static_cast<std::uint16_t>(frame.Height()));
+    m_sink.put8(packed); // never interlaced
 }
 
 bool GifFileWriter::writeImageData(const TGIFSubImage& frame)
@@ -174,7 +174,7 @@ bool GifFileWriter::writeImageData(const TGIFSubImage& frame)
             return false;
         }
     }
-    m_sink.writeByte(static_cast<std::uint8_t>(codeSize));
+    m_sink.put8(static_cast<std::uint8_t>(codeSize));
     TGIFWriter blocks(m_sink);
     m_encoder.Compress(frame.Pixels(), codeSize, blocks);
     blocks.Finish();
@@ -197,7 +197,7 @@ Status TGIFImage::SaveToFile(const std::string& path)
     // Checked before the file is touched, so a refused save leaves any earlier file alone.
     if (FrameCount() == 0)
         return Status::failure("Unsupported GIF version");
-    FileSink sink(path);
+    ReplacingFileSink sink(path);
     const Status written = SaveToStream(sink);
     if (!written)
         return written;

@@ -15,9 +15,11 @@
 // The in-memory GIF: header with the logical screen and global colour table, the ordered
 // frames with their own tables and extensions, and the settings used to reduce true-colour
 // frames.
-namespace fw::gif {
-
+namespace fw {
 class ByteSink;
+}
+
+namespace fw::gif {
 
 // Up to 256 (red, green, blue) entries and a sorted flag.
 class TGIFColorMap {

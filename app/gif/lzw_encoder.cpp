@@ -138,21 +138,18 @@ void TLZWEncoder::Compress(const IndexView& pixels, int minCodeSize, TGIFWriter&
 
 std::vector<std::uint8_t> LzwCodeStream(const IndexView& pixels, int minCodeSize)
 {
-    struct VectorSink final : ByteSink {
-        std::vector<std::uint8_t> bytes;
-        void put(const std::uint8_t* data, std::size_t size) override { bytes.insert(bytes.end(), data, data + size); }
-    };
     // Run through the real sub-block writer, then strip the length bytes and terminator.
-    VectorSink sink;
+    MemorySink sink;
     TGIFWriter writer(sink);
     TLZWEncoder encoder;
     encoder.Compress(pixels, minCodeSize, writer);
     writer.Finish();
+    const std::vector<std::uint8_t>& bytes = sink.bytes();
     std::vector<std::uint8_t> stream;
-    for (std::size_t i = 0; i < sink.bytes.size();) {
-        const std::size_t len = sink.bytes[i++];
-        stream.insert(stream.end(), sink.bytes.begin() + static_cast<std::ptrdiff_t>(i),
-            sink.bytes.begin() + static_cast<std::ptrdiff_t>(i + len));
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t len = bytes[i++];
+        stream.insert(stream.end(), bytes.begin() + static_cast<std::ptrdiff_t>(i),
+            bytes.begin() + static_cast<std::ptrdiff_t>(i + len));
         i += len;
     }
     return stream;

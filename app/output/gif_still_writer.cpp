@@ -1,30 +1,9 @@
 #include "output/gif_still_writer.h"
 
-#include "gif/byte_sink.h"
+#include "base/byte_sink.h"
 #include "gif/gif_image.h"
 
 namespace fw::stills {
-
-namespace {
-
-// Hands the GIF writer's bytes to our sink and stops the GIF writer once our sink has failed.
-class ForwardingSink final : public gif::ByteSink {
-public:
-    explicit ForwardingSink(stills::ByteSink& out) : m_out(out) {}
-
-protected:
-    void put(const std::uint8_t* data, std::size_t size) override
-    {
-        m_out.write(data, size);
-        if (!m_out.ok())
-            fail(m_out.status().error());
-    }
-
-private:
-    stills::ByteSink& m_out;
-};
-
-} // namespace
 
 Status writeStillGif(const Dib& picture, const WriterParams&, ByteSink& sink)
 {
@@ -38,10 +17,15 @@ Status writeStillGif(const Dib& picture, const WriterParams&, ByteSink& sink)
         sink.fail("GIF: " + assigned.error());
         return sink.status();
     }
-    ForwardingSink forward(sink);
-    const Status saved = image.SaveToStream(forward);
-    if (!saved)
-        sink.fail("GIF: " + saved.error()); // kept only if our sink had not failed first
+    // Encoded apart so the GIF writer's own refusals carry the "GIF: " prefix while a failure of
+    // the caller's sink keeps its own message.
+    MemorySink encoded;
+    const Status saved = image.SaveToStream(encoded);
+    if (!saved) {
+        sink.fail("GIF: " + saved.error());
+        return sink.status();
+    }
+    sink.write(encoded.bytes().data(), encoded.bytes().size());
     return sink.status();
 }
 

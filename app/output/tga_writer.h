@@ -2,7 +2,7 @@
 
 #include "base/dib.h"
 #include "base/result.h"
-#include "output/byte_sink.h"
+#include "base/byte_sink.h"
 #include "output/writer_params.h"
 
 namespace fw::stills {

@@ -1,4 +1,4 @@
-#include "gif/byte_sink.h"
+#include "base/byte_sink.h"
 #include "gif/gif_block_writer.h"
 #include "gif/gif_image.h"
 #include "gif/lzw_encoder.h"

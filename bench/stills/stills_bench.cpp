@@ -1,4 +1,4 @@
-#include "output/byte_sink.h"
+#include "base/byte_sink.h"
 #include "output/working_image.h"
 
 #include <benchmark/benchmark.h>
@@ -38,7 +38,7 @@ void encodeLoop(benchmark::State& state, WorkingImage& image, StillFormat format
 {
     std::size_t bytes = 0;
     for (auto _ : state) {
-        fw::stills::MemorySink sink;
+        fw::MemorySink sink;
         const fw::Status status = image.encode(format, sink);
         if (!status.ok()) {
             state.SkipWithError(status.error().c_str());

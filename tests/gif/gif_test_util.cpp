@@ -1,6 +1,6 @@
 #include "gif_test_util.h"
 
-#include "gif/byte_sink.h"
+#include "base/byte_sink.h"
 
 #include <gtest/gtest.h>
 

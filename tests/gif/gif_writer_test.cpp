@@ -1,4 +1,4 @@
-#include "gif/byte_sink.h"
+#include "base/byte_sink.h"
 #include "gif/gif_image.h"
 #include "gif/gif_timing.h"
 

@@ -1,6 +1,6 @@
 #include "output/ico_writer.h"
 
-#include "output/byte_sink.h"
+#include "base/byte_sink.h"
 #include "still_test_support.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +96,7 @@ Bytes encodeIcon(const fw::Dib& picture, const WriterParams& params, const fw::P
     image.params() = params;
     if (transparent)
         image.setTransparentColors(*transparent, *transparent);
-    fw::stills::MemorySink sink;
+    fw::MemorySink sink;
     EXPECT_TRUE(image.encode(StillFormat::Ico, sink).ok());
     return sink.take();
 }
@@ -225,7 +225,7 @@ TEST(IcoStretch, LinearStretchBlendsNeighbours)
 
 TEST(IcoWriter, RefusesSizesOutsideAnIcon)
 {
-    fw::stills::MemorySink sink;
+    fw::MemorySink sink;
     EXPECT_FALSE(fw::stills::writeIco(gradient(8, 8), nullptr, icon(0, 32), sink).ok());
 }
 

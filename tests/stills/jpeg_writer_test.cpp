@@ -200,7 +200,7 @@ TEST(JpegWriter, ChannelsAreNotSwapped)
 
 TEST(JpegWriter, RefusesAnEmptyPicture)
 {
-    fw::stills::MemorySink sink;
+    fw::MemorySink sink;
     EXPECT_FALSE(fw::stills::writeJpeg(fw::Dib(), WriterParams{}, sink).ok());
 }
 

@@ -1,6 +1,6 @@
 #include "output/still_options.h"
 
-#include "output/byte_sink.h"
+#include "base/byte_sink.h"
 #include "still_test_support.h"
 
 #include <gtest/gtest.h>
@@ -109,7 +109,7 @@ TEST(StillOptions, ParametersCarryOverToACaptureInAnotherFormat)
     StillOptions o;
     o.bmp = BmpColors::Colors16;
     ASSERT_TRUE(ApplyStillOptions(image, StillFormat::Bmp, o).ok());
-    fw::stills::MemorySink sink;
+    fw::MemorySink sink;
     ASSERT_TRUE(image.encode(StillFormat::Tga, sink).ok());
     EXPECT_EQ(sink.bytes()[2], 1) << "colour-mapped image type";
 }
@@ -163,7 +163,7 @@ TEST_P(BlackWhiteBmp, GreyAreasAreSolidOrDithered)
         EXPECT_EQ(whiteRight, area) << c.why;
     }
     // The file is a 1-bit bitmap of exactly these pixels.
-    fw::stills::MemorySink sink;
+    fw::MemorySink sink;
     ASSERT_TRUE(image.encode(StillFormat::Bmp, sink).ok());
     EXPECT_EQ(le16(sink.bytes(), 28), 1u) << c.why;
     EXPECT_EQ(sink.bytes().size(), 14u + 40u + 8u + 80u * 480u) << c.why;

@@ -1,6 +1,6 @@
 #include "still_test_support.h"
 
-#include "output/byte_sink.h"
+#include "base/byte_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ Bytes encode(const fw::Dib& picture, fw::stills::StillFormat format, const fw::s
     fw::stills::WorkingImage image;
     image.assign(picture);
     image.params() = params;
-    fw::stills::MemorySink sink;
+    fw::MemorySink sink;
     const fw::Status status = image.encode(format, sink);
     EXPECT_TRUE(status.ok()) << status.error();
     return sink.take();

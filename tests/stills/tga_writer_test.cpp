@@ -1,6 +1,6 @@
 #include "output/tga_writer.h"
 
-#include "output/byte_sink.h"
+#include "base/byte_sink.h"
 #include "still_test_support.h"
 
 #include <gtest/gtest.h>
@@ -175,7 +175,7 @@ TEST_P(TgaRle, PacketsAreTheShortestObviousOnes)
 {
     const RleCase& c = GetParam();
     Bytes pixels(c.pixels.begin(), c.pixels.end());
-    fw::stills::MemorySink sink;
+    fw::MemorySink sink;
     fw::stills::encodeTgaRle(pixels.data(), static_cast<int>(pixels.size()), 1, sink);
     EXPECT_EQ(sink.bytes(), c.packets) << c.why;
 }

@@ -4,10 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
-namespace fw::stills {
+namespace fw {
 
 // Where a writer puts its bytes. The first failure is kept and every later write is dropped, so
 // a writer emits its whole layout without checking each call and looks at status() once.
@@ -23,6 +24,7 @@ public:
     void putLe32(std::uint32_t v);
     void putBe32(std::uint32_t v);
     void putZeros(std::size_t count);
+    void putText(const char* text); // without the terminating zero
 
     // Records a failure found by the writer itself (a library error); the first one wins.
     void fail(std::string message);
@@ -34,8 +36,8 @@ public:
 
 protected:
     ByteSink() = default;
-    // Returns false and fills message on failure.
-    virtual bool put(const std::uint8_t* data, std::size_t size, std::string& message) = 0;
+    // Stores the bytes; a sink that cannot calls fail().
+    virtual void put(const std::uint8_t* data, std::size_t size) = 0;
 
 private:
     bool m_failed = false;
@@ -50,7 +52,7 @@ public:
     std::vector<std::uint8_t> take() { return std::move(m_bytes); }
 
 protected:
-    bool put(const std::uint8_t* data, std::size_t size, std::string& message) override;
+    void put(const std::uint8_t* data, std::size_t size) override;
 
 private:
     std::vector<std::uint8_t> m_bytes;
@@ -68,7 +70,7 @@ public:
     Status close();
 
 protected:
-    bool put(const std::uint8_t* data, std::size_t size, std::string& message) override;
+    void put(const std::uint8_t* data, std::size_t size) override;
 
 private:
     bool flush(std::string& message);
@@ -80,4 +82,26 @@ private:
     std::vector<std::uint8_t> m_buffer;
 };
 
-} // namespace fw::stills
+// Writes to a temporary file beside the target and renames it over the target on commit(), so
+// a failed or abandoned save never leaves a partial file or destroys the previous one.
+class ReplacingFileSink final : public ByteSink {
+public:
+    explicit ReplacingFileSink(std::string path);
+    ~ReplacingFileSink() override; // removes the temporary file unless committed
+
+    // Flushes, closes and renames; returns the first error of the whole write.
+    Status commit();
+
+protected:
+    void put(const std::uint8_t* data, std::size_t size) override;
+
+private:
+    void discard();
+
+    std::string m_path;
+    std::string m_tempPath;
+    std::FILE* m_file = nullptr;
+    bool m_committed = false;
+};
+
+} // namespace fw

@@ -1,4 +1,4 @@
-#include "output/byte_sink.h"
+#include "base/byte_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 
 namespace {
 
-using fw::stills::ByteSink;
-using fw::stills::FileSink;
-using fw::stills::MemorySink;
+using fw::ByteSink;
+using fw::FileSink;
+using fw::MemorySink;
 
 TEST(ByteSink, WritesLittleAndBigEndianFields)
 {
