@@ -209,6 +209,11 @@ void PlayerTest::escapeAbortsSeek()
     QCOMPARE(shownFrame(f), 0);
     QVERIFY(f.PictureTimeOrZero() < 9000000);
 
+    // A held key repeats as release and press pairs; those releases do not end the hold.
+    QKeyEvent repeated(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(&f, &repeated);
+    QVERIFY(f.SeekAbort);
+
     // Released: the next seek runs to its target.
     QTest::keyRelease(&f, Qt::Key_Escape);
     QVERIFY(!f.SeekAbort);
@@ -316,7 +321,9 @@ void PlayerTest::spaceWithoutVideo()
     TForm1& f = p.form();
     f.show();
     QVERIFY(!f.PlaybackStopped);
-    QTest::keyClick(&f, Qt::Key_Space); // Pause, as playback is not marked stopped
+    // Pause, as playback is not marked stopped. A label leaves the key to its parents, which
+    // must not run the preview again.
+    QTest::keyClick(f.work_info, Qt::Key_Space);
     QVERIFY(f.PlaybackStopped);
     QVERIFY(!f.PLAY_BUTTON->isEnabled());
     f.SS_EDIT->clear();
