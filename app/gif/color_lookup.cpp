@@ -41,7 +41,7 @@ int TFastColorLookup::search(int r, int g, int b, int cell)
     // Two passes that the compiler turns into vector code: all distances, then the smallest.
     // Taking the first index at the minimum equals a linear scan that replaces the best only on
     // a strictly smaller distance.
-    alignas(64) std::array<std::int16_t, 256> distance;
+    alignas(64) std::array<std::int16_t, 256> distance{};
     const int n = m_searchLength;
     const auto r16 = static_cast<std::int16_t>(r), g16 = static_cast<std::int16_t>(g),
                b16 = static_cast<std::int16_t>(b);

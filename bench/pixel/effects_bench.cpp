@@ -12,7 +12,6 @@ using fw::Dib;
 namespace px = fw::pixel;
 
 // Each effect on a 1280 × 720 frame: the output form at 24 bits, the preview form at 32 bits.
-// Black/White, which needs the GIF colour reduction, is measured in black_white_bench.cpp.
 void runEffect(benchmark::State& state, int bpp, void (*apply)(Dib&, px::NoiseSource&))
 {
     Dib picture = px::bench::framePicture(1280, 720, bpp);
@@ -31,6 +30,8 @@ void runEffect(benchmark::State& state, int bpp, void (*apply)(Dib&, px::NoiseSo
     }                                                                                                                  \
     BENCHMARK(BM_##name)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)
 
+FW_EFFECT_BENCH(BlackWhite24, 24, px::applyBlackWhite(p));
+FW_EFFECT_BENCH(BlackWhite32, 32, px::applyBlackWhite(p));
 FW_EFFECT_BENCH(GrayScaleOutput24, 24, px::applyGrayScaleOutput(p));
 FW_EFFECT_BENCH(GrayScalePreview32, 32, px::applyGrayScalePreview(p));
 FW_EFFECT_BENCH(Emboss24, 24, px::applyEmboss(p));
