@@ -12,15 +12,19 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QUrl>
 
 namespace fw::shell {
@@ -50,12 +54,16 @@ TForm1::TForm1(ProgramWindows& windows, QWidget* parent) : QWidget(parent), m_wi
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    QCoreApplication::instance()->removeEventFilter(this);
+}
 
 void TForm1::FormCreate()
 {
     setMask(platform::roundRectRegion(0, 0, width() + 1, height() + 1, 9, 9));
-    // The marker drag filter arrives with the timeline's behaviour.
+    // The marker drag and the key preview see every event the application delivers.
+    QCoreApplication::instance()->installEventFilter(this);
     QString folder = QCoreApplication::applicationDirPath();
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
@@ -90,6 +98,25 @@ void TForm1::wireControls()
     connect(pic_width, &QSpinBox::valueChanged, this, &TForm1::pic_widthChange);
     connect(pic_height, &QSpinBox::valueChanged, this, &TForm1::pic_heightChange);
     path->installEventFilter(this);
+
+    connect(PLAY_BUTTON, &TZNQButton::clicked, this, &TForm1::PLAY_BUTTONClick);
+    connect(PAUSE_BUTTON, &TZNQButton::clicked, this, &TForm1::PAUSE_BUTTONClick);
+    connect(STOP_BUTTON, &TZNQButton::clicked, this, &TForm1::STOP_BUTTONClick);
+    connect(PREV_BUTTON, &TZNQButton::clicked, this, &TForm1::PREV_BUTTONClick);
+    connect(NEXT_BUTTON, &TZNQButton::clicked, this, &TForm1::NEXT_BUTTONClick);
+    connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(display, &controls::PictureBox::clicked, this, &TForm1::displayClick);
+    connect(PaintBox1, &controls::PictureBox::mouseDown, this,
+            [this](Qt::MouseButton, QPoint pos) { PaintBox1MouseDown(pos.x()); });
+    for (QLineEdit* edit : {SH_EDIT, SM_EDIT, SS_EDIT, EH_EDIT, EM_EDIT, ES_EDIT})
+        connect(edit, &QLineEdit::textChanged, this, [this, edit] { TimeEditChange(edit); });
+    connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
+    connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
+    connect(IPS, &QDoubleSpinBox::valueChanged, this, &TForm1::IPSChange);
+    connect(ComboBox2, &QComboBox::activated, this, &TForm1::ComboBox2Change);
+    for (QSpinBox* grid : {row_info, col_info, space_info})
+        connect(grid, &QSpinBox::valueChanged, RadioButton2, [this] { RadioButton2->setChecked(true); });
+    connect(RUN_BUTTON, &TZNQButton::clicked, this, &TForm1::RUN_BUTTONClick);
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -143,6 +170,16 @@ void TForm1::moveEvent(QMoveEvent* event)
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    MarkerMouseHook(watched, event);
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this) {
+            if (event->type() == QEvent::KeyPress)
+                FormKeyDown(watched, static_cast<QKeyEvent*>(event));
+            else
+                FormKeyUp(static_cast<QKeyEvent*>(event));
+        }
+    }
     // pathKeyPress: a typed character only brings the hint; the edit is read-only.
     if (watched == path && event->type() == QEvent::KeyPress
         && !static_cast<QKeyEvent*>(event)->text().isEmpty()) {

@@ -18,6 +18,7 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -66,6 +67,22 @@ public:
     void CheckBox5Click();
     void pic_widthChange();
     void pic_heightChange();
+    // Player and timeline.
+    void PLAY_BUTTONClick();
+    void PAUSE_BUTTONClick();
+    void STOP_BUTTONClick();
+    void PREV_BUTTONClick();
+    void NEXT_BUTTONClick();
+    void Timer1Timer();
+    void PaintBox1MouseDown(int x);
+    void displayClick();
+    // Segment and output settings.
+    void TimeEditChange(QLineEdit* edit);
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void IPSChange();
+    void ComboBox2Change(int index);
+    void RUN_BUTTONClick();
 
     // Shared helpers of the main window.
     bool ShowNextFrame();
@@ -74,6 +91,16 @@ public:
     void ShowTimeInEdits(std::int64_t us, bool start);
     void PaintBox1Paint();
     void FitWorkImage();
+    // Processes window messages for at least `ms` milliseconds (at least once).
+    void PumpDelay(int ms);
+    // Shows the frame after the first one at or past `target`; false when Escape or a close
+    // interrupted the decoding.
+    bool SeekToTime(std::int64_t target);
+    void PlaceMarker(bool start);
+    // The decoder's picture time, 0 when it has none (the decoder's "unknown").
+    std::int64_t PictureTimeOrZero() const;
+    // The position shown: the picture time, or FrameClock when that is 0.
+    std::int64_t ShownPosition() const;
 
     video::VideoDecoder* decoder() { return FAVProbe.get(); }
     // True once closing has released (or scheduled the release of) the decoder.
@@ -187,6 +214,12 @@ private:
     void endLoad();
     // Processes pending events; false when a close arrived meanwhile.
     bool pump();
+    // Key preview: Space and Escape for the whole window, any key in a size edit.
+    void FormKeyDown(QObject* watched, QKeyEvent* event);
+    void FormKeyUp(QKeyEvent* event);
+    // The marker drag, on every mouse event the application delivers.
+    void MarkerMouseHook(QObject* watched, QEvent* event);
+    void DropMarker(bool start);
 
     ProgramWindows& m_windows;
     std::unique_ptr<video::VideoDecoder> FAVProbe;
@@ -195,6 +228,13 @@ private:
     int m_busy = 0;
     bool m_closing = false;
     bool m_releasePending = false;
+    // Marker drag: screen x of the last mouse position seen, and whether a drag began.
+    int m_dragX = 0;
+    bool m_dragging = false;
+    // The key event last previewed and its receiver: a key a control leaves unused travels up
+    // to the parents and passes the application filter again.
+    const QEvent* m_previewedKey = nullptr;
+    QObject* m_previewedReceiver = nullptr;
 };
 
 // Marks a handler that processes pending events while it works, so that a close arriving
