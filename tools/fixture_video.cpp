@@ -203,42 +203,42 @@ int readFrameNumber(const Dib& picture)
     return number;
 }
 
-Status writeVideo(const std::filesystem::path& file, const VideoSpec& spec)
+Status writeVideo(const std::filesystem::path& file, const VideoSpec& plan)
 {
     av_log_set_level(AV_LOG_ERROR); // encoder statistics are noise in test output
-    if (spec.width < kMinWidth || spec.height < kMinHeight || spec.frames < 0 || spec.rateNum <= 0
-        || spec.rateDen <= 0 || spec.frames > (1 << kBits))
+    if (plan.width < kMinWidth || plan.height < kMinHeight || plan.frames < 0 || plan.rateNum <= 0
+        || plan.rateDen <= 0 || plan.frames > (1 << kBits))
         return Status::failure("unusable fixture geometry");
-    const char* muxer = muxerName(spec.container, spec.codec);
+    const char* muxer = muxerName(plan.container, plan.codec);
     if (!muxer)
         return Status::failure("this codec has no raw stream form here");
     Output o;
-    if (Status s = newOutput(o, file, muxer, encoderName(spec.codec)); !s)
+    if (Status s = newOutput(o, file, muxer, encoderName(plan.codec)); !s)
         return s;
     AVCodecContext* enc = o.encoder.get();
-    enc->width = spec.width;
-    enc->height = spec.height;
-    enc->pix_fmt = encoderFormat(spec.codec);
-    enc->time_base = AVRational{spec.rateDen, spec.rateNum};
-    enc->framerate = AVRational{spec.rateNum, spec.rateDen};
-    enc->gop_size = spec.gop;
-    enc->max_b_frames = spec.bFrames;
+    enc->width = plan.width;
+    enc->height = plan.height;
+    enc->pix_fmt = encoderFormat(plan.codec);
+    enc->time_base = AVRational{plan.rateDen, plan.rateNum};
+    enc->framerate = AVRational{plan.rateNum, plan.rateDen};
+    enc->gop_size = plan.gop;
+    enc->max_b_frames = plan.bFrames;
     enc->thread_count = 1;
-    if (spec.codec == Codec::Mpeg4 || spec.codec == Codec::Mjpeg) {
+    if (plan.codec == Codec::Mpeg4 || plan.codec == Codec::Mjpeg) {
         // Good fixed quality keeps the number blocks readable.
         enc->flags |= AV_CODEC_FLAG_QSCALE;
         enc->global_quality = FF_QP2LAMBDA * 3;
     }
-    if (spec.codec == Codec::Mpeg4)
-        enc->keyint_min = spec.gop; // no extra key frames at scene changes
-    if (spec.codec == Codec::H264) {
-        const std::string params = "keyint=" + std::to_string(spec.gop) + ":min-keyint=" + std::to_string(spec.gop)
-            + ":scenecut=0:bframes=" + std::to_string(spec.bFrames);
+    if (plan.codec == Codec::Mpeg4)
+        enc->keyint_min = plan.gop; // no extra key frames at scene changes
+    if (plan.codec == Codec::H264) {
+        const std::string params = "keyint=" + std::to_string(plan.gop) + ":min-keyint=" + std::to_string(plan.gop)
+            + ":scenecut=0:bframes=" + std::to_string(plan.bFrames);
         av_opt_set(enc->priv_data, "preset", "veryfast", 0);
         av_opt_set(enc->priv_data, "crf", "20", 0);
         av_opt_set(enc->priv_data, "x264-params", params.c_str(), 0);
     }
-    if (spec.codec == Codec::Mpeg4)
+    if (plan.codec == Codec::Mpeg4)
         av_opt_set_int(enc, "sc_threshold", 1000000000, AV_OPT_SEARCH_CHILDREN);
     int rc = avcodec_open2(enc, enc->codec, nullptr);
     if (rc < 0)
@@ -262,19 +262,19 @@ Status writeVideo(const std::filesystem::path& file, const VideoSpec& spec)
     rc = av_frame_get_buffer(frame.get(), 0);
     if (rc < 0)
         return failed("frame buffer", rc);
-    av::ScalerPtr sws(sws_getContext(spec.width, spec.height, AV_PIX_FMT_BGR24, spec.width,
-                                                                 spec.height, enc->pix_fmt, SWS_BICUBIC, nullptr,
+    av::ScalerPtr sws(sws_getContext(plan.width, plan.height, AV_PIX_FMT_BGR24, plan.width,
+                                                                 plan.height, enc->pix_fmt, SWS_BICUBIC, nullptr,
                                                                  nullptr, nullptr));
     if (!sws)
         return Status::failure("no converter to the encoder's format");
-    for (int i = 0; i < spec.frames; ++i) {
+    for (int i = 0; i < plan.frames; ++i) {
         rc = av_frame_make_writable(frame.get());
         if (rc < 0)
             return failed("frame buffer", rc);
-        const Dib picture = paintFrame(i, spec.width, spec.height);
+        const Dib picture = paintFrame(i, plan.width, plan.height);
         const std::uint8_t* src[4] = {picture.scanLine(0), nullptr, nullptr, nullptr};
         const int srcStride[4] = {-static_cast<int>(picture.stride()), 0, 0, 0};
-        sws_scale(sws.get(), src, srcStride, 0, spec.height, frame->data, frame->linesize);
+        sws_scale(sws.get(), src, srcStride, 0, plan.height, frame->data, frame->linesize);
         frame->pts = i;
         if (Status s = encodeAndWrite(enc, o.format.get(), o.stream, frame.get(), pkt.get()); !s)
             return s;

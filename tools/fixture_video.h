@@ -38,9 +38,9 @@ struct VideoSpec {
     int bFrames = 0; // MPEG-4 and H.264 only
 };
 
-// Writes the video; the spec's codec must fit the container (raw streams take MPEG-4, H.264 and
+// Writes the video; the plan's codec must fit the container (raw streams take MPEG-4, H.264 and
 // MJPEG). Frames are numbered from 0.
-Status writeVideo(const std::filesystem::path& file, const VideoSpec& spec);
+Status writeVideo(const std::filesystem::path& file, const VideoSpec& plan);
 
 // A sound-only file: a 440 Hz sine, 16-bit PCM in WAV, or AAC in Matroska when the name ends
 // in ".mka".

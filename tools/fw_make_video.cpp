@@ -48,7 +48,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     const std::string output = argv[1];
-    fw::fixtures::VideoSpec spec;
+    fw::fixtures::VideoSpec plan;
     double soundSeconds = -1;
     for (int i = 2; i < argc; ++i) {
         const std::string opt = argv[i];
@@ -58,13 +58,13 @@ int main(int argc, char* argv[])
         }
         const char* v = argv[++i];
         bool ok = true;
-        if (opt == "--size") ok = std::sscanf(v, "%dx%d", &spec.width, &spec.height) == 2;
-        else if (opt == "--rate") ok = std::sscanf(v, "%d/%d", &spec.rateNum, &spec.rateDen) == 2;
-        else if (opt == "--frames") ok = std::sscanf(v, "%d", &spec.frames) == 1;
-        else if (opt == "--gop") ok = std::sscanf(v, "%d", &spec.gop) == 1;
-        else if (opt == "--bframes") ok = std::sscanf(v, "%d", &spec.bFrames) == 1;
-        else if (opt == "--codec") ok = parseCodec(v, spec.codec);
-        else if (opt == "--container") ok = parseContainer(v, spec.container);
+        if (opt == "--size") ok = std::sscanf(v, "%dx%d", &plan.width, &plan.height) == 2;
+        else if (opt == "--rate") ok = std::sscanf(v, "%d/%d", &plan.rateNum, &plan.rateDen) == 2;
+        else if (opt == "--frames") ok = std::sscanf(v, "%d", &plan.frames) == 1;
+        else if (opt == "--gop") ok = std::sscanf(v, "%d", &plan.gop) == 1;
+        else if (opt == "--bframes") ok = std::sscanf(v, "%d", &plan.bFrames) == 1;
+        else if (opt == "--codec") ok = parseCodec(v, plan.codec);
+        else if (opt == "--container") ok = parseContainer(v, plan.container);
         else if (opt == "--sound") ok = std::sscanf(v, "%lf", &soundSeconds) == 1 && soundSeconds >= 0;
         else ok = false;
         if (!ok) {
@@ -74,7 +74,7 @@ int main(int argc, char* argv[])
         }
     }
     const fw::Status s = soundSeconds >= 0 ? fw::fixtures::writeSoundOnly(output, soundSeconds)
-                                           : fw::fixtures::writeVideo(output, spec);
+                                           : fw::fixtures::writeVideo(output, plan);
     if (!s) {
         std::fprintf(stderr, "%s\n", s.error().c_str());
         return 1;

@@ -100,13 +100,13 @@ protected:
     static void SetUpTestSuite()
     {
         s_dir = new fixtures::TempDir;
-        fixtures::VideoSpec spec;
-        spec.width = 96;
-        spec.height = 64;
-        spec.rateNum = 10;
-        spec.frames = 20;
-        spec.gop = 1;
-        ASSERT_TRUE(fixtures::writeVideo(video(), spec));
+        fixtures::VideoSpec plan;
+        plan.width = 96;
+        plan.height = 64;
+        plan.rateNum = 10;
+        plan.frames = 20;
+        plan.gop = 1;
+        ASSERT_TRUE(fixtures::writeVideo(video(), plan));
     }
     static void TearDownTestSuite()
     {
@@ -211,14 +211,14 @@ TEST(ConvertGop, LongGopAndAllIntraGiveTheSameFrames)
     fixtures::TempDir dir;
     std::vector<std::vector<int>> results;
     for (const auto& [codec, gop] : {std::pair{fixtures::Codec::Mpeg4, 50}, std::pair{fixtures::Codec::Ffv1, 1}}) {
-        fixtures::VideoSpec spec;
-        spec.width = 96;
-        spec.height = 64;
-        spec.frames = 250; // 10 s at 25 fps
-        spec.codec = codec;
-        spec.gop = gop;
+        fixtures::VideoSpec plan;
+        plan.width = 96;
+        plan.height = 64;
+        plan.frames = 250; // 10 s at 25 fps
+        plan.codec = codec;
+        plan.gop = gop;
         const auto file = dir / ("gop" + std::to_string(gop) + ".mkv");
-        ASSERT_TRUE(fixtures::writeVideo(file, spec));
+        ASSERT_TRUE(fixtures::writeVideo(file, plan));
         fixtures::TempDir out;
         // Starts at 6.6 s: the pre-roll seeks to 1.6 s, in the middle of the first 2-second GOP.
         const Cli cli = convert({file.string(), "--start", "00:00:06.600", "--end", "00:00:07.400", "--ips", "5",

@@ -28,12 +28,12 @@ InfoRun info(const std::vector<std::string>& args)
 TEST(InfoCommand, PrintsWhatTheWindowShowsAfterLoading)
 {
     TempDir dir;
-    fw::fixtures::VideoSpec spec;
-    spec.width = 128;
-    spec.height = 72;
-    spec.frames = 250;
-    spec.container = fw::fixtures::Container::Avi;
-    ASSERT_TRUE(fw::fixtures::writeVideo(dir / "ten seconds.avi", spec).ok());
+    fw::fixtures::VideoSpec plan;
+    plan.width = 128;
+    plan.height = 72;
+    plan.frames = 250;
+    plan.container = fw::fixtures::Container::Avi;
+    ASSERT_TRUE(fw::fixtures::writeVideo(dir / "ten seconds.avi", plan).ok());
     const InfoRun r = info({(dir / "ten seconds.avi").string()});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "Duration: 00:00:10:000\n"

@@ -17,9 +17,9 @@ using fw::fixtures::TempDir;
 using fw::fixtures::VideoSpec;
 using fw::video::VideoDecoder;
 
-void write(const std::filesystem::path& file, const VideoSpec& spec)
+void write(const std::filesystem::path& file, const VideoSpec& plan)
 {
-    const fw::Status s = fw::fixtures::writeVideo(file, spec);
+    const fw::Status s = fw::fixtures::writeVideo(file, plan);
     ASSERT_TRUE(s.ok()) << s.error();
 }
 
@@ -31,7 +31,7 @@ std::int64_t frameTimeUs(const VideoSpec& s, int n)
 // ---- Values derived on load ----------------------------------------------------------------
 
 struct LoadCase {
-    VideoSpec spec;
+    VideoSpec plan;
     std::int64_t fps, totalFrames, frameSpan;
     const char* why;    friend void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.why; }
 };
@@ -43,16 +43,16 @@ TEST_P(LoadedValues, DerivedAsTheLoaderDoes)
     const LoadCase& c = GetParam();
     TempDir dir;
     const auto file = dir / "clip.avi";
-    write(file, c.spec);
+    write(file, c.plan);
     VideoDecoder dec;
     ASSERT_TRUE(dec.BindLibraries(""));
     ASSERT_TRUE(dec.OpenVideo(file)) << dec.LastError();
     EXPECT_EQ(dec.VideoStreamCount(), 1);
     const auto v = fw::DeriveClipValues(dec.ReadFileInfo(), dec.ReadVideoInfo());
     ASSERT_TRUE(v) << c.why;
-    EXPECT_EQ(v->VideoWidth, c.spec.width);
-    EXPECT_EQ(v->VideoHeight, c.spec.height);
-    EXPECT_EQ(v->VideoDuration, frameTimeUs(c.spec, c.spec.frames)) << c.why;
+    EXPECT_EQ(v->VideoWidth, c.plan.width);
+    EXPECT_EQ(v->VideoHeight, c.plan.height);
+    EXPECT_EQ(v->VideoDuration, frameTimeUs(c.plan, c.plan.frames)) << c.why;
     EXPECT_EQ(v->VideoFps, c.fps) << c.why;
     EXPECT_EQ(v->TotalFrames, c.totalFrames) << c.why;
     EXPECT_EQ(v->FrameSpan, c.frameSpan) << c.why;
@@ -79,10 +79,10 @@ INSTANTIATE_TEST_SUITE_P(Rates, LoadedValues,
 TEST(LoadedValues, RawStreamHasNoDurationAndFailsTheDerivation)
 {
     TempDir dir;
-    VideoSpec spec = small(25, 1, 10);
-    spec.codec = Codec::Mpeg4;
-    spec.container = Container::RawStream;
-    write(dir / "clip.m4v", spec);
+    VideoSpec plan = small(25, 1, 10);
+    plan.codec = Codec::Mpeg4;
+    plan.container = Container::RawStream;
+    write(dir / "clip.m4v", plan);
     VideoDecoder dec;
     ASSERT_TRUE(dec.OpenVideo(dir / "clip.m4v")) << dec.LastError();
     EXPECT_EQ(dec.ReadFileInfo().Duration, -1);
@@ -115,7 +115,7 @@ TEST(LoadedValues, SoundOnlyFileHasNoVideoStream)
 // ---- Decoding every frame ------------------------------------------------------------------
 
 struct DecodeCase {
-    VideoSpec spec;
+    VideoSpec plan;
     const char* file;
     bool exactPixels;
     // AVI keeps decoding times only: its writer shifts the stream by the reorder delay, so the
@@ -144,7 +144,7 @@ TEST_P(DecodeAll, EveryFrameInOrderWithItsOwnTimeThenEndOfStream)
 {
     const DecodeCase& c = GetParam();
     TempDir dir;
-    write(dir / c.file, c.spec);
+    write(dir / c.file, c.plan);
     VideoDecoder dec;
     ASSERT_TRUE(dec.OpenVideo(dir / c.file)) << dec.LastError();
     ASSERT_TRUE(dec.SetOutputBits(24));
@@ -154,20 +154,20 @@ TEST_P(DecodeAll, EveryFrameInOrderWithItsOwnTimeThenEndOfStream)
     while (dec.DecodeNext()) {
         if (n == 0)
             lead = dec.PictureTime();
-        const bool lastOfGuessed = c.maxLeadUs > 0 && n == c.spec.frames - 1;
+        const bool lastOfGuessed = c.maxLeadUs > 0 && n == c.plan.frames - 1;
         ASSERT_TRUE(dec.PictureToBitmap(bmp)) << dec.LastError();
-        ASSERT_EQ(bmp.width(), c.spec.width);
-        ASSERT_EQ(bmp.height(), c.spec.height);
+        ASSERT_EQ(bmp.width(), c.plan.width);
+        ASSERT_EQ(bmp.height(), c.plan.height);
         ASSERT_EQ(fw::fixtures::readFrameNumber(bmp), n) << c.why;
         // The picture's own presentation time, even where B-frames reorder the packets.
         if (c.maxLeadUs < 0 || (lastOfGuessed && dec.PictureTime() == fw::video::kNoPictureTime))
             EXPECT_EQ(dec.PictureTime(), fw::video::kNoPictureTime) << c.why;
         else
-            EXPECT_NEAR(static_cast<double>(dec.PictureTime() - lead), static_cast<double>(frameTimeUs(c.spec, n)),
+            EXPECT_NEAR(static_cast<double>(dec.PictureTime() - lead), static_cast<double>(frameTimeUs(c.plan, n)),
                         1000.0)
                 << c.why << ", frame " << n;
         if (c.exactPixels) {
-            ASSERT_EQ(bmp, fw::fixtures::paintFrame(n, c.spec.width, c.spec.height)) << c.why << ", frame " << n;
+            ASSERT_EQ(bmp, fw::fixtures::paintFrame(n, c.plan.width, c.plan.height)) << c.why << ", frame " << n;
         }
         ++n;
     }
@@ -175,11 +175,11 @@ TEST_P(DecodeAll, EveryFrameInOrderWithItsOwnTimeThenEndOfStream)
         EXPECT_GE(lead, 0) << c.why;
         EXPECT_LE(lead, c.maxLeadUs) << c.why;
     }
-    EXPECT_EQ(n, c.spec.frames) << c.why << ": delayed pictures are drained at the end";
+    EXPECT_EQ(n, c.plan.frames) << c.why << ": delayed pictures are drained at the end";
     EXPECT_TRUE(dec.EndOfStream());
     EXPECT_FALSE(dec.DecodeNext()) << "stays at the end";
     EXPECT_TRUE(dec.PictureToBitmap(bmp)) << "the last picture is still there";
-    EXPECT_EQ(fw::fixtures::readFrameNumber(bmp), c.spec.frames - 1);
+    EXPECT_EQ(fw::fixtures::readFrameNumber(bmp), c.plan.frames - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, DecodeAll,
@@ -198,8 +198,8 @@ INSTANTIATE_TEST_SUITE_P(Codecs, DecodeAll,
 TEST(PictureToBitmap, ThirtyTwoBitsCarryTheSamePixelsAndAZeroFourthByte)
 {
     TempDir dir;
-    const VideoSpec spec = coded(Codec::Ffv1, Container::Mkv, 0);
-    write(dir / "a.mkv", spec);
+    const VideoSpec plan = coded(Codec::Ffv1, Container::Mkv, 0);
+    write(dir / "a.mkv", plan);
     VideoDecoder dec;
     ASSERT_TRUE(dec.OpenVideo(dir / "a.mkv"));
     fw::Dib bmp;
@@ -209,9 +209,9 @@ TEST(PictureToBitmap, ThirtyTwoBitsCarryTheSamePixelsAndAZeroFourthByte)
     ASSERT_TRUE(dec.DecodeNext());
     ASSERT_TRUE(dec.PictureToBitmap(bmp)) << "32 bits is the default";
     ASSERT_EQ(bmp.bitsPerPixel(), 32);
-    const fw::Dib want = fw::fixtures::paintFrame(1, spec.width, spec.height);
-    for (int y = 0; y < spec.height; ++y)
-        for (int x = 0; x < spec.width; ++x) {
+    const fw::Dib want = fw::fixtures::paintFrame(1, plan.width, plan.height);
+    for (int y = 0; y < plan.height; ++y)
+        for (int x = 0; x < plan.width; ++x) {
             const std::uint8_t* p = bmp.scanLine(y) + 4 * x;
             const std::uint8_t* q = want.scanLine(y) + 3 * x;
             ASSERT_TRUE(p[0] == q[0] && p[1] == q[1] && p[2] == q[2] && p[3] == 0) << x << "," << y;
@@ -233,11 +233,11 @@ TEST(PictureToBitmap, WidthsThatAreNoMultipleOfTheConvertersBlockKeepTheirLeftEd
     // Written straight into a bottom-up bitmap, that block lands on the start of the row above,
     // and past the end of the buffer for the top row.
     TempDir dir;
-    VideoSpec spec = coded(Codec::H264, Container::Mkv, 0);
-    spec.width = 1080;
-    spec.height = 64;
-    spec.frames = 2;
-    write(dir / "wide.mkv", spec);
+    VideoSpec plan = coded(Codec::H264, Container::Mkv, 0);
+    plan.width = 1080;
+    plan.height = 64;
+    plan.frames = 2;
+    write(dir / "wide.mkv", plan);
     VideoDecoder dec;
     ASSERT_TRUE(dec.OpenVideo(dir / "wide.mkv"));
     ASSERT_TRUE(dec.DecodeNext());
@@ -248,7 +248,7 @@ TEST(PictureToBitmap, WidthsThatAreNoMultipleOfTheConvertersBlockKeepTheirLeftEd
         const int bytes = bits / 8;
         // Below the number blocks the background's blue runs from 60 at the left to 180 at the
         // right; a copy of the right edge at the left stands out.
-        for (int y = spec.height / 4; y < spec.height; ++y)
+        for (int y = plan.height / 4; y < plan.height; ++y)
             for (int x = 0; x < 12; ++x)
                 ASSERT_LT(bmp.scanLine(y)[bytes * x], 100) << bits << " bits, pixel " << x << "," << y;
     }
@@ -275,11 +275,11 @@ TEST_P(SeekLongGop, LandsAtOrBeforeTheTargetAndDecodingForwardReachesIt)
 {
     const auto& [f, c] = GetParam();
     TempDir dir;
-    VideoSpec spec = coded(f.codec, f.container, f.codec == Codec::H264 ? 2 : 0, 50);
-    spec.width = 96;
-    spec.height = 64;
-    spec.frames = 250;
-    write(dir / f.name, spec);
+    VideoSpec plan = coded(f.codec, f.container, f.codec == Codec::H264 ? 2 : 0, 50);
+    plan.width = 96;
+    plan.height = 64;
+    plan.frames = 250;
+    write(dir / f.name, plan);
     VideoDecoder dec;
     ASSERT_TRUE(dec.OpenVideo(dir / f.name));
     fw::Dib bmp;
@@ -290,7 +290,7 @@ TEST_P(SeekLongGop, LandsAtOrBeforeTheTargetAndDecodingForwardReachesIt)
     EXPECT_LE(landed, c.targetFrame) << f.name << ": " << c.why;
     EXPECT_EQ(landed % 50, 0) << f.name << ": " << c.why << ": a key frame";
     EXPECT_LE(dec.PictureTime(), std::max<std::int64_t>(c.targetUs, 0)) << f.name << ": " << c.why;
-    while (dec.PictureTime() < frameTimeUs(spec, c.targetFrame) && dec.DecodeNext()) {
+    while (dec.PictureTime() < frameTimeUs(plan, c.targetFrame) && dec.DecodeNext()) {
     }
     ASSERT_TRUE(dec.PictureToBitmap(bmp));
     EXPECT_EQ(fw::fixtures::readFrameNumber(bmp), c.targetFrame) << f.name << ": " << c.why;
@@ -310,8 +310,8 @@ INSTANTIATE_TEST_SUITE_P(Targets, SeekLongGop,
 TEST(Seek, RawStreamWithoutIndexRestartsAtTheBeginning)
 {
     TempDir dir;
-    VideoSpec spec = coded(Codec::H264, Container::RawStream, 0);
-    write(dir / "g.h264", spec);
+    VideoSpec plan = coded(Codec::H264, Container::RawStream, 0);
+    write(dir / "g.h264", plan);
     VideoDecoder dec;
     ASSERT_TRUE(dec.OpenVideo(dir / "g.h264"));
     while (dec.DecodeNext()) {

@@ -67,15 +67,15 @@ const QString kNotice = QStringLiteral("       Can not be recognize the video fo
 std::filesystem::path makeVideo(const fw::fixtures::TempDir& dir, const std::string& name, int width, int height,
                                 int frames, fw::fixtures::Container container = fw::fixtures::Container::Avi)
 {
-    fw::fixtures::VideoSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.frames = frames;
-    spec.container = container;
+    fw::fixtures::VideoSpec plan;
+    plan.width = width;
+    plan.height = height;
+    plan.frames = frames;
+    plan.container = container;
     if (container == fw::fixtures::Container::RawStream)
-        spec.codec = fw::fixtures::Codec::Mpeg4;
+        plan.codec = fw::fixtures::Codec::Mpeg4;
     const auto file = dir / name;
-    const fw::Status written = fw::fixtures::writeVideo(file, spec);
+    const fw::Status written = fw::fixtures::writeVideo(file, plan);
     if (!written.ok())
         qFatal("fixture: %s", written.error().c_str());
     return file;

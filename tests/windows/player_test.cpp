@@ -49,15 +49,15 @@ struct Program {
 std::filesystem::path makeVideo(const fw::fixtures::TempDir& dir, const std::string& name, int frames, int gop = 12,
                                 int rate = 25, int width = 64, int height = 48)
 {
-    fw::fixtures::VideoSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.frames = frames;
-    spec.rateNum = rate;
-    spec.gop = gop;
-    spec.container = fw::fixtures::Container::Avi;
+    fw::fixtures::VideoSpec plan;
+    plan.width = width;
+    plan.height = height;
+    plan.frames = frames;
+    plan.rateNum = rate;
+    plan.gop = gop;
+    plan.container = fw::fixtures::Container::Avi;
     const auto file = dir / name;
-    const fw::Status written = fw::fixtures::writeVideo(file, spec);
+    const fw::Status written = fw::fixtures::writeVideo(file, plan);
     if (!written.ok())
         qFatal("fixture: %s", written.error().c_str());
     return file;
