@@ -262,9 +262,8 @@ Status writeVideo(const std::filesystem::path& file, const VideoSpec& plan)
     rc = av_frame_get_buffer(frame.get(), 0);
     if (rc < 0)
         return failed("frame buffer", rc);
-    av::ScalerPtr sws(sws_getContext(plan.width, plan.height, AV_PIX_FMT_BGR24, plan.width,
-                                                                 plan.height, enc->pix_fmt, SWS_BICUBIC, nullptr,
-                                                                 nullptr, nullptr));
+    av::ScalerPtr sws(sws_getContext(plan.width, plan.height, AV_PIX_FMT_BGR24, plan.width, plan.height,
+                                     enc->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!sws)
         return Status::failure("no converter to the encoder's format");
     for (int i = 0; i < plan.frames; ++i) {
