@@ -1,6 +1,6 @@
 #include "fixture_video.h"
 
-#include "shell/av_handles.h"
+#include "core/video/av_handles.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -94,8 +94,8 @@ Status encodeAndWrite(AVCodecContext* enc, AVFormatContext* out, AVStream* st, c
 }
 
 struct Output {
-    av::OutputPtr format;
-    av::CodecPtr encoder;
+    video::OutputPtr format;
+    video::CodecPtr encoder;
     AVStream* stream = nullptr;
 };
 
@@ -252,8 +252,8 @@ Status writeVideo(const std::filesystem::path& file, const VideoSpec& plan)
     if (Status s = openOutput(o, file); !s)
         return s;
 
-    av::FramePtr frame(av_frame_alloc());
-    av::PacketPtr pkt(av_packet_alloc());
+    video::FramePtr frame(av_frame_alloc());
+    video::PacketPtr pkt(av_packet_alloc());
     if (!frame || !pkt)
         return Status::failure("out of memory");
     frame->format = enc->pix_fmt;
@@ -262,7 +262,7 @@ Status writeVideo(const std::filesystem::path& file, const VideoSpec& plan)
     rc = av_frame_get_buffer(frame.get(), 0);
     if (rc < 0)
         return failed("frame buffer", rc);
-    av::ScalerPtr sws(sws_getContext(plan.width, plan.height, AV_PIX_FMT_BGR24, plan.width, plan.height,
+    video::ScalerPtr sws(sws_getContext(plan.width, plan.height, AV_PIX_FMT_BGR24, plan.width, plan.height,
                                      enc->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!sws)
         return Status::failure("no converter to the encoder's format");
@@ -308,8 +308,8 @@ Status writeSoundOnly(const std::filesystem::path& file, double seconds)
     if (Status s = openOutput(o, file); !s)
         return s;
 
-    av::FramePtr frame(av_frame_alloc());
-    av::PacketPtr pkt(av_packet_alloc());
+    video::FramePtr frame(av_frame_alloc());
+    video::PacketPtr pkt(av_packet_alloc());
     if (!frame || !pkt)
         return Status::failure("out of memory");
     const int perFrame = enc->frame_size > 0 ? enc->frame_size : 1024;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/dib.h"
-#include "base/result.h"
+#include "core/base/dib.h"
+#include "core/base/result.h"
 
 #include <filesystem>
 #include <string>

@@ -1,7 +1,7 @@
 // Colour reduction of one 1280×720 frame: every palette mode with Floyd–Steinberg (what the GIF
 // writer does per frame), the other dithers on the slowest modes, and the octree alone.
-#include "gif/color_reduction.h"
-#include "gif/octree_quantizer.h"
+#include "core/gif/color_reduction.h"
+#include "core/gif/octree_quantizer.h"
 
 #include <benchmark/benchmark.h>
 

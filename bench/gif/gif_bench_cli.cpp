@@ -5,8 +5,8 @@
 //   gif_bench_cli --dir DIR PLAIN.gif OURS.gif            frames: DIR/*.ppm (binary P6), by name
 //   gif_bench_cli --synthetic N WxH PLAIN.gif OURS.gif    generated small-motion frames
 //   gif_bench_cli --video FILE N WxH PLAIN.gif OURS.gif   the first N frames of a video, scaled
-#include "gif/color_reduction.h"
-#include "gif/gif_image.h"
+#include "core/gif/color_reduction.h"
+#include "core/gif/gif_image.h"
 
 #include "gif_bench_frames.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/dib.h"
+#include "core/base/dib.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
-#include "base/byte_sink.h"
-#include "gif/gif_block_writer.h"
-#include "gif/gif_image.h"
-#include "gif/lzw_encoder.h"
+#include "core/base/byte_sink.h"
+#include "core/gif/gif_block_writer.h"
+#include "core/gif/gif_image.h"
+#include "core/gif/lzw_encoder.h"
 
 #include "gif_bench_frames.h"
 

@@ -1,4 +1,4 @@
-#include "pipeline/image_effects.h"
+#include "core/pixel/image_effects.h"
 
 #include "bench_pictures.h"
 

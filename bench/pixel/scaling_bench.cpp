@@ -1,5 +1,5 @@
-#include "pipeline/bilinear_resize.h"
-#include "pipeline/output_resampler.h"
+#include "core/pixel/bilinear_resize.h"
+#include "core/pixel/output_resampler.h"
 
 #include "bench_pictures.h"
 

@@ -2,7 +2,7 @@
 // to decide which one the program uses. swscale scales packed BGR24 through YUV unless each
 // channel goes through its own GRAY8 plane, so both ways are measured; the counter "maxDiff"
 // is the largest difference from our resampler's bytes.
-#include "pipeline/output_resampler.h"
+#include "core/pixel/output_resampler.h"
 
 #include "bench_pictures.h"
 

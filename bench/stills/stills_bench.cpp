@@ -1,5 +1,5 @@
-#include "base/byte_sink.h"
-#include "output/working_image.h"
+#include "core/base/byte_sink.h"
+#include "core/stills/working_image.h"
 
 #include <benchmark/benchmark.h>
 

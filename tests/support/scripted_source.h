@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pipeline/frame_source.h"
-#include "shell/video_decoder.h"
+#include "core/video/frame_source.h"
+#include "core/video/video_decoder.h"
 
 #include <cstdint>
 #include <vector>
@@ -12,7 +12,7 @@ namespace fw::testing_support {
 // lands on the key frame at or before its target, like the real decoder. Each picture is a
 // uniform 32-bit image whose blue and green bytes carry the frame number, and every
 // PictureToBitmap is logged so a test can tell which frames were converted.
-class ScriptedSource : public pipeline::FrameSource {
+class ScriptedSource : public video::FrameSource {
 public:
     ScriptedSource(int frameCount, int fps, int gop = 1, int width = 64, int height = 48)
         : m_count(frameCount), m_fps(fps), m_gop(gop), m_width(width), m_height(height)

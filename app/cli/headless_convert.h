@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/run/generation_run.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fw::cli {
+
+// What to do when a file to be written exists.
+enum class OverwritePolicy { Ask, Yes, No };
+
+// The options of `Framewick convert`, each standing for a control of the windows.
+struct ConvertOptions {
+    std::string video;
+    std::optional<std::int64_t> start; // microseconds
+    std::optional<std::int64_t> end;
+    double ips = 1;
+    std::optional<std::pair<int, int>> size;
+    run::GenerationSettings generation; // format, GIF quality, layout, still options, ...
+    std::string delay = "0.1";
+    int front = 0;
+    int back = 0;
+    std::optional<std::string> outDir;
+    std::optional<OverwritePolicy> overwrite;
+    bool quiet = false;
+    bool help = false;
+};
+
+// Reads the arguments after "convert". Empty with `error` set on a usage error.
+std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>& args, std::string& error);
+
+// "hh:mm:ss", "hh:mm:ss.mmm" or plain seconds, in microseconds.
+std::optional<std::int64_t> ParseClockTime(const std::string& text);
+
+std::string ConvertHelpText();
+
+// `Framewick convert VIDEO [options]`: argv[1] is "convert". Prints the files written, one
+// path per line, on `out` and progress and messages on `err`; `in` answers overwrite questions
+// when `interactive`. Returns 0 when something was written, 1 on an error or when nothing
+// was written, 2 on a usage error.
+int RunConvertCommand(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err,
+                      bool interactive);
+
+} // namespace fw::cli

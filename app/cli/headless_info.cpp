@@ -1,0 +1,59 @@
+#include "cli/headless_info.h"
+
+#include "core/video/clip_values.h"
+#include "core/video/video_decoder.h"
+
+#include <ostream>
+
+namespace fw::cli {
+
+namespace {
+
+constexpr double kDefaultImagesPerSecond = 1; // the initial value of the images-per-second edit
+
+} // namespace
+
+bool InfoLines(const std::string& path, std::string& lines, std::string& error)
+{
+    video::VideoDecoder decoder;
+    if (!decoder.LibrariesReady() && !decoder.BindLibraries(std::string())) {
+        error = kLaunchError;
+        return false;
+    }
+    if (!decoder.OpenVideo(path)) {
+        error = kUnrecognisedVideo;
+        return false;
+    }
+    const auto clip = video::DeriveClipValues(decoder.ReadFileInfo(), decoder.ReadVideoInfo());
+    if (!clip) {
+        error = kUnrecognisedVideo;
+        return false;
+    }
+    const video::SegmentSummary segment = video::SummariseSegment(clip->SegmentStart, clip->SegmentEnd, kDefaultImagesPerSecond);
+    lines = "Duration: " + video::FormatClock(clip->VideoDuration, true) + "\n"
+        + "Total frames: " + std::to_string(clip->TotalFrames) + "\n"
+        + "Size: " + std::to_string(clip->VideoWidth) + " x " + std::to_string(clip->VideoHeight) + "\n"
+        + "Aspect: " + video::AspectText(clip->VideoWidth, clip->VideoHeight) + "\n"
+        + "Frame Rate: " + std::to_string(clip->VideoFps) + " FPS\n"
+        + "Work Area: " + segment.workInfo + "\n"
+        + segment.totalInfo + "\n";
+    return true;
+}
+
+int RunInfoCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
+{
+    if (argc != 3 || std::string(argv[2]).empty()) {
+        err << "usage: Framewick info VIDEO\n";
+        return 2;
+    }
+    std::string lines, error;
+    if (!InfoLines(argv[2], lines, error)) {
+        err << error << "\n";
+        return 1;
+    }
+    out << lines;
+    out.flush();
+    return out ? 0 : 1;
+}
+
+} // namespace fw::cli

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+namespace fw::cli {
+
+// The message shown when a video cannot be read (the window centres it with leading blanks).
+inline constexpr const char* kUnrecognisedVideo = "Can not be recognize the video format!";
+inline constexpr const char* kLaunchError = "Launch error, please reinstall.";
+
+// `Framewick info VIDEO`: loads the video as the main window does and prints what its
+// information labels would show, one "Caption: value" line each, then the image estimate at one
+// image per second. argv[1] is "info". Returns the exit code: 0, 1 when the video cannot be
+// read, 2 on a usage error.
+int RunInfoCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+// The seven lines for one file, or empty with `error` set.
+bool InfoLines(const std::string& path, std::string& lines, std::string& error);
+
+} // namespace fw::cli

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/base/dib.h"
+#include "core/base/result.h"
+
+#include <span>
+
+// Turning a 24-bit picture into an indexed one with a 256-entry colour table.
+namespace fw::gif {
+
+enum class PaletteMode {
+    NoReduction,
+    QuantizedPalette,
+    HalftonePalette,
+    WebPalette,
+    GrayPalette,
+    StaticPalette,
+    FourGrayPalette,
+    BlackWhitePalette,
+};
+
+enum class DitherChoice { NoDither, FloydSteinbergDither, StuckiDither };
+
+inline constexpr const char* kInvalidImageDimensionsText = "Invalid image dimensions";
+inline constexpr const char* kGifDibAllocationText = "Failed to allocate memory for GIF DIB";
+// Only for callers that hand over an indexed or 16-bit picture; the program never does.
+inline constexpr const char* kUnsupportedPictureDepthText = "Unsupported picture depth";
+
+// picture: 24 bits per pixel (32-bit pictures are read as B, G, R and one ignored byte). The
+// result is 8 bits per pixel with a 256-entry palette (the mode's entries first, then black),
+// or a 24-bit copy for NoReduction. quantizeBits (1 … 8, clamped) only matters for
+// QuantizedPalette. Fails with "Invalid image dimensions" or "Failed to allocate memory for
+// GIF DIB".
+Result<Dib> ConvertToPalette(const Dib& picture, PaletteMode mode, DitherChoice dither, int quantizeBits);
+
+// The same conversion onto a palette of the caller's (at most 256 entries read), mapped with the
+// palette search and the dither: for the still-image writers' 16- and 256-colour pictures over
+// TColorQuantizer::paletteOf. Same result shape and failures; an empty palette gives an empty
+// picture.
+Result<Dib> MapToPalette(const Dib& picture, std::span<const PaletteEntry> palette, DitherChoice dither);
+
+} // namespace fw::gif

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/base/dib.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// Octree colour quantizer: the "best quality" palette of a picture, also used for the 16- and
+// 256-colour palettes of the still-image writers.
+namespace fw::gif {
+
+// Colours are added one by one; whenever the tree holds more leaves than the maximum, the
+// newest node of the deepest level that still has undivided nodes is folded into a leaf. Nodes
+// live in one pool addressed by 16-bit indices, so the walk down the tree stays in the first
+// cache level and adding a pixel never allocates once the pool has grown.
+class TColorQuantizer {
+public:
+    // Maximum 2^quantizeBits colours; quantizeBits is clamped to 1 … 8.
+    explicit TColorQuantizer(int quantizeBits);
+
+    void addColor(int r, int g, int b);
+    // Rows from the top, each left to right; 24- or 32-bit pictures (other depths add nothing).
+    void addPicture(const Dib& picture);
+
+    int leafCount() const { return m_leafCount; }
+    int maxColors() const { return m_maxColors; }
+
+    // One entry per leaf, depth first with children in order 0 … 7: the mean colour of the leaf
+    // (integer division).
+    std::vector<PaletteEntry> palette() const;
+
+    // The octree palette of a whole picture.
+    static std::vector<PaletteEntry> paletteOf(const Dib& picture, int quantizeBits);
+
+private:
+    static constexpr std::uint16_t kNone = 0; // the root is node 0 and never anyone's child
+
+    std::uint16_t newNode(int level);
+    // Walks down from node (at level) to untilLevel or a leaf, creating missing nodes.
+    std::uint16_t descend(std::uint16_t node, int& level, int untilLevel, int r, int g, int b, bool& grew);
+    void reduce();
+    void readPalette(std::uint16_t node, std::vector<PaletteEntry>& out) const;
+
+    int m_maxColors;
+    int m_leafCount = 0;
+
+    // Pool, by node index.
+    std::vector<std::array<std::uint16_t, 8>> m_children;
+    std::vector<std::uint8_t> m_isLeaf;
+    std::vector<std::uint32_t> m_count;
+    // 64-bit: a 32-bit sum overflows past 16.8 million white pixels in one leaf.
+    std::vector<std::array<std::uint64_t, 3>> m_sum;
+    std::vector<std::uint16_t> m_nextReducible;
+    std::vector<std::uint16_t> m_free;
+
+    // Front of each level's list of undivided nodes (newest first); -1 = empty.
+    std::array<int, 8> m_reducible;
+
+    // The last colour added and its leaf, valid until the next fold.
+    int m_lastColor = -1;
+    std::uint16_t m_lastLeaf = 0;
+
+    // Shortcut past the first four levels: the node at level 4 (or a leaf above it) for each
+    // top-four-bit prefix of R, G, B; kNone = not known yet. Such a node only disappears when a
+    // node of level 3 or above is folded, which empties the table.
+    static constexpr int kPrefixLevel = 4;
+    std::array<std::uint16_t, 4096> m_prefixNode{};
+};
+
+using OctreeQuantizer = TColorQuantizer;
+
+} // namespace fw::gif

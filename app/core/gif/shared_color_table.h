@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/gif/gif_image.h"
+
+#include <vector>
+
+// One global colour table for all frames: every table's used colours are counted, duplicates
+// merged, the most used 256 (255 with transparency) kept and the rest mapped to the nearest
+// kept colour. TGIFImage::BuildSharedColorTable runs it.
+namespace fw::gif {
+
+// Uses of one colour table.
+class THistogram {
+public:
+    struct Entry {
+        int count = 0;
+        int oldIndex = 0;
+        int newIndex = 0;
+        PaletteEntry color;
+        Entry* mergedInto = nullptr; // set on duplicates folded into another entry
+    };
+
+    THistogram(const TGIFColorMap& table, std::vector<TGIFSubImage*> frames) : m_frames(std::move(frames))
+    {
+        for (int i = 0; i < table.Count(); ++i)
+            m_entries.push_back(Entry{0, i, 0, table[i], nullptr});
+    }
+
+    std::vector<Entry>& entries() { return m_entries; }
+    const std::vector<TGIFSubImage*>& frames() const { return m_frames; }
+
+private:
+    std::vector<Entry> m_entries;
+    std::vector<TGIFSubImage*> m_frames;
+};
+
+class TColorMapOptimizer {
+public:
+    explicit TColorMapOptimizer(TGIFImage& image) : m_image(image) {}
+    Status Optimize();
+
+private:
+    void countUses(THistogram& histogram);
+    void renumber(THistogram& histogram, int sharedTransparent);
+
+    TGIFImage& m_image;
+    bool m_transparencyUsed = false;
+};
+
+} // namespace fw::gif

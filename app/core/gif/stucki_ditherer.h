@@ -1,0 +1,114 @@
+#pragma once
+
+#include "core/gif/dither_engine.h"
+
+#include <utility>
+#include <vector>
+
+namespace fw::gif {
+
+// Four 32-bit lanes: one column's R, G, B errors and an unused lane, so a kernel weight is added
+// to a column with one vector operation (GCC/Clang vector extension; plain SSE2 suffices).
+using ErrorColumn = std::int32_t __attribute__((vector_size(16)));
+
+// Error diffusion over the current row and the two below it, five columns wide, with two guard
+// columns on each side so the kernel never leaves the rows. Pixel x always uses column x + 2;
+// the kernel is mirrored on rows walked right to left.
+//
+// Kernel gives kDivisor, the weights kNext1 and kNext2 of the next two pixels in this row, and
+// propagateBelow(e, r1, r2, o1, o2), which spreads the error column e into the two rows below
+// from the pixel's column with o1, o2 one and two columns onwards. It is a template parameter
+// so the per-pixel call inlines.
+//
+// What the next two pixels of this row receive is carried in registers instead of being added
+// to the row: those values are on the path from one pixel to the next, and a store followed by
+// a load of the same place would lengthen it. The row itself is cleared at the end anyway.
+template <typename Kernel>
+class T5by3Ditherer : public TDitherEngine {
+public:
+    T5by3Ditherer(int width, int pixelBytes) : TDitherEngine(width, pixelBytes)
+    {
+        const std::size_t n = static_cast<std::size_t>(width) + 4;
+        m_row0.assign(n, ErrorColumn{});
+        m_row1.assign(n, ErrorColumn{});
+        m_row2.assign(n, ErrorColumn{});
+    }
+
+    template <TColorLookup Lookup>
+    void mapRow(const std::uint8_t* src, std::uint8_t* dst, Lookup& lookup)
+    {
+        constexpr int kDivisor = Kernel::kDivisor;
+        constexpr int kHalf = kDivisor / 2;
+        const int d = m_direction;
+        const std::ptrdiff_t srcStep = static_cast<std::ptrdiff_t>(d) * m_pixelBytes;
+        const std::ptrdiff_t o1 = d;
+        const std::ptrdiff_t o2 = 2 * o1;
+        const std::ptrdiff_t start = static_cast<std::ptrdiff_t>(m_column) + 2;
+        const ErrorColumn* r0 = m_row0.data() + start;
+        ErrorColumn* r1 = m_row1.data() + start;
+        ErrorColumn* r2 = m_row2.data() + start;
+        const std::uint8_t* s = src + static_cast<std::ptrdiff_t>(m_column) * m_pixelBytes;
+        // This row's error at the pixel (here) and at the next one (next).
+        int hereR = r0[0][0], hereG = r0[0][1], hereB = r0[0][2];
+        int nextR = r0[o1][0], nextG = r0[o1][1], nextB = r0[o1][2];
+        int x = m_column;
+        for (int n = 0; n < m_width; ++n, x += d, s += srcStep, r0 += o1, r1 += o1, r2 += o1) {
+            const int cr = clampChannel(s[2] + (hereR + kHalf) / kDivisor);
+            const int cg = clampChannel(s[1] + (hereG + kHalf) / kDivisor);
+            const int cb = clampChannel(s[0] + (hereB + kHalf) / kDivisor);
+            const LookupResult p = lookup.lookup(cr, cg, cb);
+            dst[x] = static_cast<std::uint8_t>(p.index);
+            const int er = cr - p.r, eg = cg - p.g, eb = cb - p.b;
+            hereR = nextR + Kernel::kNext1 * er;
+            hereG = nextG + Kernel::kNext1 * eg;
+            hereB = nextB + Kernel::kNext1 * eb;
+            const ErrorColumn after = r0[o2]; // inside the guard columns at the row's end
+            nextR = after[0] + Kernel::kNext2 * er;
+            nextG = after[1] + Kernel::kNext2 * eg;
+            nextB = after[2] + Kernel::kNext2 * eb;
+            // An error of 0 adds nothing, so no test for it.
+            Kernel::propagateBelow(ErrorColumn{er, eg, eb, 0}, r1, r2, o1, o2);
+        }
+        m_column = x;
+    }
+
+    void nextLine()
+    {
+        std::fill(m_row0.begin(), m_row0.end(), ErrorColumn{});
+        std::swap(m_row0, m_row1); // row0 ← row1
+        std::swap(m_row1, m_row2); // row1 ← row2, row2 ← the cleared row
+        TDitherEngine::nextLine();
+    }
+
+private:
+    std::vector<ErrorColumn> m_row0, m_row1, m_row2;
+};
+
+// Stucki: 8 4 onwards in this row; 2 4 8 4 2 and 1 2 4 2 1 in the two rows below; over 42.
+class TStuckiDitherer : public T5by3Ditherer<TStuckiDitherer> {
+public:
+    using T5by3Ditherer::T5by3Ditherer;
+
+    static constexpr int kDivisor = 42;
+    static constexpr int kNext1 = 8;
+    static constexpr int kNext2 = 4;
+
+    static void propagateBelow(ErrorColumn e, ErrorColumn* r1, ErrorColumn* r2, std::ptrdiff_t o1, std::ptrdiff_t o2)
+    {
+        const ErrorColumn e2 = e + e;
+        const ErrorColumn e4 = e2 + e2;
+        const ErrorColumn e8 = e4 + e4;
+        r1[-o2] += e2;
+        r1[-o1] += e4;
+        r1[0] += e8;
+        r1[o1] += e4;
+        r1[o2] += e2;
+        r2[-o2] += e;
+        r2[-o1] += e2;
+        r2[0] += e4;
+        r2[o1] += e2;
+        r2[o2] += e;
+    }
+};
+
+} // namespace fw::gif

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/run/frame_store.h"
+#include "core/run/pacing.h"
+
+#include <cstdint>
+
+namespace fw::video {
+class FrameSource;
+}
+
+namespace fw::run {
+
+// What the extraction run needs of a user interface.
+class ExtractionUi {
+public:
+    virtual ~ExtractionUi() = default;
+    virtual void setProgressMaximum(std::int64_t maximum) = 0;
+    virtual void setProgressPosition(std::int64_t position) = 0;
+    // Processes pending events; the window's Cancel button sets the run's ExtractCancel here.
+    virtual void pumpEvents() = 0;
+};
+
+struct ExtractionSettings {
+    std::int64_t SegmentStart = 0;
+    std::int64_t SegmentEnd = 0;
+    std::int64_t VideoFps = 0;
+    double ImagesPerSecond = 1; // the main window's IPS
+};
+
+struct ExtractionOutcome {
+    bool cancelled = false;
+    std::int64_t ProgressCount = 0;
+    std::int64_t Overrun = 0;
+    Pacing pacing;
+    // Nothing to hand over: the run kept no frame (the video ended or failed before the
+    // segment, or a cancel came first).
+    bool empty() const { return keptCount == 0; }
+    std::int32_t keptCount = 0;
+};
+
+// Decodes the chosen segment into the frame store, with lead-in and lead-out frames flagged
+// as not kept.
+class ExtractionRun {
+public:
+    ExtractionRun(video::FrameSource& source, FrameStore& store, ExtractionUi& ui);
+
+    ExtractionOutcome Run(const ExtractionSettings& settings);
+
+    bool ExtractCancel = false;
+    bool running() const { return m_running; }
+
+private:
+    void setKeptRange(const Pacing& pacing, ExtractionOutcome& outcome);
+
+    video::FrameSource& m_source;
+    FrameStore& m_store;
+    ExtractionUi& m_ui;
+    bool m_running = false;
+};
+
+} // namespace fw::run

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/base/dib.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace fw::video {
+class AlignedReader;
+}
+
+namespace fw::run {
+
+// One decoded frame of the segment: a small thumbnail and whether it belongs to the output.
+struct FrameRecord {
+    Dib Bitmap;
+    bool Kept = false;
+};
+
+// The frames the extraction run decoded, in decode order, with the lead-in and lead-out
+// frames flagged as not kept so that the strip editor can widen the selection without
+// decoding again.
+class FrameStore {
+public:
+    static constexpr int kThumbWidth = 100;
+    static constexpr int kPictureWidth = 95; // a 1-pixel border left, 4 pixels right
+
+    std::vector<FrameRecord> FrameList;
+    std::int64_t ListFirstIndex = 0;
+    std::int64_t FirstKeptIndex = 0;
+    std::int64_t LastKeptIndex = -1;
+    std::int64_t ListLastIndex = -1;
+    std::int32_t KeptCount = 0;
+
+    // Height of the strip the thumbnails are drawn for (the output window's PaintBox2).
+    int StripHeight = 75;
+
+    void ClearFrames();
+    FrameRecord NewFrameRecord() const;
+    // Decodes the next frame and draws its thumbnail into the record; false, with the record
+    // untouched, when no frame could be decoded.
+    bool GrabFrame(video::AlignedReader& reader, FrameRecord& record) const;
+    // Scales the picture to 95 x (StripHeight - 2) and puts it at (1, 1) of the target.
+    void DrawThumbnail(Dib& target, const Dib& picture) const;
+
+    // Recounts the kept records (after the flags were set by hand).
+    std::int32_t CountKept() const;
+    bool validIndex(std::int64_t i) const { return i >= 0 && i < static_cast<std::int64_t>(FrameList.size()); }
+};
+
+} // namespace fw::run

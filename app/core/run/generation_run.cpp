@@ -1,0 +1,572 @@
+#include "core/run/generation_run.h"
+
+#include "core/gif/gif_image.h"
+#include "core/gif/gif_timing.h"
+#include "core/run/quality_strip.h"
+#include "core/stills/working_image.h"
+#include "core/video/frame_source.h"
+#include "core/pixel/image_effects.h"
+#include "core/run/pacing.h"
+
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace fw::run {
+
+namespace {
+
+constexpr std::uint64_t kMaxPictureBytes = std::uint64_t{1} << 31; // one working picture or wall
+constexpr int kGifMaxSide = 65535;
+
+gif::PaletteMode paletteModeFor(int qualityIndex)
+{
+    switch (static_cast<GifQuality>(qualityIndex)) {
+    case GifQuality::BestQuality: return gif::PaletteMode::QuantizedPalette;
+    case GifQuality::Windows256: return gif::PaletteMode::HalftonePalette;
+    case GifQuality::Netscape216: return gif::PaletteMode::WebPalette;
+    case GifQuality::GrayScale: return gif::PaletteMode::GrayPalette;
+    case GifQuality::Windows20: return gif::PaletteMode::StaticPalette;
+    case GifQuality::FourGray: return gif::PaletteMode::FourGrayPalette;
+    case GifQuality::Monochrome: return gif::PaletteMode::BlackWhitePalette;
+    }
+    return gif::PaletteMode::HalftonePalette;
+}
+
+stills::StillFormat stillFormatFor(OutputFormat format)
+{
+    switch (format) {
+    case OutputFormat::Jpeg: return stills::StillFormat::Jpeg;
+    case OutputFormat::Bmp: return stills::StillFormat::Bmp;
+    case OutputFormat::Tga: return stills::StillFormat::Tga;
+    case OutputFormat::Tiff: return stills::StillFormat::Tiff;
+    case OutputFormat::Pcx: return stills::StillFormat::Pcx;
+    case OutputFormat::Png: return stills::StillFormat::Png;
+    case OutputFormat::Ico: return stills::StillFormat::Ico;
+    case OutputFormat::AnimatedGif:
+    case OutputFormat::StillGif: break;
+    }
+    return stills::StillFormat::Gif;
+}
+
+std::uint64_t pictureBytes(std::int64_t width, std::int64_t height)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    return ((static_cast<std::uint64_t>(width) * 3 + 3) & ~std::uint64_t{3}) * static_cast<std::uint64_t>(height);
+}
+
+// The decoder hands 32-bit pictures; the output works at 24.
+Status to24Bits(const Dib& source, Dib& target)
+{
+    if (source.bitsPerPixel() == 24) {
+        target = source;
+        return {};
+    }
+    if (source.bitsPerPixel() != 32)
+        return Status::failure("Unsupported picture depth");
+    if (!target.resize(source.width(), source.height(), 24))
+        return Status::failure("Out of memory");
+    for (int y = 0; y < source.height(); ++y) {
+        const std::uint8_t* s = source.memoryRow(y);
+        std::uint8_t* t = target.memoryRow(y);
+        for (int x = 0; x < source.width(); ++x, s += 4, t += 3) {
+            t[0] = s[0];
+            t[1] = s[1];
+            t[2] = s[2];
+        }
+    }
+    return {};
+}
+
+// Draws a 24-bit picture onto a larger one with its top-left corner at (left, top), clipped.
+void drawAt(Dib& target, const Dib& picture, int left, int top)
+{
+    for (int y = 0; y < picture.height(); ++y) {
+        const int ty = top + y;
+        if (ty < 0 || ty >= target.height())
+            continue;
+        const int x0 = std::max(0, -left);
+        const int x1 = std::min(picture.width(), target.width() - left);
+        if (x1 <= x0)
+            continue;
+        std::memcpy(target.scanLine(ty) + static_cast<std::size_t>(left + x0) * 3, picture.scanLine(y) + static_cast<std::size_t>(x0) * 3,
+                    static_cast<std::size_t>(x1 - x0) * 3);
+    }
+}
+
+// The GIF image's progress handler while it is saved: drives the gauge.
+class GifSaveProgress final : public gif::ProgressHandler {
+public:
+    explicit GifSaveProgress(GenerationUi& ui) : m_ui(ui) {}
+    void Progress(gif::ProgressStage stage, int percentDone) override
+    {
+        switch (stage) {
+        case gif::ProgressStage::Starting:
+            m_ui.setGaugeRange(0, 100);
+            m_ui.setGaugeValue(0);
+            break;
+        case gif::ProgressStage::Ending:
+            m_ui.setGaugeValue(100);
+            break;
+        case gif::ProgressStage::Running:
+            m_ui.setGaugeValue(percentDone);
+            break;
+        }
+    }
+
+private:
+    GenerationUi& m_ui;
+};
+
+} // namespace
+
+const char* OutputExtensionFor(int formatIndex)
+{
+    static constexpr const char* kExtensions[kFormatCount] = {"gif", "gif", "jpg", "bmp", "tga", "tif", "pcx", "png", "ico"};
+    return formatIndex >= 0 && formatIndex < kFormatCount ? kExtensions[formatIndex] : "gif";
+}
+
+std::string BaseNameOf(const std::string& videoPath)
+{
+    const std::size_t slash = videoPath.find_last_of('/');
+    std::string name = slash == std::string::npos ? videoPath : videoPath.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos)
+        name.erase(dot);
+    return name;
+}
+
+std::string WithTrailingSeparator(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+std::string PaddedNumber(int n, int framesToWrite)
+{
+    const std::size_t digits = std::to_string(framesToWrite).size();
+    std::string number = std::to_string(n);
+    if (number.size() < digits)
+        number.insert(0, digits - number.size(), '0');
+    return number;
+}
+
+std::string ShortestDelayText(const std::string& text)
+{
+    const std::optional<long double> seconds = gif::ParseDecimalSeconds(text);
+    if (!seconds)
+        return "0.1";
+    char buffer[400];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(*seconds),
+                                         std::chars_format::fixed);
+    if (ec != std::errc())
+        return text;
+    return std::string(buffer, end);
+}
+
+std::string OverwriteMessageFor(const std::string& outputName)
+{
+    const std::size_t slash = outputName.find_last_of('/');
+    std::string name = slash == std::string::npos ? outputName : outputName.substr(slash + 1);
+    if (name.size() > 40)
+        name = name.substr(0, 40) + "...";
+    return name + "\r" + kOverwriteQuestionTail;
+}
+
+struct GenerationRun::State {
+    const GenerationSettings& s;
+    GenerationOutcome out;
+    OutputFormat format = OutputFormat::AnimatedGif;
+    bool oneFile = false;
+    std::string extension;
+    std::string OutputFolder;
+    std::string base;
+    std::string OutputName;
+    int FramesToWrite = 0;
+    int FramesDone = 0;
+    int FramesRefused = 0;
+
+    std::unique_ptr<gif::TGIFImage> gif;
+    bool bestStrip = false;
+    QualityStrip strip;
+
+    Dib WallImage;
+    int WallX = 0, WallY = 0, WallRow = 1, WallColumn = 1;
+
+    explicit State(const GenerationSettings& settings) : s(settings) {}
+    void fail(const std::string& message)
+    {
+        ++out.framesFailed;
+        if (out.error.empty())
+            out.error = message;
+    }
+};
+
+GenerationRun::GenerationRun(video::FrameSource& source, const run::FrameStore& store,
+                             stills::WorkingImage& image, pixel::NoiseSource& noise, GenerationUi& ui)
+    : m_source(source), m_store(store), m_image(image), m_noise(noise), m_ui(ui)
+{
+}
+
+GenerationOutcome GenerationRun::GenerateOutput(const GenerationSettings& settings)
+{
+    State st(settings);
+    Generating = true;
+    YesToAll = false;
+
+    // Destination.
+    if (settings.toFolder) {
+        if (settings.folderText.empty()) {
+            m_ui.notice(kSelectFolderMessage);
+            Generating = false;
+            st.out.validationFailed = true;
+            return st.out;
+        }
+        std::error_code ec;
+        if (!std::filesystem::is_directory(settings.folderText, ec)) {
+            // One level only: parents are not created.
+            if (!std::filesystem::create_directory(settings.folderText, ec) || ec) {
+                m_ui.notice(kPathDisabledMessage);
+                Generating = false;
+                st.out.validationFailed = true;
+                return st.out;
+            }
+        }
+        st.OutputFolder = WithTrailingSeparator(settings.folderText);
+    } else {
+        const std::size_t slash = settings.path.find_last_of('/');
+        st.OutputFolder = slash == std::string::npos ? std::string("./") : settings.path.substr(0, slash + 1);
+    }
+    st.format = static_cast<OutputFormat>(std::clamp(settings.formatIndex, 0, kFormatCount - 1));
+    st.extension = OutputExtensionFor(settings.formatIndex);
+    st.oneFile = st.format == OutputFormat::AnimatedGif || settings.tvWall;
+    st.base = BaseNameOf(settings.path);
+
+    // Pacing, with the extraction's pre-roll, so that frames pair with the store by position.
+    const float frameStep = run::FrameStepFor(settings.VideoFps, settings.IPS);
+    float decodedCount = frameStep;
+    std::int64_t takenCount = 1;
+    std::size_t stripIndex = 0;
+    video::AlignedReader reader(m_source);
+    reader.SetOutputBits(32);
+    reader.SeekTo(run::SeekStartFor(settings.SegmentStart));
+
+    st.FramesToWrite = m_store.CountKept();
+    CancelRequested = false;
+    m_ui.setGaugeRange(0, st.FramesToWrite);
+    m_ui.setGaugeValue(0);
+    m_ui.pumpEvents();
+
+    const int w = settings.picWidth, h = settings.picHeight;
+    const int r = settings.rowInfo, c = settings.colInfo, sp = settings.spaceInfo;
+    std::string sizeError;
+    if (pictureBytes(w, h) > kMaxPictureBytes)
+        sizeError = "The output size " + std::to_string(w) + " x " + std::to_string(h)
+            + " is too large: one picture may take at most 2048 MB.";
+    if (st.format == OutputFormat::AnimatedGif && sizeError.empty() && !settings.tvWall && (w > kGifMaxSide || h > kGifMaxSide))
+        sizeError = "A GIF picture can be at most 65535 pixels wide and high.";
+
+    if (st.format == OutputFormat::AnimatedGif) {
+        st.gif = std::make_unique<gif::TGIFImage>(paletteModeFor(settings.gifQualityIndex),
+                                                  settings.ditherColor ? gif::DitherChoice::FloydSteinbergDither
+                                                                       : gif::DitherChoice::NoDither);
+        st.bestStrip = settings.gifQualityIndex == static_cast<int>(GifQuality::BestQuality) && !settings.tvWall;
+        if (st.bestStrip && sizeError.empty()) {
+            const Status budget = QualityStrip::CheckBudget(w, h, st.FramesToWrite);
+            if (!budget)
+                sizeError = budget.error();
+        }
+    }
+    if (settings.tvWall && sizeError.empty()) {
+        const std::int64_t wallWidth = std::int64_t{w} * c + (std::int64_t{c} + 1) * sp;
+        const std::int64_t wallHeight = std::int64_t{h} * r + (std::int64_t{r} + 1) * sp;
+        if (pictureBytes(wallWidth, wallHeight) > kMaxPictureBytes || wallWidth > INT32_MAX || wallHeight > INT32_MAX)
+            sizeError = "The TV Wall of " + std::to_string(wallWidth) + " x " + std::to_string(wallHeight)
+                + " pixels is too large: one picture may take at most 2048 MB.";
+        else if (st.format == OutputFormat::AnimatedGif && (wallWidth > kGifMaxSide || wallHeight > kGifMaxSide))
+            sizeError = "A GIF picture can be at most 65535 pixels wide and high.";
+        else if (!st.WallImage.resize(static_cast<int>(wallWidth), static_cast<int>(wallHeight), 24))
+            sizeError = "Out of memory for the TV Wall picture.";
+        else {
+            st.WallImage.fill(255);
+            st.WallX = sp;
+            st.WallY = sp;
+            if (st.FramesToWrite >= std::int64_t{r} * c) {
+                st.FramesToWrite = static_cast<int>(std::max(0, r * c));
+                m_ui.setGaugeRange(0, st.FramesToWrite);
+            }
+        }
+    }
+    if (!sizeError.empty()) {
+        m_ui.reportError(sizeError);
+        st.out.error = sizeError;
+        st.out.validationFailed = true;
+        Generating = false;
+        return st.out;
+    }
+
+    const std::size_t listCount = m_store.FrameList.size();
+    for (;;) {
+        if (CancelRequested) {
+            st.out.cancelled = true;
+            break;
+        }
+        m_ui.pumpEvents();
+        if (reader.EndOfStream())
+            break;
+        if (run::ShouldSkip(takenCount, frameStep, decodedCount)) {
+            reader.DecodeNext();
+            decodedCount += 1.0f;
+            m_ui.pumpEvents();
+            continue;
+        }
+        if (!reader.DecodeNext())
+            break;
+        decodedCount += 1.0f;
+        ++takenCount;
+        if (stripIndex >= listCount)
+            break;
+        if (!m_store.FrameList[stripIndex].Kept) {
+            ++stripIndex;
+            continue;
+        }
+        ++stripIndex;
+        const int n = st.FramesDone++;
+        m_ui.setGaugeValue(st.FramesDone);
+        if (processFrame(st, n) == Step::Stop)
+            break;
+        if (CancelRequested) {
+            st.out.cancelled = true;
+            break;
+        }
+    }
+
+    if (st.out.cancelled) {
+        // Nothing more is written: a GIF or wall being built is dropped.
+        st.gif.reset();
+        st.strip.Clear();
+        st.WallImage.clear();
+    } else {
+        finish(st);
+    }
+    st.out.FramesToWrite = st.FramesToWrite;
+    st.out.FramesDone = st.FramesDone;
+    st.out.FramesRefused = st.FramesRefused;
+    Generating = false;
+    return st.out;
+}
+
+GenerationRun::Step GenerationRun::processFrame(State& st, int n)
+{
+    const GenerationSettings& s = st.s;
+    // Naming.
+    st.OutputName = st.OutputFolder + st.base;
+    if (!st.oneFile)
+        st.OutputName += PaddedNumber(n, st.FramesToWrite);
+    st.OutputName += "." + st.extension;
+    LastOutputFile = st.OutputName;
+    m_ui.outputNamed(LastOutputFile);
+
+    // Overwrite question; `skip` leaves this frame out, Stop ends the loop.
+    std::error_code ec;
+    if (!YesToAll && std::filesystem::exists(st.OutputName, ec)) {
+        const AskAnswer answer = m_ui.askOverwrite(OverwriteMessageFor(st.OutputName), st.OutputName);
+        m_ui.pumpEvents();
+        switch (answer) {
+        case AskAnswer::Cancel:
+            ++st.FramesRefused;
+            return Step::Stop;
+        case AskAnswer::No:
+            ++st.FramesRefused;
+            return st.oneFile ? Step::Stop : Step::Next;
+        case AskAnswer::YesAll:
+            YesToAll = true;
+            break;
+        case AskAnswer::Ok:
+            if (st.oneFile)
+                YesToAll = true;
+            break;
+        }
+    }
+
+    const Status prepared = prepareFrame(st);
+    if (!prepared) {
+        st.fail(prepared.error());
+        return Step::Next;
+    }
+
+    // TV Wall composition.
+    if (s.tvWall) {
+        if (st.WallRow > s.rowInfo)
+            return Step::Stop;
+        drawAt(st.WallImage, m_image.picture(), st.WallX, st.WallY);
+        st.WallX += s.picWidth + s.spaceInfo;
+        if (++st.WallColumn > s.colInfo) {
+            st.WallColumn = 1;
+            ++st.WallRow;
+            st.WallX = s.spaceInfo;
+            st.WallY += s.picHeight + s.spaceInfo;
+        }
+        if (!(st.WallRow > s.rowInfo || st.FramesDone >= st.FramesToWrite))
+            return Step::Next;
+        m_image.assign(st.WallImage);
+    }
+
+    const Status written = writeFrame(st);
+    if (!written) {
+        // That frame only: the loop goes on without the end test.
+        st.fail(written.error());
+        return Step::Next;
+    }
+    if (st.FramesDone >= st.FramesToWrite)
+        return Step::Stop;
+    return Step::Next;
+}
+
+Status GenerationRun::prepareFrame(State& st)
+{
+    const GenerationSettings& s = st.s;
+    Dib decoded;
+    if (!m_source.PictureToBitmap(decoded))
+        return Status::failure("The frame could not be read.");
+    Dib picture;
+    if (Status converted = to24Bits(decoded, picture); !converted)
+        return converted;
+    decoded.clear();
+    m_image.assign(std::move(picture));
+    if (s.VideoWidth != s.picWidth || s.VideoHeight != s.picHeight) {
+        if (Status scaled = m_resampler.ResampleToOutput(m_image.picture(), s.picWidth, s.picHeight, s.interpolation);
+            !scaled)
+            return scaled;
+    }
+    if (Status effected = pixel::ApplyEffect(m_image.picture(), s.effect, m_noise); !effected)
+        return effected;
+    m_ui.pumpEvents();
+    return {};
+}
+
+Status GenerationRun::writeFrame(State& st)
+{
+    if (st.format == OutputFormat::AnimatedGif) {
+        if (st.bestStrip) {
+            st.strip.Add(m_image.picture());
+            return {};
+        }
+        Result<int> index = st.gif->AppendFrame(m_image.picture());
+        if (!index)
+            return Status::failure(index.error());
+        addLoopExtension(st, *index);
+        addDelayExtension(st, *index);
+        return {};
+    }
+    const stills::StillFormat format = stillFormatFor(st.format);
+    if (Status prepared = stills::ApplyStillOptions(m_image, format, st.s.still); !prepared)
+        return prepared;
+    if (Status saved = m_image.save(st.OutputName); !saved)
+        return saved;
+    st.out.written.push_back(st.OutputName);
+    return {};
+}
+
+void GenerationRun::addLoopExtension(State& st, int index)
+{
+    // The looping block belongs to the first frame, unless the animation plays once.
+    if (index != 0 || st.s.cycleIndex == 3)
+        return;
+    auto loop = std::make_unique<gif::TGIFAppExtNSLoop>();
+    loop->LoopCount = st.s.LoopCount;
+    st.gif->Frame(index).AddExtension(std::move(loop));
+}
+
+void GenerationRun::addDelayExtension(State& st, int index)
+{
+    // Read now: a delay typed during the run applies to the frames added after it.
+    const std::string text = m_ui.delayText();
+    auto control = std::make_unique<gif::TGIFGraphicControlExtension>();
+    control->Delay = gif::DelayFromText(text);
+    st.gif->Frame(index).AddExtension(std::move(control));
+    m_ui.setDelayText(ShortestDelayText(text));
+}
+
+void GenerationRun::finish(State& st)
+{
+    m_ui.setWindowEnabled(false);
+    bool reported = false;
+    if (st.FramesRefused == 0 && st.format == OutputFormat::AnimatedGif) {
+        if (Status saved = finishGif(st); !saved) {
+            const std::string message = "The GIF file " + st.OutputName + " could not be saved: " + saved.error();
+            m_ui.reportError(message);
+            st.out.error = message;
+            reported = true;
+        }
+    }
+    st.gif.reset();
+    st.strip.Clear();
+    st.WallImage.clear();
+    if (st.FramesRefused != st.FramesDone) {
+        if (st.out.wroteSomething()) {
+            if (m_ui.askClosing(kFinishedQuestion)) {
+                const std::size_t slash = st.OutputName.find_last_of('/');
+                m_ui.openFolder(st.OutputName.substr(0, slash + 1));
+            }
+        } else if (!reported) {
+            // Every frame failed: the closing message would announce a success that did not happen.
+            const std::string message = "Nothing was written: " + (st.out.error.empty() ? std::string("no frame could be written.") : st.out.error);
+            m_ui.reportError(message);
+            if (st.out.error.empty())
+                st.out.error = message;
+        }
+    }
+    m_ui.setWindowEnabled(true);
+    m_ui.pumpEvents();
+}
+
+Status GenerationRun::finishGif(State& st)
+{
+    gif::TGIFImage& image = *st.gif;
+    if (st.bestStrip) {
+        const int frames = st.strip.StripFrames();
+        if (frames == 0)
+            return {}; // no kept frame was reached: there is nothing to save
+        m_ui.setGaugeRange(0, frames - 1);
+        m_ui.setGaugeValue(0);
+        m_ui.pumpEvents();
+        // The strip is reduced as one picture without dithering: the dither choice belongs to
+        // the per-frame reduction. Measured on real clips, error diffusion here also costs PSNR
+        // and SSIM and doubles the file, since its noise differs from frame to frame.
+        if (Status reduced = st.strip.Reduce(false); !reduced)
+            return reduced;
+        for (int i = 0; i < frames; ++i) {
+            m_ui.setGaugeValue(i);
+            m_ui.pause(10);
+            Result<int> index = image.AppendFrame(st.strip.Frame(i));
+            if (!index)
+                return Status::failure(index.error());
+            addLoopExtension(st, *index);
+            m_ui.pause(50);
+            addDelayExtension(st, *index);
+        }
+        st.strip.Clear();
+        image.CompactFrames(gif::CompactOptions::BestQuality());
+    } else {
+        if (image.FrameCount() == 0)
+            return {};
+        image.CompactFrames(gif::CompactOptions::Standard());
+        if (Status shared = image.BuildSharedColorTable(); !shared)
+            return shared;
+    }
+    GifSaveProgress progress(m_ui);
+    image.SetProgressHandler(&progress);
+    const Status saved = image.SaveToFile(st.OutputName);
+    image.SetProgressHandler(nullptr);
+    if (!saved)
+        return saved;
+    st.out.written.push_back(st.OutputName);
+    return {};
+}
+
+} // namespace fw::run

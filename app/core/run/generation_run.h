@@ -1,0 +1,161 @@
+#pragma once
+
+#include "core/stills/still_options.h"
+#include "core/run/frame_store.h"
+#include "core/pixel/output_resampler.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fw::video {
+class FrameSource;
+}
+namespace fw::pixel {
+class NoiseSource;
+}
+namespace fw::stills {
+class WorkingImage;
+}
+
+namespace fw::run {
+
+// Texts of the generation run, as the user sees them.
+inline constexpr const char* kSelectFolderMessage = "          Please select output folder!";
+inline constexpr const char* kPathDisabledMessage = "          Error! current path is disabled!";
+inline constexpr const char* kOverwriteQuestionTail = "already exist,overwrite currently file?";
+inline constexpr const char* kFinishedQuestion =
+    "                 Generation process finish!\r         Do you want to open destination folder?";
+
+// Items of the output format list (ComboBox1 of the output window), by index.
+enum class OutputFormat { AnimatedGif = 0, StillGif, Jpeg, Bmp, Tga, Tiff, Pcx, Png, Ico };
+inline constexpr int kFormatCount = 9;
+// Extension without the dot, by format index.
+const char* OutputExtensionFor(int formatIndex);
+
+// Items of the GIF quality list (ComboBox2), by index.
+enum class GifQuality { BestQuality = 0, Windows256, Netscape216, GrayScale, Windows20, FourGray, Monochrome };
+
+// Answers of the overwrite question.
+enum class AskAnswer { Ok, YesAll, No, Cancel };
+
+// Everything the run reads from the main window and the output window.
+struct GenerationSettings {
+    std::string path; // the loaded video
+    int picWidth = 0;
+    int picHeight = 0;
+    double IPS = 1;
+    bool tvWall = false; // RadioButton2 of the main window
+    int rowInfo = 5;
+    int colInfo = 5;
+    int spaceInfo = 8;
+    pixel::ResizeFilter interpolation = pixel::ResizeFilter::Sharpen;
+    std::string effect = "None"; // caption of Label11
+
+    std::int64_t VideoFps = 0;
+    int VideoWidth = 0;
+    int VideoHeight = 0;
+    std::int64_t SegmentStart = 0;
+
+    int formatIndex = 0;      // ComboBox1 of the output window
+    int gifQualityIndex = 1;  // ComboBox2
+    bool ditherColor = true;  // DitherColor
+    int cycleIndex = 0;       // CycleTimes: 0 always, 1 five, 2 two, 3 once
+    std::uint16_t LoopCount = 0;
+
+    bool toFolder = false;    // "To Folder " rather than "Original Image Folder"
+    std::string folderText;   // Edit1
+
+    stills::StillOptions still;
+};
+
+// What the run needs of the output window (or of the console, or of a test).
+class GenerationUi {
+public:
+    virtual ~GenerationUi() = default;
+    virtual void setGaugeRange(int minimum, int maximum) = 0;
+    virtual void setGaugeValue(int value) = 0;
+    // Processes pending events; the run and close buttons set the run's CancelRequested here.
+    virtual void pumpEvents() = 0;
+    // Waits about `ms` milliseconds while processing events.
+    virtual void pause(int ms) = 0;
+    // The question dialog as a notice (AskKind 1).
+    virtual void notice(const std::string& message) = 0;
+    // A failure the run reports once, in plain words (a GIF that could not be saved, a size
+    // too large to hold).
+    virtual void reportError(const std::string& message) = 0;
+    // The overwrite question (AskKind 2); `fullName` is the hint when the text is shortened.
+    virtual AskAnswer askOverwrite(const std::string& message, const std::string& fullName) = 0;
+    // The closing question (AskKind 0): true when answered Ok.
+    virtual bool askClosing(const std::string& message) = 0;
+    virtual void openFolder(const std::string& folder) = 0;
+    // The delay box ani_delay.
+    virtual std::string delayText() = 0;
+    virtual void setDelayText(const std::string& text) = 0;
+    // A file was named: LastOutputFile changed and the show-in-folder button is enabled.
+    virtual void outputNamed(const std::string& path) = 0;
+    virtual void setWindowEnabled(bool enabled) = 0;
+};
+
+struct GenerationOutcome {
+    bool cancelled = false;
+    bool validationFailed = false; // stopped at a destination message; nothing written
+    int FramesToWrite = 0;
+    int FramesDone = 0;
+    int FramesRefused = 0;
+    int framesFailed = 0;          // frames abandoned by an error
+    std::vector<std::string> written; // files created or replaced, in order
+    std::string error;             // the first error met, for the caller's report
+    bool wroteSomething() const { return !written.empty(); }
+};
+
+// Writes the kept frames of the frame store: decodes the segment again at full size with the
+// extraction's pacing, pairs the frames with the store by position, and hands each kept one
+// to the GIF image, a still writer or the TV Wall.
+class GenerationRun {
+public:
+    GenerationRun(video::FrameSource& source, const run::FrameStore& store, stills::WorkingImage& image,
+                  pixel::NoiseSource& noise, GenerationUi& ui);
+
+    GenerationOutcome GenerateOutput(const GenerationSettings& settings);
+
+    // Shared state of the output window.
+    bool Generating = false;
+    bool CancelRequested = false;
+    bool YesToAll = false;
+    std::string LastOutputFile;
+
+private:
+    struct State;
+    enum class Step { Next, Stop };
+
+    Step processFrame(State& st, int n);
+    Status prepareFrame(State& st);
+    Status writeFrame(State& st);
+    void addLoopExtension(State& st, int index);
+    void addDelayExtension(State& st, int index);
+    void finish(State& st);
+    Status finishGif(State& st);
+
+    video::FrameSource& m_source;
+    const run::FrameStore& m_store;
+    stills::WorkingImage& m_image;
+    pixel::NoiseSource& m_noise;
+    GenerationUi& m_ui;
+    pixel::OutputResampler m_resampler;
+};
+
+// Naming helpers, exposed for tests.
+// The video's file name without its last extension.
+std::string BaseNameOf(const std::string& videoPath);
+// Folder with a trailing "/".
+std::string WithTrailingSeparator(std::string folder);
+// n padded with "0" on the left to the number of digits of framesToWrite.
+std::string PaddedNumber(int n, int framesToWrite);
+// The delay text rewritten with the number it holds in its shortest decimal form; "0.1" when
+// it is not a number.
+std::string ShortestDelayText(const std::string& text);
+// File name part of a path, shortened to 40 characters and "..." for the question dialog.
+std::string OverwriteMessageFor(const std::string& outputName);
+
+} // namespace fw::run

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/base/dib.h"
+#include "core/base/result.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fw::run {
+
+// The frames of a "Best Quality (slowest)" animation, held at full size until the run ends so
+// that one palette can be computed over all of them. Every frame then shares the same colours,
+// which keeps flat areas from flickering between frames.
+class QualityStrip {
+public:
+    // Memory the strip may hold. A long segment at a large size would otherwise exhaust the
+    // address space; 2 GiB is well above any animation a GIF viewer can play.
+    static constexpr std::uint64_t kMaxBytes = std::uint64_t{1} << 31;
+
+    // Fails, with a message saying what to change, when `frames` pictures of width × height at
+    // 24 bits would pass kMaxBytes. Computed in 64 bits before anything is allocated.
+    static Status CheckBudget(int width, int height, std::int64_t frames);
+
+    // Appends a copy of a 24-bit frame; all frames must share one size.
+    void Add(const Dib& frame);
+    int StripFrames() const { return static_cast<int>(m_frames.size()); }
+    void Clear() { m_frames.clear(); }
+
+    // Reduces every frame to 8 bits per pixel with one shared palette of at most 256 colours
+    // (then black up to 256 entries), with or without Floyd–Steinberg error diffusion.
+    // Afterwards Frame(i) is the indexed slice i.
+    Status Reduce(bool dither);
+    const Dib& Frame(int index) const { return m_frames[static_cast<std::size_t>(index)]; }
+    const std::vector<PaletteEntry>& Palette() const { return m_palette; }
+
+    // The palette alone, for tests and benchmarks: an octree start refined by weighted k-means
+    // over a 6-bit-per-channel histogram of every pixel of every frame.
+    static std::vector<PaletteEntry> SharedPalette(const std::vector<Dib>& frames, int maxColors = 256);
+
+private:
+    std::vector<Dib> m_frames;
+    std::vector<PaletteEntry> m_palette;
+};
+
+} // namespace fw::run

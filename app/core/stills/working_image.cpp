@@ -1,0 +1,137 @@
+#include "core/stills/working_image.h"
+
+#include "core/stills/bmp_writer.h"
+#include "core/stills/gif_still_writer.h"
+#include "core/stills/ico_writer.h"
+#include "core/stills/jpeg_writer.h"
+#include "core/stills/pcx_writer.h"
+#include "core/stills/png_writer.h"
+#include "core/stills/tga_writer.h"
+#include "core/stills/tiff_writer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <unistd.h>
+
+namespace fw::stills {
+
+namespace {
+
+struct ExtensionFormat {
+    std::string_view extension;
+    StillFormat format;
+};
+
+constexpr ExtensionFormat kExtensions[] = {
+    {".jpg", StillFormat::Jpeg}, {".jpeg", StillFormat::Jpeg}, {".bmp", StillFormat::Bmp},
+    {".tga", StillFormat::Tga},  {".tif", StillFormat::Tiff},  {".tiff", StillFormat::Tiff},
+    {".pcx", StillFormat::Pcx},  {".png", StillFormat::Png},   {".gif", StillFormat::Gif},
+    {".ico", StillFormat::Ico},
+};
+
+constexpr int kTempAttempts = 16;
+
+// A name in the target's folder that no one else uses, created empty and opened for writing.
+// The rename at the end then stays within one file system.
+int createTemporary(const std::string& path, std::string& tempPath, std::string& message)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::random_device random;
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+        tempPath = folder + "." + name + "." + suffix + ".part";
+        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST)
+            break;
+    }
+    message = "Cannot create the file \"" + path + "\": " + std::strerror(errno);
+    return -1;
+}
+
+} // namespace
+
+std::optional<StillFormat> formatForPath(std::string_view path)
+{
+    const std::size_t dot = path.find_last_of('.');
+    const std::size_t slash = path.find_last_of('/');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+        return std::nullopt;
+    std::string extension(path.substr(dot));
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const ExtensionFormat& e : kExtensions)
+        if (e.extension == extension)
+            return e.format;
+    return std::nullopt;
+}
+
+void WorkingImage::assign(Dib picture)
+{
+    m_picture = std::move(picture);
+    m_alpha.clear();
+}
+
+void WorkingImage::setTransparentColors(PaletteEntry low, PaletteEntry high)
+{
+    if (m_picture.isEmpty() || m_picture.bitsPerPixel() != 24)
+        return;
+    const int w = m_picture.width();
+    if (m_alpha.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(m_picture.height()))
+        m_alpha.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(m_picture.height()), 255);
+    const auto inside = [](std::uint8_t v, std::uint8_t lo, std::uint8_t hi) { return v >= lo && v <= hi; };
+    for (int y = 0; y < m_picture.height(); ++y) {
+        const std::uint8_t* p = m_picture.scanLine(y);
+        std::uint8_t* a = m_alpha.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+        for (int x = 0; x < w; ++x, p += 3)
+            if (inside(p[2], low.r, high.r) && inside(p[1], low.g, high.g) && inside(p[0], low.b, high.b))
+                a[x] = 0;
+    }
+}
+
+Status WorkingImage::encode(StillFormat format, ByteSink& sink) const
+{
+    switch (format) {
+    case StillFormat::Jpeg: return writeJpeg(m_picture, m_params, sink);
+    case StillFormat::Bmp: return writeBmp(m_picture, m_params, sink);
+    case StillFormat::Tga: return writeTga(m_picture, m_params, sink);
+    case StillFormat::Tiff: return writeTiff(m_picture, m_params, sink);
+    case StillFormat::Pcx: return writePcx(m_picture, m_params, sink);
+    case StillFormat::Png: return writePng(m_picture, m_params, sink);
+    case StillFormat::Gif: return writeStillGif(m_picture, m_params, sink);
+    case StillFormat::Ico: return writeIco(m_picture, m_alpha.empty() ? nullptr : &m_alpha, m_params, sink);
+    }
+    sink.fail("Unknown picture format");
+    return sink.status();
+}
+
+Status WorkingImage::save(const std::string& path) const
+{
+    const std::optional<StillFormat> format = formatForPath(path);
+    if (!format)
+        return Status::failure("Cannot write \"" + path + "\": unknown picture file extension");
+    std::string tempPath;
+    std::string message;
+    const int fd = createTemporary(path, tempPath, message);
+    if (fd < 0)
+        return Status::failure(message);
+    FileSink sink(fd, path);
+    encode(*format, sink);
+    Status status = sink.close();
+    if (status.ok() && std::rename(tempPath.c_str(), path.c_str()) != 0)
+        status = Status::failure("Cannot create the file \"" + path + "\": " + std::strerror(errno));
+    if (!status.ok())
+        ::unlink(tempPath.c_str());
+    return status;
+}
+
+} // namespace fw::stills

@@ -1,0 +1,488 @@
+#include "core/video/video_decoder.h"
+
+#include "core/video/av_handles.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+#include <libavutil/error.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstring>
+#include <vector>
+
+namespace fw::video {
+
+namespace {
+
+using FormatPtr = video::InputPtr;
+using video::CodecPtr;
+using video::FramePtr;
+using video::PacketPtr;
+using video::ScalerPtr;
+
+constexpr AVRational kMicroseconds{1, 1000000};
+constexpr std::size_t kRowSlack = 64; // bytes swscale may write past a row's last pixel
+
+std::string avErrorText(int code)
+{
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, buf, sizeof buf);
+    return buf;
+}
+
+int majorOf(unsigned version) { return static_cast<int>(version >> 16); }
+
+// Swscale target for each output depth; the 8-bit one is a fixed 3:3:2 palette.
+AVPixelFormat targetFormat(int bits)
+{
+    switch (bits) {
+    case 8: return AV_PIX_FMT_BGR8;
+    case 15: return AV_PIX_FMT_RGB555LE;
+    case 16: return AV_PIX_FMT_RGB565LE;
+    case 24: return AV_PIX_FMT_BGR24;
+    case 32: return AV_PIX_FMT_BGR0;
+    default: return AV_PIX_FMT_NONE;
+    }
+}
+
+int dibDepth(int bits) { return bits == 15 ? 16 : bits; }
+
+void fillPalette332(Dib& bitmap)
+{
+    // BGR8 packs (msb) 2 bits blue, 3 green, 3 red (lsb).
+    auto& pal = bitmap.palette();
+    for (std::size_t i = 0; i < pal.size() && i < 256; ++i) {
+        const unsigned r = i & 7u, g = (i >> 3) & 7u, b = (i >> 6) & 3u;
+        pal[i] = PaletteEntry{static_cast<std::uint8_t>(r * 255 / 7), static_cast<std::uint8_t>(g * 255 / 7),
+                              static_cast<std::uint8_t>(b * 255 / 3)};
+    }
+}
+
+// Source formats swscale names as "deprecated" stand for full-range YUV.
+AVPixelFormat withoutJpegRange(AVPixelFormat f, bool* fullRange)
+{
+    switch (f) {
+    case AV_PIX_FMT_YUVJ420P: *fullRange = true; return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P: *fullRange = true; return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P: *fullRange = true; return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P: *fullRange = true; return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P: *fullRange = true; return AV_PIX_FMT_YUV411P;
+    default: return f;
+    }
+}
+
+} // namespace
+
+struct VideoDecoder::Impl {
+    FormatPtr format;
+    CodecPtr codec;
+    FramePtr picture; // the current picture
+    FramePtr scratch; // receives the next one, so a failed decode keeps the current one
+    PacketPtr packet;
+    ScalerPtr scaler;
+    std::vector<std::uint8_t> converted; // rows as swscale writes them, with room to spare
+
+    int streamIndex = -1;
+    int videoStreams = 0;
+    std::int64_t startTime = 0; // stream time base
+    bool codecTried = false;
+    bool draining = false;
+    bool endOfStream = false;
+    bool havePicture = false;
+    bool librariesChecked = false;
+    int outputBits = 32;
+    std::string path;
+    std::string lastError;
+
+    AVStream* stream() const { return streamIndex >= 0 ? format->streams[streamIndex] : nullptr; }
+
+    bool fail(std::string text)
+    {
+        lastError = std::move(text);
+        return false;
+    }
+
+    void closeFile()
+    {
+        const bool wasOpen = format != nullptr;
+        scaler.reset();
+        codec.reset();
+        format.reset();
+        if (picture)
+            av_frame_unref(picture.get());
+        streamIndex = -1;
+        startTime = 0;
+        path.clear();
+        codecTried = false;
+        draining = false;
+        endOfStream = false;
+        havePicture = false;
+        if (wasOpen)
+            videoStreams = -1;
+    }
+
+    bool openCodec();
+    bool openInput(const std::string& file, FormatPtr& into);
+    bool reopenAtStart();
+    bool takePicture();
+};
+
+VideoDecoder::VideoDecoder() : d(std::make_unique<Impl>())
+{
+    // Failures reach the user as values and messages of our own, never as library log lines
+    // on the terminal.
+    av_log_set_level(AV_LOG_QUIET);
+    d->picture.reset(av_frame_alloc());
+    d->scratch.reset(av_frame_alloc());
+    d->packet.reset(av_packet_alloc());
+}
+
+VideoDecoder::~VideoDecoder() = default;
+
+bool VideoDecoder::LibrariesReady() const { return d->librariesChecked; }
+
+bool VideoDecoder::BindLibraries(const std::string&)
+{
+    if (d->librariesChecked)
+        return true;
+    struct Lib {
+        const char* name;
+        unsigned linked;
+        int built;
+    };
+    const Lib libs[] = {
+        {"avcodec", avcodec_version(), LIBAVCODEC_VERSION_MAJOR},
+        {"avformat", avformat_version(), LIBAVFORMAT_VERSION_MAJOR},
+        {"avutil", avutil_version(), LIBAVUTIL_VERSION_MAJOR},
+        {"swscale", swscale_version(), LIBSWSCALE_VERSION_MAJOR},
+    };
+    for (const Lib& lib : libs) {
+        if (majorOf(lib.linked) != lib.built)
+            return d->fail(std::string("lib") + lib.name + " " + std::to_string(majorOf(lib.linked))
+                           + " is loaded, but the program was built for " + std::to_string(lib.built));
+    }
+    if (!d->picture || !d->scratch || !d->packet)
+        return d->fail("out of memory");
+    d->librariesChecked = true;
+    return true;
+}
+
+bool VideoDecoder::OpenVideo(const std::string& path)
+{
+    d->closeFile();
+    d->videoStreams = -1; // stays so unless the open succeeds
+    if (!d->picture || !d->scratch || !d->packet)
+        return d->fail("out of memory");
+
+    if (!d->openInput(path, d->format))
+        return false;
+    d->path = path;
+    AVFormatContext* raw = d->format.get();
+
+    int count = 0;
+    for (unsigned i = 0; i < raw->nb_streams; ++i) {
+        const AVStream* s = raw->streams[i];
+        // Cover art is stored as a video stream but is not video.
+        if (s->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (s->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue;
+        if (d->streamIndex < 0)
+            d->streamIndex = static_cast<int>(i);
+        ++count;
+    }
+    d->videoStreams = count;
+    if (const AVStream* s = d->stream())
+        d->startTime = s->start_time == AV_NOPTS_VALUE ? 0 : s->start_time;
+    // Other streams are never decoded, so the demuxer need not hand them over.
+    for (unsigned i = 0; i < raw->nb_streams; ++i)
+        if (static_cast<int>(i) != d->streamIndex)
+            raw->streams[i]->discard = AVDISCARD_ALL;
+    d->lastError.clear();
+    return true;
+}
+
+void VideoDecoder::Close() { d->closeFile(); }
+
+FileStreamInfo VideoDecoder::ReadFileInfo() const
+{
+    FileStreamInfo info;
+    if (d->format && d->format->duration != AV_NOPTS_VALUE && d->format->duration >= 0)
+        info.Duration = d->format->duration; // AV_TIME_BASE is microseconds
+    return info;
+}
+
+VideoStreamInfo VideoDecoder::ReadVideoInfo() const
+{
+    VideoStreamInfo info;
+    const AVStream* s = d->format ? d->stream() : nullptr;
+    if (!s)
+        return info;
+    info.Width = s->codecpar->width;
+    info.Height = s->codecpar->height;
+    const AVRational rate = (s->avg_frame_rate.num != 0 && s->avg_frame_rate.den != 0) ? s->avg_frame_rate
+                                                                                        : s->r_frame_rate;
+    info.FrameRateNum = rate.num;
+    info.FrameRateDen = rate.den;
+    if (s->duration != AV_NOPTS_VALUE && s->time_base.num > 0 && s->time_base.den > 0)
+        info.Duration = av_rescale_q(s->duration, s->time_base, kMicroseconds);
+    return info;
+}
+
+bool VideoDecoder::Seek(int /*flags*/, std::int64_t positionUs)
+{
+    d->endOfStream = false;
+    d->havePicture = false;
+    d->draining = false;
+    if (d->picture)
+        av_frame_unref(d->picture.get());
+    if (d->codec)
+        avcodec_flush_buffers(d->codec.get());
+    AVStream* s = d->format ? d->stream() : nullptr;
+    if (!s)
+        return d->fail("No video stream is open");
+
+    if (positionUs < 0)
+        positionUs = 0;
+    int rc;
+    if (positionUs > 0) {
+        // Rounded down: a coarse time base (1/25 in AVI) must not move the target onto the
+        // next frame, whose key frame may lie after the wanted picture.
+        std::int64_t target = av_rescale_q_rnd(positionUs, kMicroseconds, s->time_base, AV_ROUND_DOWN);
+        if (d->startTime > 0)
+            target += d->startTime;
+        // Backward: the key frame at or before the target, so that decoding forward reaches
+        // the target. Without the flag FFmpeg lands on the key frame after it.
+        rc = av_seek_frame(d->format.get(), d->streamIndex, target, AVSEEK_FLAG_BACKWARD);
+        if (rc < 0) // nothing before the target is indexed: take the first key frame after it
+            rc = av_seek_frame(d->format.get(), d->streamIndex, target, 0);
+    } else {
+        rc = av_seek_frame(d->format.get(), d->streamIndex, 0, AVSEEK_FLAG_BACKWARD);
+        if (rc < 0)
+            rc = av_seek_frame(d->format.get(), d->streamIndex, 0, 0);
+        if (rc < 0) // a fresh input is at its start; its probe may have buffered to the end
+            return d->reopenAtStart();
+    }
+    if (rc < 0)
+        return d->fail("Seek failed: " + avErrorText(rc));
+    if (d->format->pb && avio_feof(d->format->pb)) {
+        d->endOfStream = true;
+        return d->fail("End of file reached by the seek");
+    }
+    return true;
+}
+
+bool VideoDecoder::Impl::openInput(const std::string& file, FormatPtr& into)
+{
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw)
+        return fail("out of memory");
+    // The name is a file, whatever it looks like: no "http:" or "pipe:" prefixes taken from it,
+    // and a playlist inside the file may not reach beyond local files either.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const std::string url = "file:" + file;
+    int rc = avformat_open_input(&raw, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (rc < 0) // avformat_open_input frees the context on failure
+        return fail("Could not open " + file + ": " + avErrorText(rc));
+    FormatPtr opened(raw);
+    rc = avformat_find_stream_info(raw, nullptr);
+    if (rc < 0)
+        return fail("Could not read the stream parameters of " + file + ": " + avErrorText(rc));
+    into = std::move(opened);
+    return true;
+}
+
+// Streams without an index (raw elementary streams) cannot seek by time, but the start is
+// always reachable by opening the file again.
+bool VideoDecoder::Impl::reopenAtStart()
+{
+    FormatPtr again;
+    if (!openInput(path, again))
+        return false;
+    if (static_cast<unsigned>(streamIndex) >= again->nb_streams
+        || again->streams[streamIndex]->codecpar->codec_id != stream()->codecpar->codec_id)
+        return fail("The file changed while it was open");
+    for (unsigned i = 0; i < again->nb_streams; ++i)
+        if (static_cast<int>(i) != streamIndex)
+            again->streams[i]->discard = AVDISCARD_ALL;
+    format = std::move(again);
+    return true;
+}
+
+bool VideoDecoder::Impl::openCodec()
+{
+    codecTried = true;
+    AVStream* s = stream();
+    if (!s)
+        return fail("No video stream");
+    if (s->codecpar->width <= 0 || s->codecpar->height <= 0)
+        return fail("The video stream gives no picture size");
+    const AVCodec* decoder = avcodec_find_decoder(s->codecpar->codec_id);
+    if (!decoder)
+        return fail(std::string("No decoder for ") + avcodec_get_name(s->codecpar->codec_id));
+    CodecPtr ctx(avcodec_alloc_context3(decoder));
+    if (!ctx)
+        return fail("out of memory");
+    int rc = avcodec_parameters_to_context(ctx.get(), s->codecpar);
+    if (rc < 0)
+        return fail("Could not set up the decoder: " + avErrorText(rc));
+    ctx->pkt_timebase = s->time_base;
+    // Threads change only the speed: every picture comes out the same and in the same order.
+    ctx->thread_count = 0;
+    rc = avcodec_open2(ctx.get(), decoder, nullptr);
+    if (rc < 0)
+        return fail("Could not open the decoder: " + avErrorText(rc));
+    codec = std::move(ctx);
+    return true;
+}
+
+bool VideoDecoder::Impl::takePicture()
+{
+    av_frame_unref(picture.get());
+    av_frame_move_ref(picture.get(), scratch.get());
+    havePicture = true;
+    return true;
+}
+
+bool VideoDecoder::DecodeNext()
+{
+    if (d->endOfStream)
+        return false;
+    if (!d->format || !d->stream())
+        return d->fail("No video stream is open");
+    if (!d->codec) {
+        if (d->codecTried)
+            return false; // the reason is in LastError already
+        if (!d->openCodec())
+            return false;
+    }
+    AVCodecContext* ctx = d->codec.get();
+    AVPacket* pkt = d->packet.get();
+    constexpr int kMaxBadPictures = 64;
+    int badPictures = 0;
+    for (;;) {
+        int rc = avcodec_receive_frame(ctx, d->scratch.get());
+        if (rc == 0)
+            return d->takePicture();
+        if (rc == AVERROR_EOF) {
+            // Every delayed picture has been handed out.
+            d->endOfStream = true;
+            return d->fail("End of stream");
+        }
+        if (rc != AVERROR(EAGAIN)) {
+            // A damaged picture: go on with the next one, but give up on a stream that
+            // yields nothing else.
+            if (++badPictures > kMaxBadPictures)
+                return d->fail("Decoding failed: " + avErrorText(rc));
+            continue;
+        }
+        if (d->draining) { // a draining decoder that wants more input has nothing left
+            d->endOfStream = true;
+            return d->fail("End of stream");
+        }
+
+        rc = av_read_frame(d->format.get(), pkt);
+        if (rc == AVERROR(EAGAIN))
+            return d->fail("No data available yet");
+        if (rc < 0) {
+            const bool atEnd = rc == AVERROR_EOF || (d->format->pb && avio_feof(d->format->pb));
+            if (!atEnd)
+                return d->fail("Reading failed: " + avErrorText(rc));
+            // End of file: the decoder still holds the pictures it delayed for reordering.
+            avcodec_send_packet(ctx, nullptr);
+            d->draining = true;
+            continue;
+        }
+        if (pkt->stream_index != d->streamIndex) {
+            av_packet_unref(pkt);
+            continue;
+        }
+        rc = avcodec_send_packet(ctx, pkt);
+        av_packet_unref(pkt);
+        if (rc == AVERROR(ENOMEM))
+            return d->fail("out of memory");
+        // Any other refusal is a damaged packet: skipped, as a player would; the next key
+        // frame recovers.
+    }
+}
+
+bool VideoDecoder::SetOutputBits(int bits)
+{
+    if (targetFormat(bits) == AV_PIX_FMT_NONE)
+        return d->fail("Unsupported output depth " + std::to_string(bits));
+    d->outputBits = bits;
+    return true;
+}
+
+bool VideoDecoder::PictureToBitmap(Dib& bitmap)
+{
+    if (!d->havePicture)
+        return d->fail("No picture decoded since the last open or seek");
+    const AVFrame* f = d->picture.get();
+    const int bits = d->outputBits;
+    if (!bitmap.resize(f->width, f->height, dibDepth(bits)))
+        return d->fail("The picture is too large");
+    if (bits == 8)
+        fillPalette332(bitmap);
+
+    bool fullRange = f->color_range == AVCOL_RANGE_JPEG;
+    const AVPixelFormat source = withoutJpegRange(static_cast<AVPixelFormat>(f->format), &fullRange);
+    SwsContext* sws = sws_getCachedContext(d->scaler.release(), f->width, f->height, source, f->width, f->height,
+                                           targetFormat(bits), SWS_BICUBIC, nullptr, nullptr, nullptr);
+    d->scaler.reset(sws);
+    if (!sws) {
+        bitmap.fill(0);
+        const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(f->format));
+        return d->fail(std::string("Cannot convert pictures of format ") + (name ? name : "unknown"));
+    }
+    // YUV sources: the matrix and range the stream declares (BT.601, limited range unless said).
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(source);
+    if (desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB)) {
+        const int space = f->colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : f->colorspace;
+        const int* coefficients = sws_getCoefficients(space);
+        sws_setColorspaceDetails(sws, coefficients, fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
+                                 1 << 16, 1 << 16);
+    }
+    // swscale's vector code writes whole blocks of pixels past the end of a row, so it fills
+    // a padded buffer of its own and the rows are copied from there.
+    const std::size_t rowBytes = static_cast<std::size_t>(f->width) * static_cast<std::size_t>((dibDepth(bits) + 7) / 8);
+    const std::size_t pitch = (rowBytes + kRowSlack + 63) & ~std::size_t{63};
+    d->converted.resize(pitch * static_cast<std::size_t>(f->height) + kRowSlack);
+    std::uint8_t* dst[4] = {d->converted.data(), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {static_cast<int>(pitch), 0, 0, 0};
+    sws_scale(sws, f->data, f->linesize, 0, f->height, dst, dstStride);
+    // The picture's top row goes to the bitmap's top row, which a bottom-up bitmap stores last.
+    for (int y = 0; y < f->height; ++y) {
+        std::uint8_t* row = bitmap.scanLine(y);
+        std::memcpy(row, d->converted.data() + pitch * static_cast<std::size_t>(y), rowBytes);
+        if (bits == 32) // our fourth byte is always 0, whatever the converter left there
+            for (int x = 0; x < f->width; ++x)
+                row[4 * x + 3] = 0;
+    }
+    return true;
+}
+
+std::int64_t VideoDecoder::PictureTime() const
+{
+    const AVStream* s = d->format ? d->stream() : nullptr;
+    if (!d->havePicture || !s)
+        return kNoPictureTime;
+    // The picture's own presentation time: with B-frames the packet's decoding time belongs to
+    // another picture.
+    const std::int64_t ts = d->picture->best_effort_timestamp;
+    if (ts == AV_NOPTS_VALUE)
+        return kNoPictureTime;
+    return av_rescale_q(ts - d->startTime, s->time_base, kMicroseconds);
+}
+
+bool VideoDecoder::EndOfStream() const { return d->endOfStream; }
+
+int VideoDecoder::VideoStreamCount() const { return d->videoStreams; }
+
+const std::string& VideoDecoder::LastError() const { return d->lastError; }
+
+} // namespace fw::video

@@ -1,0 +1,253 @@
+#pragma once
+
+#include "core/base/dib.h"
+#include "core/run/frame_store.h"
+#include "core/video/video_decoder.h"
+
+#include <QImage>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QSpinBox;
+class QToolButton;
+
+namespace fw::ui::controls {
+class PictureBox;
+class TZNQButton;
+} // namespace fw::ui::controls
+
+namespace fw::ui::main {
+
+struct ProgramWindows;
+
+// The main window: 805 x 546, borderless, its whole surface a background picture. Controls
+// keep their names so the handlers read as they are documented.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(ProgramWindows& windows, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The open dialog's filter list, in order, in the file dialog's "caption (patterns)" form.
+    static QStringList OpenDialogFilters();
+    // Index of the filter selected at first ("All Media").
+    static constexpr int kInitialFilter = 6;
+
+    // Replaceable for tests: the open dialog (empty when cancelled) and the message box.
+    void setOpenDialog(std::function<std::optional<QString>()> dialog) { m_openDialog = std::move(dialog); }
+    void setMessageBox(std::function<void(const QString&)> box) { m_messageBox = std::move(box); }
+
+    // Handlers.
+    void OPEN_BUTTONClick();
+    // Loads `fileName` as if it had been chosen in the open dialog.
+    void LoadVideo(const QString& fileName);
+    void MAIN_IMAGEMouseDown();
+    void MIN_BUTTONClick();
+    void EXIT_BUTTONClick();
+    void HELP_BUTTONClick();
+    void HOME_BUTTONClick();
+    void EMAIL_BUTTONClick();
+    void ABOUT_BUTTONClick();
+    void ZNQButton1Click();
+    void ZNQButton3Click();
+    void CheckBox5Click();
+    void pic_widthChange();
+    void pic_heightChange();
+    // Player and timeline.
+    void PLAY_BUTTONClick();
+    void PAUSE_BUTTONClick();
+    void STOP_BUTTONClick();
+    void PREV_BUTTONClick();
+    void NEXT_BUTTONClick();
+    void Timer1Timer();
+    void PaintBox1MouseDown(int x);
+    void displayClick();
+    // Segment and output settings.
+    void TimeEditChange(QLineEdit* edit);
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void IPSChange();
+    void ComboBox2Change(int index);
+    void RUN_BUTTONClick();
+
+    // Shared helpers of the main window.
+    bool ShowNextFrame();
+    void RenderPreview();
+    void RefreshSegmentInfo();
+    void ShowTimeInEdits(std::int64_t us, bool start);
+    void PaintBox1Paint();
+    void FitWorkImage();
+    // Processes window messages for at least `ms` milliseconds (at least once).
+    void PumpDelay(int ms);
+    // Shows the frame after the first one at or past `target`; false when Escape or a close
+    // interrupted the decoding.
+    bool SeekToTime(std::int64_t target);
+    void PlaceMarker(bool start);
+    // The decoder's picture time, 0 when it has none (the decoder's "unknown").
+    std::int64_t PictureTimeOrZero() const;
+    // The position shown: the picture time, or FrameClock when that is 0.
+    std::int64_t ShownPosition() const;
+
+    video::VideoDecoder* decoder() { return FAVProbe.get(); }
+    // True once closing has released (or scheduled the release of) the decoder.
+    bool closing() const { return m_closing; }
+
+    // State of the main window.
+    QString AppFolder;
+    std::int64_t VideoDuration = 0;
+    std::int64_t SegmentStart = 0;
+    std::int64_t SegmentEnd = 0;
+    std::int64_t FrameSpan = 0;
+    std::int64_t VideoFps = 0;
+    std::int64_t TotalFrames = 0;
+    int VideoWidth = 0;
+    int VideoHeight = 0;
+    double VideoAspect = 0;
+    double SegmentSeconds = 0;
+    int ImageEstimate = 0;
+    std::int64_t FrameClock = 0;
+    std::int64_t CurrentFrame = 0;
+    bool PlaybackStopped = false;
+    bool SeekAbort = false;
+    bool EditsLocked = false;
+    bool ConstrainActive = true;
+    bool ChooserDocked = false;
+    QString LastOutputFile;
+    Dib PreviewBitmap;
+    QImage TimelineBitmap;
+    // Owner of FrameList and its indices.
+    run::FrameStore Frames;
+
+    // Controls.
+    controls::PictureBox* MAIN_IMAGE = nullptr;
+    controls::TZNQButton* MIN_BUTTON = nullptr;
+    controls::TZNQButton* EXIT_BUTTON = nullptr;
+    QLineEdit* path = nullptr;
+    controls::TZNQButton* OPEN_BUTTON = nullptr;
+    QFrame* Panel3 = nullptr;
+    controls::PictureBox* display = nullptr;
+    controls::TZNQButton* PLAY_BUTTON = nullptr;
+    controls::TZNQButton* PAUSE_BUTTON = nullptr;
+    controls::TZNQButton* STOP_BUTTON = nullptr;
+    controls::TZNQButton* PREV_BUTTON = nullptr;
+    controls::TZNQButton* NEXT_BUTTON = nullptr;
+    controls::TZNQButton* CAP_BUTTON = nullptr;
+    controls::PictureBox* PaintBox1 = nullptr;
+    controls::PictureBox* Image1 = nullptr;
+    controls::PictureBox* Image2 = nullptr;
+    QFrame* Panel1 = nullptr;
+    controls::PictureBox* Image3 = nullptr;
+    QFrame* Panel2 = nullptr;
+    controls::PictureBox* Image4 = nullptr;
+    controls::PictureBox* work_image = nullptr;
+    QLineEdit* SH_EDIT = nullptr;
+    QLineEdit* SM_EDIT = nullptr;
+    QLineEdit* SS_EDIT = nullptr;
+    QLineEdit* EH_EDIT = nullptr;
+    QLineEdit* EM_EDIT = nullptr;
+    QLineEdit* ES_EDIT = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QToolButton* SpeedButton2 = nullptr;
+    QLabel* duration_info = nullptr;
+    QLabel* frame_info = nullptr;
+    QLabel* size_info = nullptr;
+    QLabel* aspect_info = nullptr;
+    QLabel* fps_info = nullptr;
+    QLabel* work_info = nullptr;
+    QComboBox* ComboBox2 = nullptr;
+    QSpinBox* pic_width = nullptr;
+    QSpinBox* pic_height = nullptr;
+    QCheckBox* CheckBox5 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QDoubleSpinBox* IPS = nullptr;
+    QLabel* total_info = nullptr;
+    QRadioButton* RadioButton1 = nullptr;
+    QRadioButton* RadioButton2 = nullptr;
+    QSpinBox* row_info = nullptr;
+    QSpinBox* col_info = nullptr;
+    QSpinBox* space_info = nullptr;
+    controls::PictureBox* effects_Image = nullptr;
+    QLabel* Label11 = nullptr;
+    controls::TZNQButton* ZNQButton1 = nullptr;
+    controls::TZNQButton* RUN_BUTTON = nullptr;
+    controls::TZNQButton* HELP_BUTTON = nullptr;
+    controls::TZNQButton* ABOUT_BUTTON = nullptr;
+    controls::TZNQButton* HOME_BUTTON = nullptr;
+    controls::TZNQButton* EMAIL_BUTTON = nullptr;
+    controls::TZNQButton* ZNQButton3 = nullptr;
+    controls::PictureBox* main_button3 = nullptr;
+    QTimer Timer1;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class BusyScope;
+    void createControls();
+    void wireControls();
+    void FormCreate();
+    void FormCloseQuery();
+    void releaseResources();
+    void showMessage(const QString& text);
+    void showNotice();
+    std::optional<QString> runOpenDialog();
+    // Steps of the load between the dialog and the final clean-up.
+    void loadChosenFile(const QString& fileName);
+    void beginLoad();
+    void endLoad();
+    // Processes pending events; false when a close arrived meanwhile.
+    bool pump();
+    // Key preview: Space and Escape for the whole window, any key in a size edit.
+    void FormKeyDown(QObject* watched, QKeyEvent* event);
+    void FormKeyUp(QKeyEvent* event);
+    // The marker drag, on every mouse event the application delivers.
+    void MarkerMouseHook(QObject* watched, QEvent* event);
+    void DropMarker(bool start);
+
+    ProgramWindows& m_windows;
+    std::unique_ptr<video::VideoDecoder> FAVProbe;
+    std::function<std::optional<QString>()> m_openDialog;
+    std::function<void(const QString&)> m_messageBox;
+    int m_busy = 0;
+    bool m_closing = false;
+    bool m_releasePending = false;
+    // Marker drag: screen x of the last mouse position seen, and whether a drag began.
+    int m_dragX = 0;
+    bool m_dragging = false;
+    // The key event last previewed and its receiver: a key a control leaves unused travels up
+    // to the parents and passes the application filter again.
+    const QEvent* m_previewedKey = nullptr;
+    QObject* m_previewedReceiver = nullptr;
+};
+
+// Marks a handler that processes pending events while it works, so that a close arriving
+// inside it defers releasing the decoder until the handler has left.
+class BusyScope {
+public:
+    explicit BusyScope(TForm1& form);
+    ~BusyScope();
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    TForm1& m_form;
+};
+
+} // namespace fw::ui::main

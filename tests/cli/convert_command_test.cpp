@@ -1,0 +1,265 @@
+#include "support/engine_support.h"
+#include "fixture_video.h"
+#include "cli/headless_convert.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace fw::enginetest {
+namespace {
+
+struct Cli {
+    int code = -1;
+    std::vector<std::string> files;
+    std::string err;
+};
+
+Cli convert(std::vector<std::string> args, const std::string& input = "", bool interactive = false)
+{
+    args.insert(args.begin(), {"Framewick", "convert"});
+    std::vector<const char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    Cli result;
+    result.code = cli::RunConvertCommand(static_cast<int>(argv.size()), argv.data(), in, out, err, interactive);
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);)
+        result.files.push_back(line);
+    result.err = err.str();
+    return result;
+}
+
+struct UsageCase {
+    std::vector<std::string> args;
+    const char* why;
+};
+
+class ConvertUsage : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(ConvertUsage, ExitsWithTwo)
+{
+    const Cli cli = convert(GetParam().args);
+    EXPECT_EQ(cli.code, 2) << GetParam().why << "\n" << cli.err;
+    EXPECT_TRUE(cli.files.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, ConvertUsage, testing::Values(
+    UsageCase{{}, "no video"},
+    UsageCase{{"a.mp4", "--bogus"}, "unknown option"},
+    UsageCase{{"a.mp4", "--size", "100"}, "size without height"},
+    UsageCase{{"a.mp4", "--size", "0x10"}, "size below 1"},
+    UsageCase{{"a.mp4", "--ips", "0.05"}, "images per second below 0.1"},
+    UsageCase{{"a.mp4", "--start", "00:00:05", "--end", "00:00:02"}, "start after end"},
+    UsageCase{{"a.mp4", "--start", "1:2"}, "incomplete clock time"},
+    UsageCase{{"a.mp4", "--format", "webp"}, "unknown format"},
+    UsageCase{{"a.mp4", "--effect", "Sepia"}, "unknown effect"},
+    UsageCase{{"a.mp4", "--tvwall", "0x3"}, "no rows"},
+    UsageCase{{"a.mp4", "--delay", "1s"}, "the delay box takes digits and points only"},
+    UsageCase{{"a.mp4", "--overwrite", "ask"}, "ask without a terminal"},
+    UsageCase{{"a.mp4", "b.mp4"}, "two videos"},
+    UsageCase{{"a.mp4", "--ips"}, "option without value"}));
+
+TEST(ConvertClock, ReadsClockTimesAndSeconds)
+{
+    EXPECT_EQ(cli::ParseClockTime("00:01:02"), 62'000'000);
+    EXPECT_EQ(cli::ParseClockTime("01:00:00.5"), 3'600'500'000);
+    EXPECT_EQ(cli::ParseClockTime("00:00:01.250"), 1'250'000);
+    EXPECT_EQ(cli::ParseClockTime("2.5"), 2'500'000);
+    EXPECT_FALSE(cli::ParseClockTime("00:61:00"));
+    EXPECT_FALSE(cli::ParseClockTime("00:00:01.2345"));
+}
+
+TEST(ConvertHelp, ListsEveryOptionWithItsControl)
+{
+    const Cli cli = convert({"--help"});
+    EXPECT_EQ(cli.code, 0);
+    const std::string text = [] { std::string t = cli::ConvertHelpText(); return t; }();
+    for (const char* option : {"--start", "--end", "--ips", "--size", "--interp", "--effect", "--tvwall", "--format",
+                               "--gif-quality", "--no-dither", "--delay", "--loop", "--jpeg-quality", "--bmp", "--tga",
+                               "--tga-rle", "--tif-compression", "--tif-color", "--ico-size", "--ico-color",
+                               "--ico-transparent", "--front", "--back", "--out-dir", "--overwrite", "--quiet"})
+        EXPECT_NE(text.find(option), std::string::npos) << option;
+    EXPECT_NE(text.find("[Images per sec. (IPS)]"), std::string::npos);
+}
+
+TEST(ConvertErrors, UnreadableVideoGivesTheProgramsMessage)
+{
+    fixtures::TempDir dir;
+    std::ofstream(dir / "junk.avi") << "not a video";
+    const Cli cli = convert({(dir / "junk.avi").string(), "--quiet"});
+    EXPECT_EQ(cli.code, 1);
+    EXPECT_NE(cli.err.find("Can not be recognize the video format!"), std::string::npos) << cli.err;
+}
+
+class ConvertFixture : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new fixtures::TempDir;
+        fixtures::VideoSpec plan;
+        plan.width = 96;
+        plan.height = 64;
+        plan.rateNum = 10;
+        plan.frames = 20;
+        plan.gop = 1;
+        ASSERT_TRUE(fixtures::writeVideo(video(), plan));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    static std::filesystem::path video() { return *s_dir / "tiny.mkv"; }
+    static fixtures::TempDir* s_dir;
+};
+fixtures::TempDir* ConvertFixture::s_dir = nullptr;
+
+struct FormatCase {
+    std::vector<std::string> options;
+    int files;
+    bool numbered; // frame numbers survive (not an icon)
+    const char* why;
+};
+
+class ConvertFormats : public ConvertFixture, public testing::WithParamInterface<FormatCase> {};
+
+TEST_P(ConvertFormats, WritesFilesAnIndependentReaderOpens)
+{
+    const FormatCase& c = GetParam();
+    fixtures::TempDir out;
+    std::vector<std::string> args{video().string(), "--end", "00:00:01", "--ips", "2", "--out-dir", out.path().string(), "--quiet"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Cli cli = convert(args);
+    ASSERT_EQ(cli.code, 0) << c.why << "\n" << cli.err;
+    ASSERT_EQ(cli.files.size(), static_cast<std::size_t>(c.files)) << c.why;
+    for (std::size_t i = 0; i < cli.files.size(); ++i) {
+        const auto picture = ReadWithFfmpeg(cli.files[i]);
+        ASSERT_TRUE(picture) << c.why << ": " << cli.files[i];
+        if (c.numbered && c.files == 3) {
+            EXPECT_EQ(fixtures::readFrameNumber(*picture), static_cast<int>(i) * 5) << c.why << ": " << cli.files[i];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ConvertFormats, testing::Values(
+    FormatCase{{}, 1, true, "animated GIF by default"},
+    FormatCase{{"--format", "animated-gif", "--gif-quality", "best"}, 1, true, "Best Quality"},
+    FormatCase{{"--format", "gif"}, 3, true, "still GIF"},
+    FormatCase{{"--format", "jpg", "--jpeg-quality", "90"}, 3, true, "JPEG"},
+    FormatCase{{"--format", "bmp"}, 3, true, "BMP"},
+    FormatCase{{"--format", "tga", "--tga-rle"}, 3, true, "TGA"},
+    FormatCase{{"--format", "tif", "--tif-compression", "lzw"}, 3, true, "TIFF"},
+    FormatCase{{"--format", "pcx"}, 3, true, "PCX"},
+    FormatCase{{"--format", "png"}, 3, true, "PNG"},
+    FormatCase{{"--format", "ico", "--ico-size", "64"}, 3, false, "icon"},
+    FormatCase{{"--format", "png", "--tvwall", "1x3+4"}, 1, true, "TV Wall as one PNG"},
+    FormatCase{{"--format", "jpg", "--size", "200x100", "--interp", "smooth", "--effect", "GrayScale"}, 3, false,
+               "scaled, with an effect"}));
+
+TEST_F(ConvertFixture, KeptRangeEditsMoveTheWrittenFrames)
+{
+    fixtures::TempDir out;
+    // 10 fps at 5 images per second from 1 s to 1.5 s: frames 10, 12, 14 and, as the lead-out is
+    // cut at round(5 / 2) = 2 records (halves to even), 16.
+    const Cli cli = convert({video().string(), "--start", "1", "--end", "1.5", "--ips", "5", "--format", "bmp",
+                             "--front", "2", "--back", "-1", "--out-dir", out.path().string(), "--quiet"});
+    ASSERT_EQ(cli.code, 0) << cli.err;
+    std::vector<int> numbers;
+    for (const std::string& file : cli.files) {
+        const auto picture = ReadBmp24(file);
+        numbers.push_back(picture ? fixtures::readFrameNumber(*picture) : -1);
+    }
+    // Two admitted at the front (6, 8), one dropped at the end.
+    EXPECT_EQ(numbers, (std::vector<int>{6, 8, 10, 12, 14}));
+}
+
+TEST_F(ConvertFixture, OverwritePolicies)
+{
+    fixtures::TempDir out;
+    const std::vector<std::string> base{video().string(), "--end", "1", "--ips", "2", "--format", "bmp", "--out-dir",
+                                        out.path().string(), "--quiet"};
+    const Cli first = convert(base);
+    ASSERT_EQ(first.code, 0) << first.err;
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = base;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    };
+    const Cli refused = convert(base);
+    EXPECT_EQ(refused.code, 1) << "without a terminal nothing is overwritten: nothing written";
+    EXPECT_TRUE(refused.files.empty());
+    EXPECT_EQ(convert(with({"--overwrite", "yes"})).files.size(), 3u);
+    const Cli asked = convert(with({"--overwrite", "ask"}), "o\nn\na\n", true);
+    EXPECT_EQ(asked.files.size(), 2u) << asked.err;
+}
+
+TEST_F(ConvertFixture, AnEmptySegmentIsReported)
+{
+    const Cli cli = convert({video().string(), "--start", "00:00:05", "--quiet"});
+    EXPECT_EQ(cli.code, 1);
+    EXPECT_NE(cli.err.find("is empty"), std::string::npos) << cli.err;
+}
+
+// A long-GOP video and an all-intra one give the same source frames for the same segment: the
+// seek lands on an earlier key frame, and the runs drop the pictures before their target.
+TEST(ConvertGop, LongGopAndAllIntraGiveTheSameFrames)
+{
+    fixtures::TempDir dir;
+    std::vector<std::vector<int>> results;
+    for (const auto& [codec, gop] : {std::pair{fixtures::Codec::Mpeg4, 50}, std::pair{fixtures::Codec::Ffv1, 1}}) {
+        fixtures::VideoSpec plan;
+        plan.width = 96;
+        plan.height = 64;
+        plan.frames = 250; // 10 s at 25 fps
+        plan.codec = codec;
+        plan.gop = gop;
+        const auto file = dir / ("gop" + std::to_string(gop) + ".mkv");
+        ASSERT_TRUE(fixtures::writeVideo(file, plan));
+        fixtures::TempDir out;
+        // Starts at 6.6 s: the pre-roll seeks to 1.6 s, in the middle of the first 2-second GOP.
+        const Cli cli = convert({file.string(), "--start", "00:00:06.600", "--end", "00:00:07.400", "--ips", "5",
+                                 "--format", "jpg", "--out-dir", out.path().string(), "--quiet"});
+        ASSERT_EQ(cli.code, 0) << cli.err;
+        std::vector<int> numbers;
+        for (const std::string& f : cli.files) {
+            const auto picture = ReadWithFfmpeg(f);
+            numbers.push_back(picture ? fixtures::readFrameNumber(*picture) : -1);
+        }
+        results.push_back(numbers);
+    }
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[1], (std::vector<int>{165, 170, 175, 180, 185}));
+}
+
+} // namespace
+} // namespace fw::enginetest
+
+namespace fw::enginetest {
+namespace {
+
+// Real clips of odd shapes; skipped where the shared test data is not present.
+class ConvertRealClip : public testing::TestWithParam<const char*> {};
+
+TEST_P(ConvertRealClip, ConvertsOneSecondToBmp)
+{
+    const std::filesystem::path clip = std::filesystem::path("/work/shared/testdata/real") / GetParam();
+    if (!std::filesystem::exists(clip))
+        GTEST_SKIP() << clip << " not present";
+    fixtures::TempDir out;
+    const Cli cli = convert({clip.string(), "--end", "00:00:00.500", "--ips", "4", "--size", "64x48", "--format", "bmp",
+                             "--out-dir", out.path().string(), "--quiet"});
+    EXPECT_EQ(cli.code, 0) << cli.err;
+    EXPECT_FALSE(cli.files.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, ConvertRealClip, testing::Values(
+    "exoplayer_sample.mp4",                  // 1080 x 720 H.264
+    "exoplayer_bear-vp9-odd-dimensions.webm" // 161 x 121
+    ));
+
+} // namespace
+} // namespace fw::enginetest

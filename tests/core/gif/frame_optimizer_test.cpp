@@ -1,0 +1,288 @@
+#include "core/gif/frame_optimizer.h"
+
+#include "gif_test_util.h"
+#include "support/ffmpeg_gif_reader.h"
+#include "support/gif_blocks.h"
+
+#include <gtest/gtest.h>
+
+namespace fw::gif {
+namespace {
+
+using testing::AddTiming;
+using testing::IndexedDib;
+using testing::SaveToMemory;
+
+std::vector<std::uint8_t> pixelsOf(const TGIFSubImage& frame)
+{
+    std::vector<std::uint8_t> out;
+    for (int y = 0; y < frame.Height(); ++y)
+        out.insert(out.end(), frame.Row(y), frame.Row(y) + frame.Width());
+    return out;
+}
+
+TEST(SortTableByUse, EqualCountsLandWhereTheQuicksortPutsThem)
+{
+    // Uses 2, 5, 5, 0: the partition swaps the two 5s, so index 2 goes first (a stable sort
+    // would put index 1 first), and the unused colour is dropped.
+    const auto palette = testing::SpreadPalette(4);
+    const std::vector<int> pixels{0, 0, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2};
+    TGIFImage image;
+    image.AppendFrame(IndexedDib(12, 1, palette, [&](int x, int) { return pixels[static_cast<std::size_t>(x)]; }));
+    SortTableByUse(image, &image.Frame(0));
+    const auto& table = image.Frame(0).ColorMap();
+    EXPECT_TRUE(table.Sorted());
+    EXPECT_EQ(table.Colors(), std::vector<PaletteEntry>({palette[2], palette[1], palette[0]}));
+    EXPECT_EQ(pixelsOf(image.Frame(0)), std::vector<std::uint8_t>({2, 2, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0}));
+}
+
+TEST(SortTableByUse, OrderAlreadyRightKeepsEveryEntry)
+{
+    // Uses 2, 1, 0: the partition leaves them in place, so the unused entry stays too.
+    const auto palette = testing::SpreadPalette(3);
+    TGIFImage image;
+    image.AppendFrame(IndexedDib(3, 1, palette, [](int x, int) { return x == 2 ? 1 : 0; }));
+    SortTableByUse(image, &image.Frame(0));
+    EXPECT_EQ(image.Frame(0).ColorMap().Count(), 3);
+    EXPECT_TRUE(image.Frame(0).ColorMap().Sorted());
+}
+
+TEST(TrimTransparentBorder, CropsToTheVisibleRectangleAsAView)
+{
+    const auto palette = testing::SpreadPalette(4);
+    TGIFImage image;
+    image.AppendFrame(IndexedDib(6, 5, palette, [](int x, int y) { return (x == 2 && y == 1) || (x == 4 && y == 3) ? 1 : 3; }));
+    TGIFSubImage& frame = image.Frame(0);
+    frame.Left = 10;
+    auto& gce = frame.EnsureGraphicControlExtension();
+    gce.Transparent = true;
+    gce.TransparentIndex = 3;
+    const std::uint8_t* before = frame.Row(1) + 2;
+    TrimTransparentBorder(frame);
+    EXPECT_EQ(frame.Left, 12);
+    EXPECT_EQ(frame.Top, 1);
+    EXPECT_EQ(frame.Width(), 3);
+    EXPECT_EQ(frame.Height(), 3);
+    EXPECT_EQ(frame.Row(0), before); // no copy
+    EXPECT_EQ(pixelsOf(frame), std::vector<std::uint8_t>({1, 3, 3, 3, 3, 3, 3, 3, 1}));
+
+    for (int y = 0; y < frame.Height(); ++y)
+        std::fill(frame.Row(y), frame.Row(y) + frame.Width(), 3);
+    TrimTransparentBorder(frame);
+    EXPECT_TRUE(frame.Empty());
+}
+
+// Frames over one 64-colour palette; change(i, x, y) says whether pixel differs in frame i.
+TGIFImage makeAnimation(int count, int width, int height, const std::vector<std::uint16_t>& delays,
+    const std::function<int(int i, int x, int y)>& index, int paletteSize = 64)
+{
+    TGIFImage image;
+    const auto palette = testing::SpreadPalette(paletteSize);
+    for (int i = 0; i < count; ++i) {
+        const int at = *image.AppendFrame(IndexedDib(width, height, palette, [&](int x, int y) { return index(i, x, y); }));
+        AddTiming(image.Frame(at), at == 0 ? 0 : -1, delays[static_cast<std::size_t>(i) % delays.size()]);
+    }
+    return image;
+}
+
+TEST(CompactFrames, IdenticalSecondFrameIsDeletedWithItsDelay)
+{
+    TGIFImage image = makeAnimation(3, 8, 8, {10, 20, 30}, [](int i, int x, int y) { return i == 2 ? x + y + 1 : x + y; });
+    image.CompactFrames(CompactOptions::Standard());
+    ASSERT_EQ(image.FrameCount(), 2);
+    EXPECT_EQ(image.Frame(0).GraphicControlExtension()->Delay, 10); // frame 0 is not transparent
+    EXPECT_EQ(image.Frame(1).GraphicControlExtension()->Delay, 30);
+}
+
+TEST(CompactFrames, RepeatAfterATransparentFrameAddsItsDelay)
+{
+    // Frame 1 changes one pixel (transparent elsewhere), frame 2 repeats it: its 30 moves on.
+    TGIFImage image = makeAnimation(3, 8, 8, {10, 20, 30}, [](int i, int x, int y) { return i > 0 && x == 3 && y == 4 ? 9 : x; });
+    image.CompactFrames(CompactOptions::Standard());
+    ASSERT_EQ(image.FrameCount(), 2);
+    const TGIFSubImage& second = image.Frame(1);
+    EXPECT_TRUE(second.Transparent());
+    EXPECT_EQ(second.GraphicControlExtension()->Delay, 50);
+    EXPECT_EQ(second.Left, 3);
+    EXPECT_EQ(second.Top, 4);
+    EXPECT_EQ(second.Width(), 1);
+    EXPECT_EQ(second.Height(), 1);
+}
+
+TEST(CompactFrames, ZeroDelayDropsControlBlocksOfOpaqueFrames)
+{
+    TGIFImage image = makeAnimation(2, 6, 6, {0}, [](int i, int x, int y) { return i == 1 && x < 2 ? 5 : x + y; });
+    image.CompactFrames(CompactOptions::Standard());
+    ASSERT_TRUE(image.BuildSharedColorTable().ok());
+    ASSERT_EQ(image.FrameCount(), 2);
+    EXPECT_EQ(image.Frame(0).GraphicControlExtension(), nullptr);
+    EXPECT_EQ(image.Frame(0).Extensions().size(), 1u); // the looping block stays
+    ASSERT_NE(image.Frame(1).GraphicControlExtension(), nullptr); // transparent: kept
+    EXPECT_TRUE(image.Frame(1).Transparent());
+}
+
+TEST(CompactFrames, FullTableCannotBecomeTransparent)
+{
+    // Frame 1 uses all 256 colours of its table: no index is free for transparency, so it stays
+    // whole even where it repeats frame 0.
+    TGIFImage image = makeAnimation(2, 64, 8, {10},
+        [](int i, int x, int y) { return i == 0 || y < 4 ? (x + y) % 64 : x + 64 * (y - 4); }, 256);
+    image.CompactFrames(CompactOptions::Standard());
+    ASSERT_EQ(image.FrameCount(), 2);
+    EXPECT_FALSE(image.Frame(1).Transparent());
+    EXPECT_EQ(image.Frame(1).Width(), 64);
+    EXPECT_EQ(image.Frame(1).Height(), 8);
+    EXPECT_EQ(image.Frame(1).ColorMap().Count(), 256);
+}
+
+TEST(CompactFrames, SingleFrameLosesEveryExtension)
+{
+    TGIFImage image = makeAnimation(1, 5, 5, {10}, [](int, int x, int) { return x; });
+    auto comment = std::make_unique<TGIFCommentExtension>();
+    comment->Text = "made here";
+    image.Frame(0).AddExtension(std::move(comment));
+    image.CompactFrames(CompactOptions::Standard());
+    ASSERT_TRUE(image.BuildSharedColorTable().ok());
+    const auto parsed = testsupport::ParseGif(SaveToMemory(image));
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->version, "87a");
+    EXPECT_EQ(parsed->extensionCount(), 0);
+}
+
+TEST(CompactFrames, StandardLayout)
+{
+    // A checkerboard of changes in the corner: the cropped frames keep unchanged pixels.
+    TGIFImage image = makeAnimation(3, 10, 10, {10}, [](int i, int x, int y) { return x > 5 && y > 5 && (x + y) % 2 == 0 ? 20 + x + i : y; });
+    image.CompactFrames(CompactOptions::Standard());
+    ASSERT_TRUE(image.BuildSharedColorTable().ok());
+    const auto parsed = testsupport::ParseGif(SaveToMemory(image));
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->version, "89a");
+    EXPECT_EQ(parsed->packed & 0x88, 0x88); // sorted global table
+    ASSERT_EQ(parsed->images.size(), 3u);
+    EXPECT_EQ(parsed->images[0].extensions.size(), 2u);
+    EXPECT_EQ(parsed->images[0].width, 10);
+    for (int i = 1; i < 3; ++i) {
+        const auto& frame = parsed->images[static_cast<std::size_t>(i)];
+        EXPECT_EQ(frame.packed, 0); // no own table
+        ASSERT_EQ(frame.extensions.size(), 1u);
+        EXPECT_EQ(frame.extensions[0].subBlocks[0][0] & 1, 1); // transparent
+        EXPECT_EQ(frame.left, 6);
+        EXPECT_EQ(frame.top, 6);
+    }
+    // The transparent (0, 0, 0) entry is the last used one.
+    const int count = image.GlobalColorMap().Count();
+    EXPECT_EQ(image.GlobalColorMap()[count - 1], PaletteEntry{});
+    EXPECT_EQ(image.Frame(1).TransparentIndex(), count - 1);
+}
+
+TEST(CompactFrames, CleanUpDropsUnusedTransparencyAndForeignBlocks)
+{
+    TGIFImage image = makeAnimation(2, 4, 4, {10}, [](int i, int x, int) { return x + i * 4; });
+    auto& gce = image.Frame(1).EnsureGraphicControlExtension();
+    gce.Transparent = true;
+    gce.TransparentIndex = 60; // no pixel has it
+    image.Frame(1).AddExtension(std::make_unique<TGIFUnknownAppExtension>());
+    image.Frame(1).AddExtension(std::make_unique<TGIFTextExtension>());
+    CompactOptions cleanupOnly;
+    cleanupOnly.cleanup = true;
+    image.CompactFrames(cleanupOnly);
+    ASSERT_EQ(image.Frame(1).Extensions().size(), 1u);
+    EXPECT_FALSE(image.Frame(1).Transparent());
+}
+
+struct DisposalCase {
+    int nextLeft, nextTop, nextWidth, nextHeight;
+    int expectedDisposal;
+    const char* why;
+};
+
+class CleanUpDisposal : public ::testing::TestWithParam<DisposalCase> {};
+
+TEST_P(CleanUpDisposal, RestoreIsDroppedOnlyWhenTheNextFrameCoversIt)
+{
+    const DisposalCase& c = GetParam();
+    TGIFImage image;
+    const auto palette = testing::SpreadPalette(4);
+    image.AppendFrame(IndexedDib(6, 6, palette, [](int x, int) { return x % 4; }));
+    image.AppendFrame(IndexedDib(c.nextWidth, c.nextHeight, palette, [](int, int y) { return y % 4; }));
+    image.Frame(1).Left = c.nextLeft;
+    image.Frame(1).Top = c.nextTop;
+    auto& first = image.Frame(0).EnsureGraphicControlExtension();
+    first.Disposal = 2;
+    first.Delay = 10; // keeps the block through the final clean-up
+    CompactOptions cleanupOnly;
+    cleanupOnly.cleanup = true;
+    image.CompactFrames(cleanupOnly);
+    const auto* gce = image.Frame(0).GraphicControlExtension();
+    ASSERT_NE(gce, nullptr);
+    EXPECT_EQ(gce->Disposal, c.expectedDisposal) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rectangles, CleanUpDisposal,
+    ::testing::Values(DisposalCase{0, 0, 6, 6, 0, "same rectangle: nothing of frame 0 stays visible"},
+        DisposalCase{0, 0, 8, 7, 0, "the next frame is larger and covers it"},
+        DisposalCase{1, 1, 3, 3, 2, "the next frame is inside: the restored border still shows"},
+        DisposalCase{4, 4, 6, 6, 2, "partial overlap"}));
+
+// Appearance: the compacted file must show the same pictures as the plain one.
+struct AppearanceCase {
+    int frames;
+    int width;
+    int height;
+    int paletteSize;
+    int motion; // 0 = identical frames, 1 = a moving block, 2 = noise that flickers
+    bool bestQuality;
+    const char* why;
+};
+
+class CompactAppearance : public ::testing::TestWithParam<AppearanceCase> {};
+
+TEST_P(CompactAppearance, ComposedFramesMatchThePlainFile)
+{
+    const AppearanceCase& c = GetParam();
+    auto pixel = [&](int i, int x, int y) {
+        testing::Lcg rng(static_cast<std::uint32_t>((i * 131 + y) * 977 + x));
+        const int background = (x / 4 + y / 3) % c.paletteSize;
+        switch (c.motion) {
+        case 0:
+            return background;
+        case 1: {
+            const int bx = (i * 3) % (c.width - 5);
+            const bool inBlock = x >= bx && x < bx + 5 && y >= i % (c.height - 4) && y < i % (c.height - 4) + 4;
+            return inBlock ? (i * 7 + x) % c.paletteSize : background;
+        }
+        default:
+            return rng.below(4) == 0 ? rng.below(c.paletteSize) : background;
+        }
+    };
+    TGIFImage plain = makeAnimation(c.frames, c.width, c.height, {7, 3, 12}, pixel, c.paletteSize);
+    TGIFImage compact = makeAnimation(c.frames, c.width, c.height, {7, 3, 12}, pixel, c.paletteSize);
+    if (c.bestQuality) {
+        compact.CompactFrames(CompactOptions::BestQuality());
+    } else {
+        compact.CompactFrames(CompactOptions::Standard());
+        ASSERT_TRUE(compact.BuildSharedColorTable().ok());
+    }
+    const auto want = testsupport::DecodeGifWithFfmpeg(SaveToMemory(plain));
+    const auto got = testsupport::DecodeGifWithFfmpeg(SaveToMemory(compact));
+    ASSERT_TRUE(want.ok && got.ok) << want.error << got.error;
+    ASSERT_EQ(want.frames.size(), static_cast<std::size_t>(c.frames));
+    const auto wantShown = testing::FoldRepeats(want.frames);
+    const auto gotShown = testing::FoldRepeats(got.frames);
+    ASSERT_EQ(gotShown.size(), wantShown.size()) << c.why;
+    for (std::size_t i = 0; i < wantShown.size(); ++i)
+        EXPECT_TRUE(gotShown[i].rgb == wantShown[i].rgb) << c.why << ": picture " << i;
+    EXPECT_LE(got.frames.size(), want.frames.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Animations, CompactAppearance,
+    ::testing::Values(AppearanceCase{6, 40, 30, 64, 1, false, "a block moving over a still background"},
+        AppearanceCase{6, 40, 30, 64, 1, true, "the same with own tables (Best Quality)"},
+        AppearanceCase{5, 33, 17, 200, 2, false, "scattered changes everywhere"},
+        AppearanceCase{4, 16, 16, 64, 0, false, "nothing moves: all frames after the first go"},
+        AppearanceCase{8, 25, 9, 200, 2, false, "many colours, short frames"},
+        AppearanceCase{5, 20, 20, 256, 1, false, "256-entry tables shrink to the colours in use"}));
+
+} // namespace
+} // namespace fw::gif

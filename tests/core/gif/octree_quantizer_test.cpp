@@ -1,0 +1,152 @@
+#include "core/gif/octree_quantizer.h"
+
+#include "core/gif/color_fixtures.h"
+#include "core/gif/reference_reduction.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <set>
+#include <tuple>
+
+namespace {
+
+using fw::PaletteEntry;
+using fw::test::Rgb;
+
+struct OctreeCase {
+    std::vector<Rgb> pixels; // one row
+    int quantizeBits;
+    std::vector<PaletteEntry> palette;
+    const char* why;
+};
+
+void PrintTo(const OctreeCase& c, std::ostream* os)
+{
+    *os << c.why;
+}
+
+
+class OctreePalette : public testing::TestWithParam<OctreeCase> {};
+
+TEST_P(OctreePalette, WorkedByHand)
+{
+    const OctreeCase& c = GetParam();
+    const fw::Dib picture = fw::test::pictureOf(static_cast<int>(c.pixels.size()), 1, c.pixels);
+    EXPECT_EQ(fw::gif::TColorQuantizer::paletteOf(picture, c.quantizeBits), c.palette) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Small, OctreePalette,
+    testing::Values(
+        OctreeCase{{{255, 255, 255}, {0, 0, 0}, {255, 255, 255}}, 8, {{0, 0, 0}, {255, 255, 255}},
+            "two colours, two entries, in tree order (black's branch 0 before white's 7)"},
+        OctreeCase{{{255, 255, 255}, {0, 0, 0}, {0, 0, 1}, {0, 0, 2}, {0, 0, 3}}, 2,
+            {{0, 0, 0}, {0, 0, 1}, {0, 0, 2}, {255, 255, 255}},
+            "the fifth leaf folds the newest level-7 node (that of 2 and 3), not the oldest (white's)"},
+        OctreeCase{{{0, 0, 0}, {255, 255, 255}, {0, 0, 255}}, 1, {{85, 85, 170}},
+            "folding one-child chains never lowers the count, so everything folds into the root"},
+        OctreeCase{{{0, 0, 0}, {255, 255, 255}, {0, 0, 255}, {255, 0, 0}}, 1, {{127, 63, 127}},
+            "after folding into the root every pixel lands there: sums 510, 255, 510 over 4"},
+        OctreeCase{{{10, 20, 30}, {11, 21, 31}, {0, 0, 0}}, 1, {{0, 0, 0}, {10, 20, 30}},
+            "level-7 fold first: (10,20,30) and (11,21,31) part at bit 0 only; means truncate"}));
+
+TEST(OctreeQuantizer, AtMost256ColoursKeepsEveryColour)
+{
+    std::vector<Rgb> pixels;
+    std::set<std::tuple<int, int, int>> wanted;
+    for (int i = 0; i < 256; ++i) {
+        const Rgb p{(i * 37) & 255, (i * 101 + 7) & 255, i};
+        pixels.push_back(p);
+        wanted.insert({p.r, p.g, p.b});
+    }
+    const auto palette = fw::gif::TColorQuantizer::paletteOf(fw::test::pictureOf(16, 16, pixels), 8);
+    std::set<std::tuple<int, int, int>> got;
+    for (const PaletteEntry& e : palette)
+        got.insert({e.r, e.g, e.b});
+    EXPECT_EQ(palette.size(), 256u);
+    EXPECT_EQ(got, wanted);
+}
+
+TEST(OctreeQuantizer, ColourLimitHoldsAfterEveryPixel)
+{
+    for (int bits = 1; bits <= 8; ++bits) {
+        fw::gif::TColorQuantizer q(bits);
+        const fw::Dib noise = fw::test::noisePicture(257, 3, 11u + static_cast<unsigned>(bits));
+        for (int x = 0; x < noise.width(); ++x) {
+            const std::uint8_t* p = noise.scanLine(0) + 3 * x;
+            q.addColor(p[2], p[1], p[0]);
+            ASSERT_LE(q.leafCount(), 1 << bits) << "bits " << bits << " pixel " << x;
+        }
+        q.addPicture(noise);
+        EXPECT_EQ(q.palette().size(), static_cast<std::size_t>(q.leafCount()));
+    }
+}
+
+TEST(OctreeQuantizer, A257ColourPictureReducesToAtMost256)
+{
+    std::vector<Rgb> pixels;
+    for (int i = 0; i < 257; ++i)
+        pixels.push_back({i & 255, i >> 8, (i * 7) & 255});
+    const auto palette = fw::gif::TColorQuantizer::paletteOf(fw::test::pictureOf(257, 1, pixels), 8);
+    EXPECT_LE(palette.size(), 256u);
+    EXPECT_GE(palette.size(), 2u);
+}
+
+TEST(OctreeQuantizer, BitsOutsideOneToEightAreClamped)
+{
+    EXPECT_EQ(fw::gif::TColorQuantizer(0).maxColors(), 2);
+    EXPECT_EQ(fw::gif::TColorQuantizer(12).maxColors(), 256);
+}
+
+} // namespace
+
+namespace {
+
+// Pictures that fold often and at every depth: noise over a few bits, runs of one colour
+// (the last-colour shortcut), and colours that share long prefixes.
+struct DifferentialCase {
+    int width, height, bits;
+    int noiseMask; // channel bits kept from the noise
+    int runLength; // pixels repeating one colour
+    const char* why;
+};
+
+void PrintTo(const DifferentialCase& c, std::ostream* os)
+{
+    *os << c.why;
+}
+
+class OctreeAgainstReference : public testing::TestWithParam<DifferentialCase> {};
+
+TEST_P(OctreeAgainstReference, SamePaletteAsFullDescent)
+{
+    const DifferentialCase& c = GetParam();
+    std::vector<Rgb> pixels;
+    std::uint32_t s = 99;
+    Rgb current{};
+    for (int i = 0; i < c.width * c.height; ++i) {
+        if (i % c.runLength == 0) {
+            s = s * 1664525u + 1013904223u;
+            current = {static_cast<int>(s >> 24) & c.noiseMask, static_cast<int>(s >> 16) & c.noiseMask,
+                static_cast<int>(s >> 8) & c.noiseMask};
+        }
+        pixels.push_back(current);
+    }
+    fw::test::ReferenceOctree reference(1 << c.bits);
+    for (const Rgb& p : pixels)
+        reference.add(p.r, p.g, p.b);
+    EXPECT_EQ(fw::gif::TColorQuantizer::paletteOf(fw::test::pictureOf(c.width, c.height, pixels), c.bits),
+        reference.palette())
+        << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, OctreeAgainstReference,
+    testing::Values(DifferentialCase{64, 64, 8, 255, 1, "noise, 256 colours"},
+        DifferentialCase{64, 64, 8, 255, 3, "noise in runs of three"},
+        DifferentialCase{97, 31, 4, 255, 2, "16 colours: folds reach the top levels"},
+        DifferentialCase{50, 40, 1, 255, 1, "2 colours: the root folds, the prefix table empties"},
+        DifferentialCase{80, 80, 8, 0x0F, 1, "low bits only: 4096 colours under one top node"},
+        DifferentialCase{80, 80, 6, 0xF3, 1, "mixed bits"}));
+
+} // namespace

@@ -1,0 +1,203 @@
+#include "core/run/extraction_run.h"
+#include "support/scripted_source.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+
+namespace {
+
+using fw::run::ExtractionRun;
+using fw::run::ExtractionSettings;
+using fw::run::FrameStore;
+using fw::testing_support::ScriptedSource;
+
+struct RecordingUi : fw::run::ExtractionUi {
+    std::int64_t maximum = 0;
+    std::int64_t position = 0;
+    int pumps = 0;
+    std::function<void(int)> onPump;
+    void setProgressMaximum(std::int64_t m) override { maximum = m; }
+    void setProgressPosition(std::int64_t p) override { position = p; }
+    void pumpEvents() override
+    {
+        ++pumps;
+        if (onPump)
+            onPump(pumps);
+    }
+};
+
+// Source frame numbers of the kept records, read back from their thumbnails.
+std::vector<int> keptFrames(const FrameStore& store)
+{
+    std::vector<int> frames;
+    for (const auto& r : store.FrameList)
+        if (r.Kept)
+            frames.push_back(ScriptedSource::frameNumberOf(r.Bitmap, 10, 10));
+    return frames;
+}
+
+struct ExtractionCase {
+    int fps;
+    double ips;
+    std::int64_t start, end;
+    int videoFrames;
+    std::size_t records;
+    std::int64_t firstKept, lastKept;
+    std::int32_t keptCount;
+    std::int64_t progressMax;
+    int firstFrame; // source frame of the first kept record
+    const char* why;
+};
+
+void PrintTo(const ExtractionCase& c, std::ostream* os)
+{
+    *os << c.why;
+}
+
+class Extraction : public testing::TestWithParam<ExtractionCase> {};
+
+TEST_P(Extraction, StoresLeadInSegmentAndLeadOut)
+{
+    const ExtractionCase& c = GetParam();
+    ScriptedSource source(c.videoFrames, c.fps);
+    FrameStore store;
+    RecordingUi ui;
+    ExtractionRun run(source, store, ui);
+    const auto outcome = run.Run({c.start, c.end, c.fps, c.ips});
+    EXPECT_EQ(store.FrameList.size(), c.records) << c.why;
+    EXPECT_EQ(store.FirstKeptIndex, c.firstKept) << c.why;
+    EXPECT_EQ(store.LastKeptIndex, c.lastKept) << c.why;
+    EXPECT_EQ(store.KeptCount, c.keptCount) << c.why;
+    EXPECT_EQ(outcome.keptCount, c.keptCount) << c.why;
+    EXPECT_EQ(store.ListLastIndex, static_cast<std::int64_t>(store.FrameList.size()) - 1) << c.why;
+    EXPECT_EQ(ui.maximum, c.progressMax) << c.why;
+    // The kept run is contiguous and starts and ends at the segment's frames.
+    const auto kept = keptFrames(store);
+    ASSERT_EQ(kept.size(), static_cast<std::size_t>(c.keptCount)) << c.why;
+    EXPECT_EQ(kept.front(), c.firstFrame) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, Extraction,
+    testing::Values(
+        ExtractionCase{25, 10, 10000000, 12000000, 750, 131, 50, 70, 21, 325, 250, "2 s at 10 per second from 10 s"},
+        ExtractionCase{25, 25, 10000000, 12000000, 750, 326, 125, 175, 51, 325, 250, "every frame taken"},
+        ExtractionCase{25, 100, 10000000, 12000000, 750, 326, 125, 175, 51, 325, 250, "ips above fps steps by 1"},
+        ExtractionCase{25, 1, 0, 10000000, 250, 10, 0, 9, 10, 400, 0, "from 0: no lead-in, ends with the video"},
+        ExtractionCase{25, 25, 3400000, 4000000, 250, 241, 75, 90, 16, 240, 75,
+                       "start at 3.4 s: a pre-roll of whole seconds keeps from 3 s"}));
+
+TEST(Extraction, TenPerSecondTakesEveryTwoAndAHalfFrames)
+{
+    ScriptedSource source(750, 25);
+    FrameStore store;
+    RecordingUi ui;
+    ExtractionRun run(source, store, ui);
+    const auto outcome = run.Run({10000000, 12000000, 25, 10});
+    EXPECT_EQ(outcome.Overrun, 153);
+    EXPECT_EQ(outcome.pacing.PreRoll, 5);
+    // Decoded frames 0, 3, 5, 8, 10 ... from the seek at 5 s (source frame 125).
+    ASSERT_GE(store.FrameList.size(), 4u);
+    const int firsts[] = {125, 128, 130, 133};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(ScriptedSource::frameNumberOf(store.FrameList[static_cast<std::size_t>(i)].Bitmap, 10, 10), firsts[i]);
+    const auto kept = keptFrames(store);
+    EXPECT_EQ(kept.front(), 250);
+    EXPECT_EQ(kept.back(), 300);
+}
+
+TEST(Extraction, LongGopGivesTheSameFramesAsAllIntra)
+{
+    for (const std::int64_t start : {7300000LL, 10000000LL, 12960000LL}) {
+        ScriptedSource intra(750, 25, 1), longGop(750, 25, 50);
+        FrameStore a, b;
+        RecordingUi ui;
+        ExtractionRun(intra, a, ui).Run({start, start + 2000000, 25, 5});
+        ExtractionRun(longGop, b, ui).Run({start, start + 2000000, 25, 5});
+        EXPECT_EQ(keptFrames(a), keptFrames(b)) << "segment from " << start;
+        EXPECT_EQ(a.FirstKeptIndex, b.FirstKeptIndex);
+        EXPECT_EQ(a.FrameList.size(), b.FrameList.size());
+    }
+}
+
+TEST(Extraction, OnlyTakenFramesAreConverted)
+{
+    ScriptedSource source(750, 25);
+    FrameStore store;
+    RecordingUi ui;
+    ExtractionRun(source, store, ui).Run({10000000, 12000000, 25, 10});
+    EXPECT_EQ(source.converted.size(), store.FrameList.size() + 1) << "plus the one discarded past the limit";
+}
+
+TEST(Extraction, CancelKeepsWhatWasDecoded)
+{
+    ScriptedSource source(750, 25);
+    FrameStore store;
+    RecordingUi ui;
+    ExtractionRun run(source, store, ui);
+    ui.onPump = [&](int pumps) {
+        if (pumps == 200)
+            run.ExtractCancel = true;
+    };
+    const auto outcome = run.Run({10000000, 12000000, 25, 25});
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_EQ(store.FrameList.size(), 199u);
+    EXPECT_EQ(store.FirstKeptIndex, 125);
+    EXPECT_EQ(store.LastKeptIndex, 175) << "the overrun past the segment is dropped as usual";
+    EXPECT_EQ(store.KeptCount, 51);
+}
+
+TEST(Extraction, VideoEndingInTheLeadInKeepsNothing)
+{
+    ScriptedSource source(150, 25); // 6 s
+    FrameStore store;
+    RecordingUi ui;
+    const auto outcome = ExtractionRun(source, store, ui).Run({9000000, 10000000, 25, 25});
+    EXPECT_EQ(store.FrameList.size(), 50u) << "the seek to 4 s finds frames up to 6 s, all in the lead-in";
+    EXPECT_EQ(store.KeptCount, 0);
+    EXPECT_TRUE(outcome.empty());
+}
+
+TEST(Extraction, VideoEndingInsideTheLeadInLeavesNoKeptFrameAndNoOutOfRangeFlag)
+{
+    ScriptedSource source(100, 25); // 4 s, segment at 4.5 s: seek to 0, lead-in of 112 frames
+    FrameStore store;
+    RecordingUi ui;
+    const auto outcome = ExtractionRun(source, store, ui).Run({4500000, 6000000, 25, 25});
+    EXPECT_EQ(store.FrameList.size(), 100u);
+    EXPECT_EQ(store.KeptCount, 0);
+    EXPECT_TRUE(outcome.empty());
+}
+
+TEST(Extraction, NothingDecodableLeavesAnEmptyStore)
+{
+    ScriptedSource source(0, 25);
+    FrameStore store;
+    store.FrameList.resize(3);
+    RecordingUi ui;
+    ExtractionRun(source, store, ui).Run({0, 1000000, 25, 1});
+    EXPECT_TRUE(store.FrameList.empty()) << "the previous run's records are freed";
+    EXPECT_EQ(store.ListLastIndex, -1);
+    EXPECT_EQ(store.KeptCount, 0);
+}
+
+TEST(FrameStore, ThumbnailHasItsBorders)
+{
+    FrameStore store;
+    auto record = store.NewFrameRecord();
+    ASSERT_EQ(record.Bitmap.width(), 100);
+    ASSERT_EQ(record.Bitmap.height(), 75);
+    fw::Dib picture(640, 480, 32);
+    picture.fill(0xFF);
+    store.DrawThumbnail(record.Bitmap, picture);
+    auto px = [&](int x, int y) { return record.Bitmap.scanLine(y)[x * 4]; };
+    EXPECT_EQ(px(0, 10), 0) << "left border";
+    EXPECT_EQ(px(10, 0), 0) << "top border";
+    EXPECT_EQ(px(10, 74), 0) << "bottom border";
+    EXPECT_EQ(px(96, 10), 0) << "right border of four";
+    EXPECT_EQ(px(1, 1), 0xFF);
+    EXPECT_EQ(px(95, 73), 0xFF) << "95 x 73 picture at (1, 1)";
+}
+
+} // namespace

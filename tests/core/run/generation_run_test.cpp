@@ -1,0 +1,373 @@
+#include "support/engine_support.h"
+#include "fixture_video.h"
+#include "core/run/kept_range.h"
+#include "core/stills/working_image.h"
+#include "core/pixel/noise_source.h"
+#include "support/scripted_source.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fw::enginetest {
+namespace {
+
+using run::AskAnswer;
+using run::GenerationOutcome;
+using run::GenerationSettings;
+using testing_support::ScriptedSource;
+
+constexpr int kBmp = 3;
+
+// One output window over a scripted video: the store, the working picture and the run.
+struct Bench {
+    Bench(int frames, int fps, int gop = 1, int width = 16, int height = 12) : source(frames, fps, gop, width, height)
+    {
+        settings.path = (dir.path() / "clip.avi").string();
+        settings.VideoFps = fps;
+        settings.VideoWidth = width;
+        settings.VideoHeight = height;
+        settings.picWidth = width;
+        settings.picHeight = height;
+        settings.IPS = fps;
+        settings.formatIndex = kBmp;
+    }
+    run::ExtractionOutcome extract(std::int64_t start, std::int64_t end, double ips)
+    {
+        SilentExtractionUi extractionUi;
+        run::ExtractionRun run(source, store, extractionUi);
+        settings.SegmentStart = start;
+        settings.IPS = ips;
+        return run.Run({start, end, settings.VideoFps, ips});
+    }
+    GenerationOutcome generate()
+    {
+        run::GenerationRun run(source, store, image, noise, ui);
+        current = &run;
+        source.converted.clear();
+        GenerationOutcome outcome = run.GenerateOutput(settings);
+        current = nullptr;
+        return outcome;
+    }
+    // Numbers of the frames the store keeps, read from their thumbnails.
+    std::vector<int> keptNumbers() const
+    {
+        std::vector<int> numbers;
+        for (const auto& record : store.FrameList)
+            if (record.Kept)
+                numbers.push_back(ScriptedNumber(record.Bitmap, 10, 10));
+        return numbers;
+    }
+    std::vector<int> writtenNumbers(const GenerationOutcome& outcome) const
+    {
+        std::vector<int> numbers;
+        for (const std::string& file : outcome.written) {
+            const auto picture = ReadBmp24(file);
+            numbers.push_back(picture ? ScriptedNumber(*picture) : -1);
+        }
+        return numbers;
+    }
+
+    fixtures::TempDir dir;
+    ScriptedSource source;
+    run::FrameStore store;
+    stills::WorkingImage image;
+    pixel::NoiseSource noise{7};
+    ScriptedUi ui;
+    GenerationSettings settings;
+    run::GenerationRun* current = nullptr;
+};
+
+struct PairingCase {
+    double start, end, ips;
+    int gop;
+    int front, back; // kept-range edits before the run
+    const char* why;
+};
+
+class GenerationPairing : public testing::TestWithParam<PairingCase> {};
+
+TEST_P(GenerationPairing, WritesExactlyTheKeptFramesInOrder)
+{
+    const PairingCase& c = GetParam();
+    Bench bench(400, 25, c.gop); // 16 s
+    const auto extracted = bench.extract(static_cast<std::int64_t>(c.start * 1e6), static_cast<std::int64_t>(c.end * 1e6), c.ips);
+    ASSERT_GT(extracted.keptCount, 1) << c.why;
+    if (c.front)
+        run::WidenBy(bench.store, run::KeptEnd::Front, c.front);
+    if (c.back)
+        run::WidenBy(bench.store, run::KeptEnd::Back, c.back);
+    const std::vector<int> kept = bench.keptNumbers();
+
+    const GenerationOutcome outcome = bench.generate();
+    EXPECT_EQ(bench.writtenNumbers(outcome), kept) << c.why;
+    EXPECT_EQ(bench.source.converted, kept) << c.why << ": only the kept frames are converted";
+    EXPECT_EQ(bench.ui.closing.size(), 1u) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Segments, GenerationPairing, testing::Values(
+    PairingCase{3.2, 4.0, 25, 1, 0, 0, "start 3.2 s seeks to 0: the pre-roll frames pair with the lead-in"},
+    PairingCase{12.0, 13.0, 10, 12, 0, 0, "start 12 s seeks to 7 s on a 12-frame GOP, step 2.5"},
+    PairingCase{0.0, 2.0, 5, 50, 0, 0, "no lead-in, one key frame every 2 s"},
+    PairingCase{6.0, 7.0, 10, 25, 4, -3, "front widened by 4 and end narrowed by 3"},
+    PairingCase{6.0, 7.0, 10, 25, -2, 6, "front narrowed, end widened into the lead-out"},
+    PairingCase{14.0, 16.0, 25, 10, 0, 0, "segment reaching the end of the video"}));
+
+struct NamingCase {
+    int kept;
+    const char* video;
+    const char* first;
+    const char* last;
+    const char* why;
+};
+
+class GenerationNaming : public testing::TestWithParam<NamingCase> {};
+
+TEST_P(GenerationNaming, PadsTheNumberToTheDigitsOfTheCount)
+{
+    const NamingCase& c = GetParam();
+    Bench bench(c.kept + 5, 25, 1, 4, 4);
+    bench.settings.path = (bench.dir.path() / c.video).string();
+    FillAllKept(bench.store, c.kept);
+    const GenerationOutcome outcome = bench.generate();
+    ASSERT_EQ(outcome.written.size(), static_cast<std::size_t>(c.kept)) << c.why;
+    EXPECT_EQ(outcome.written.front(), (bench.dir.path() / c.first).string()) << c.why;
+    EXPECT_EQ(outcome.written.back(), (bench.dir.path() / c.last).string()) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, GenerationNaming, testing::Values(
+    NamingCase{9, "party.avi", "party0.bmp", "party8.bmp", "9 frames: one digit"},
+    NamingCase{10, "party.avi", "party00.bmp", "party09.bmp", "10 frames: two digits"},
+    NamingCase{100, "party.avi", "party000.bmp", "party099.bmp", "100 frames: three digits"},
+    NamingCase{3, "movie", "movie0.bmp", "movie2.bmp", "a name without extension stays whole"},
+    NamingCase{2, "a.b.mkv", "a.b0.bmp", "a.b1.bmp", "only the last extension goes"}));
+
+TEST(GenerationNamingOneFile, AnimatedGifAndTvWallUseTheBareName)
+{
+    Bench bench(10, 25, 1, 4, 4);
+    FillAllKept(bench.store, 3);
+    bench.settings.formatIndex = 0;
+    EXPECT_EQ(bench.generate().written, std::vector<std::string>{(bench.dir.path() / "clip.gif").string()});
+    EXPECT_EQ(bench.ui.named.size(), 3u);
+    EXPECT_EQ(bench.ui.named.back(), (bench.dir.path() / "clip.gif").string()) << "LastOutputFile follows every frame";
+}
+
+struct WallCase {
+    int kept;
+    int written;      // files
+    int framesDone;
+    int filledCells;  // cells carrying a frame, the rest stay white
+    const char* why;
+};
+
+class GenerationTvWall : public testing::TestWithParam<WallCase> {};
+
+TEST_P(GenerationTvWall, ComposesTheGridAndWritesItOnce)
+{
+    const WallCase& c = GetParam();
+    Bench bench(c.kept + 5, 25, 1, 160, 120);
+    FillAllKept(bench.store, c.kept);
+    bench.settings.tvWall = true;
+    bench.settings.rowInfo = 2;
+    bench.settings.colInfo = 3;
+    bench.settings.spaceInfo = 8;
+    const GenerationOutcome outcome = bench.generate();
+    ASSERT_EQ(outcome.written.size(), static_cast<std::size_t>(c.written)) << c.why;
+    EXPECT_EQ(outcome.FramesDone, c.framesDone) << c.why;
+    EXPECT_EQ(bench.source.converted.size(), static_cast<std::size_t>(c.framesDone)) << c.why;
+    const auto wall = ReadBmp24(outcome.written[0]);
+    ASSERT_TRUE(wall);
+    EXPECT_EQ(wall->width(), 512);
+    EXPECT_EQ(wall->height(), 264);
+    for (int cell = 0; cell < 6; ++cell) {
+        const int x = 8 + (cell % 3) * 168 + 80, y = 8 + (cell / 3) * 128 + 60;
+        const std::uint8_t* p = wall->scanLine(y) + x * 3;
+        if (cell < c.filledCells)
+            EXPECT_EQ(ScriptedNumber(*wall, x, y), cell) << c.why << " cell " << cell;
+        else
+            EXPECT_TRUE(p[0] == 255 && p[1] == 255 && p[2] == 255) << c.why << " cell " << cell << " stays white";
+    }
+    const std::uint8_t* gap = wall->scanLine(4) + 4 * 3;
+    EXPECT_TRUE(gap[0] == 255 && gap[1] == 255 && gap[2] == 255) << "the spacing is white";
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, GenerationTvWall, testing::Values(
+    WallCase{10, 1, 6, 6, "10 kept: only the first 6 are used, written when the sixth cell is drawn"},
+    WallCase{4, 1, 4, 4, "4 kept: written after the fourth, the last two cells white"},
+    WallCase{6, 1, 6, 6, "exactly full"}));
+
+TEST(GenerationTvWallLimits, AWallTooLargeToHoldFailsWithAMessage)
+{
+    Bench bench(10, 25, 1, 4, 4);
+    FillAllKept(bench.store, 3);
+    bench.settings.tvWall = true;
+    bench.settings.picWidth = 10000;
+    bench.settings.picHeight = 10000;
+    bench.settings.rowInfo = 5;
+    bench.settings.colInfo = 5;
+    const GenerationOutcome outcome = bench.generate();
+    EXPECT_FALSE(outcome.wroteSomething());
+    ASSERT_EQ(bench.ui.errors.size(), 1u);
+    EXPECT_NE(bench.ui.errors[0].find("too large"), std::string::npos);
+    EXPECT_TRUE(bench.ui.closing.empty());
+    EXPECT_TRUE(bench.source.converted.empty()) << "checked before any frame is decoded";
+}
+
+std::filesystem::path touch(const std::filesystem::path& file, const std::string& content = "old")
+{
+    std::ofstream(file, std::ios::binary) << content;
+    return file;
+}
+
+TEST(GenerationOverwrite, OneFileIsAskedAboutOnce)
+{
+    Bench bench(10, 25, 1, 8, 8);
+    FillAllKept(bench.store, 4);
+    bench.settings.formatIndex = 0;
+    touch(bench.dir / "clip.gif");
+    bench.ui.answers = {AskAnswer::Ok};
+    const GenerationOutcome outcome = bench.generate();
+    EXPECT_EQ(bench.ui.questions, std::vector<std::string>{"clip.gif\ralready exist,overwrite currently file?"});
+    ASSERT_EQ(outcome.written.size(), 1u);
+    EXPECT_EQ(ReadBytes(outcome.written[0]).size() > 6 && ReadBytes(outcome.written[0])[0] == 'G', true);
+    EXPECT_EQ(bench.ui.closing.size(), 1u);
+}
+
+class GenerationOneFileRefused : public testing::TestWithParam<AskAnswer> {};
+
+TEST_P(GenerationOneFileRefused, EndsWithNothingWrittenAndNoClosingQuestion)
+{
+    Bench bench(10, 25, 1, 8, 8);
+    FillAllKept(bench.store, 4);
+    bench.settings.formatIndex = 0;
+    const auto file = touch(bench.dir / "clip.gif");
+    bench.ui.answers = {GetParam()};
+    const GenerationOutcome outcome = bench.generate();
+    EXPECT_FALSE(outcome.wroteSomething());
+    EXPECT_EQ(ReadBytes(file), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(bench.ui.questions.size(), 1u);
+    EXPECT_TRUE(bench.ui.closing.empty());
+    EXPECT_EQ(bench.source.converted.size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, GenerationOneFileRefused, testing::Values(AskAnswer::No, AskAnswer::Cancel));
+
+TEST(GenerationOverwrite, PerFrameNoSkipsOneAndYesAllOverwritesTheRest)
+{
+    Bench bench(10, 25, 1, 8, 8);
+    FillAllKept(bench.store, 6);
+    for (int i = 0; i < 6; ++i)
+        touch(bench.dir / ("clip" + std::to_string(i) + ".bmp"));
+    bench.ui.answers = {AskAnswer::Ok, AskAnswer::Ok, AskAnswer::No, AskAnswer::YesAll};
+    const GenerationOutcome outcome = bench.generate();
+    EXPECT_EQ(bench.ui.questions.size(), 4u) << "no question after Yes all";
+    EXPECT_EQ(outcome.FramesRefused, 1);
+    EXPECT_EQ(ReadBytes(bench.dir / "clip2.bmp"), (std::vector<std::uint8_t>{'o', 'l', 'd'})) << "frame 2 untouched";
+    EXPECT_EQ(bench.writtenNumbers(outcome), (std::vector<int>{0, 1, 3, 4, 5}));
+    EXPECT_EQ(bench.ui.closing.size(), 1u);
+}
+
+TEST(GenerationOverwrite, PerFrameCancelStopsButKeepsWhatWasWritten)
+{
+    Bench bench(10, 25, 1, 8, 8);
+    FillAllKept(bench.store, 5);
+    touch(bench.dir / "clip2.bmp");
+    bench.ui.answers = {AskAnswer::Cancel};
+    const GenerationOutcome outcome = bench.generate();
+    EXPECT_EQ(bench.writtenNumbers(outcome), (std::vector<int>{0, 1}));
+    EXPECT_EQ(bench.ui.closing.size(), 1u) << "not every frame reached was refused";
+}
+
+TEST(GenerationCancel, StopsAfterTheCurrentFrameAndKeepsItsFiles)
+{
+    Bench bench(20, 25, 1, 8, 8);
+    FillAllKept(bench.store, 10);
+    bench.ui.onGauge = [&](int value) {
+        if (value == 3 && bench.current)
+            bench.current->CancelRequested = true;
+    };
+    const GenerationOutcome outcome = bench.generate();
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_EQ(bench.writtenNumbers(outcome), (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(bench.ui.closing.empty());
+    EXPECT_FALSE(std::filesystem::exists(bench.dir / "clip3.bmp"));
+}
+
+TEST(GenerationCancel, DiscardsTheAnimatedGif)
+{
+    Bench bench(20, 25, 1, 8, 8);
+    FillAllKept(bench.store, 10);
+    bench.settings.formatIndex = 0;
+    bench.ui.onGauge = [&](int value) {
+        if (value == 5 && bench.current)
+            bench.current->CancelRequested = true;
+    };
+    const GenerationOutcome outcome = bench.generate();
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_FALSE(outcome.wroteSomething());
+    EXPECT_FALSE(std::filesystem::exists(bench.dir / "clip.gif"));
+    EXPECT_TRUE(bench.ui.closing.empty());
+}
+
+TEST(GenerationDestination, ChecksTheFolderAndCreatesOneLevel)
+{
+    Bench bench(10, 25, 1, 4, 4);
+    FillAllKept(bench.store, 2);
+    bench.settings.toFolder = true;
+    bench.settings.folderText = "";
+    EXPECT_TRUE(bench.generate().validationFailed);
+    EXPECT_EQ(bench.ui.notices, std::vector<std::string>{"          Please select output folder!"});
+
+    bench.ui.notices.clear();
+    bench.settings.folderText = (bench.dir / "a" / "b").string();
+    EXPECT_TRUE(bench.generate().validationFailed) << "parents are not created";
+    EXPECT_EQ(bench.ui.notices, std::vector<std::string>{"          Error! current path is disabled!"});
+
+    bench.settings.folderText = (bench.dir / "out").string();
+    const GenerationOutcome outcome = bench.generate();
+    EXPECT_EQ(outcome.written, (std::vector<std::string>{(bench.dir / "out" / "clip0.bmp").string(),
+                                                         (bench.dir / "out" / "clip1.bmp").string()}));
+}
+
+TEST(GenerationErrors, AFrameThatCannotBeWrittenIsSkipped)
+{
+    Bench bench(10, 25, 1, 4, 4);
+    FillAllKept(bench.store, 3);
+    std::filesystem::create_directory(bench.dir / "clip1.bmp"); // a folder where the file should go
+    bench.ui.answers = {AskAnswer::YesAll};
+    const GenerationOutcome outcome = bench.generate();
+    EXPECT_EQ(bench.writtenNumbers(outcome), (std::vector<int>{0, 2}));
+    EXPECT_EQ(outcome.framesFailed, 1);
+    EXPECT_EQ(bench.ui.closing.size(), 1u);
+}
+
+TEST(GenerationErrors, NothingWrittenIsReportedNotAnnouncedAsFinished)
+{
+    Bench bench(10, 25, 1, 4, 4);
+    FillAllKept(bench.store, 3);
+    bench.settings.formatIndex = 0;
+    std::filesystem::create_directory(bench.dir / "clip.gif");
+    bench.ui.answers = {AskAnswer::Ok};
+    const GenerationOutcome outcome = bench.generate();
+    EXPECT_FALSE(outcome.wroteSomething());
+    ASSERT_EQ(bench.ui.errors.size(), 1u);
+    EXPECT_NE(bench.ui.errors[0].find("could not be saved"), std::string::npos);
+    EXPECT_TRUE(bench.ui.closing.empty());
+}
+
+TEST(GenerationEmpty, NoKeptFrameWritesNothingAndAsksNothing)
+{
+    Bench bench(10, 25, 1, 4, 4);
+    FillAllKept(bench.store, 4);
+    for (auto& record : bench.store.FrameList)
+        record.Kept = false;
+    bench.settings.formatIndex = 0;
+    const GenerationOutcome outcome = bench.generate();
+    EXPECT_FALSE(outcome.wroteSomething());
+    EXPECT_TRUE(bench.ui.closing.empty());
+    EXPECT_TRUE(bench.ui.errors.empty());
+}
+
+} // namespace
+} // namespace fw::enginetest

@@ -1,0 +1,596 @@
+// The main window: its controls at start, the small buttons, and loading a video.
+#include "fixture_video.h"
+#include "support/quiet_offscreen.h"
+#include "support/recording_shell.h"
+
+#include "ui/controls/picture_box.h"
+#include "ui/controls/znq_button.h"
+#include "ui/output/question_dialog.h"
+#include "ui/extraction/effect_chooser.h"
+#include "platform/window_region.h"
+#include "platform/host_names.h"
+#include "ui/main/about_window.h"
+#include "ui/main/main_window.h"
+#include "ui/main/program.h"
+#include "ui/main/splash_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <fstream>
+
+using fw::ui::main::TForm1;
+
+namespace {
+
+struct Notice {
+    int kind;
+    QString message;
+};
+
+// The program's windows with the desktop, the message box and the question dialog recorded.
+struct Program {
+    Program()
+    {
+        windows.CreateWindows().reset();
+        form().setMessageBox([this](const QString& text) { messages.append(text); });
+        windows.sure_Form->setModalRunner([this](fw::ui::output::Tsure_Form& d) {
+            notices.push_back({d.handOver().AskKind, d.handOver().AskMessage});
+            d.handOver().AskResult = true;
+        });
+    }
+    TForm1& form() { return *windows.Form1; }
+    void load(const std::filesystem::path& file)
+    {
+        const QString name = QString::fromStdString(file.string());
+        form().setOpenDialog([name] { return std::optional<QString>(name); });
+        form().OPEN_BUTTONClick();
+    }
+
+    RecordingShell shell;
+    fw::ui::main::ProgramWindows windows{shell};
+    QStringList messages;
+    std::vector<Notice> notices;
+};
+
+const QString kNotice = QStringLiteral("       Can not be recognize the video format!");
+
+std::filesystem::path makeVideo(const fw::fixtures::TempDir& dir, const std::string& name, int width, int height,
+                                int frames, fw::fixtures::Container container = fw::fixtures::Container::Avi)
+{
+    fw::fixtures::VideoSpec plan;
+    plan.width = width;
+    plan.height = height;
+    plan.frames = frames;
+    plan.container = container;
+    if (container == fw::fixtures::Container::RawStream)
+        plan.codec = fw::fixtures::Codec::Mpeg4;
+    const auto file = dir / name;
+    const fw::Status written = fw::fixtures::writeVideo(file, plan);
+    if (!written.ok())
+        qFatal("fixture: %s", written.error().c_str());
+    return file;
+}
+
+QStringList infoTexts(TForm1& f)
+{
+    return {f.duration_info->text(), f.frame_info->text(), f.size_info->text(),
+            f.aspect_info->text(),   f.fps_info->text(),   f.work_info->text()};
+}
+
+QStringList editTexts(TForm1& f)
+{
+    return {f.SH_EDIT->text(), f.SM_EDIT->text(), f.SS_EDIT->text(),
+            f.EH_EDIT->text(), f.EM_EDIT->text(), f.ES_EDIT->text()};
+}
+
+QList<bool> playerStates(TForm1& f)
+{
+    return {f.PLAY_BUTTON->isEnabled(), f.PAUSE_BUTTON->isEnabled(), f.STOP_BUTTON->isEnabled(),
+            f.PREV_BUTTON->isEnabled(), f.NEXT_BUTTON->isEnabled(), f.CAP_BUTTON->isEnabled()};
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { quietOffscreen(); }
+    void controlPlaces_data();
+    void controlPlaces();
+    void captionsAndHints_data();
+    void captionsAndHints();
+    void captionLabelsBesideValues();
+    void initialStates();
+    void typingIntoPathOnlyShowsHint();
+    void shellOpens();
+    void showInFolderOnlyForExistingFile();
+    void openDialogFilterList();
+    void cancelledDialogChangesNothing();
+    void loadsVideoAndFillsWindow();
+    void secondLoadReplacesFirst();
+    void unreadableFileGivesNotice();
+    void derivationErrorDisablesPlayer();
+    void soundOnlyFileLoadsWithoutNotice();
+    void closeDuringLoadDefersRelease();
+    void aboutWindow();
+    void outlinesFollowTheirCorners();
+    void chooserButtonAndDocking();
+};
+
+void MainWindowTest::controlPlaces_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place"); // width -1: only the position is fixed
+    const struct {
+        const char* name;
+        QRect place;
+    } rows[] = {
+        {"MAIN_IMAGE", {0, 0, 805, 546}},     {"MIN_BUTTON", {708, 1, 39, 27}},
+        {"EXIT_BUTTON", {747, 1, 49, 27}},    {"path", {40, 58, 332, 21}},
+        {"OPEN_BUTTON", {378, 53, 112, 30}},  {"Panel3", {29, 90, 478, 319}},
+        {"display", {0, 0, 478, 321}},        {"PLAY_BUTTON", {34, 423, 34, 31}},
+        {"PAUSE_BUTTON", {74, 423, 34, 31}},  {"STOP_BUTTON", {114, 423, 34, 31}},
+        {"PREV_BUTTON", {154, 423, 34, 31}},  {"NEXT_BUTTON", {194, 423, 34, 31}},
+        {"CAP_BUTTON", {234, 423, 34, 31}},   {"PaintBox1", {282, 431, 219, 15}},
+        {"Panel1", {282, 412, 11, 18}},       {"Panel2", {489, 412, 11, 18}},
+        {"Image3", {0, 0, 11, 18}},           {"Image4", {0, 0, 11, 18}},
+        {"work_image", {293, 419, 195, 4}},   {"SH_EDIT", {313, 448, 18, 17}},
+        {"SM_EDIT", {338, 448, 18, 17}},      {"SS_EDIT", {363, 448, 18, 17}},
+        {"EH_EDIT", {431, 448, 18, 17}},      {"EM_EDIT", {456, 448, 18, 17}},
+        {"ES_EDIT", {481, 448, 18, 17}},      {"SpeedButton1", {282, 448, 30, 16}},
+        {"SpeedButton2", {400, 448, 30, 16}}, {"duration_info", {571, 82, -1, 0}},
+        {"frame_info", {705, 82, -1, 0}},     {"size_info", {571, 98, -1, 0}},
+        {"fps_info", {705, 98, -1, 0}},       {"aspect_info", {571, 114, -1, 0}},
+        {"work_info", {705, 114, -1, 0}},     {"ComboBox2", {600, 163, 172, 20}},
+        {"pic_width", {633, 195, 46, 20}},    {"pic_height", {725, 195, 46, 20}},
+        {"CheckBox5", {601, 228, 173, 18}},   {"ComboBox1", {666, 253, 105, 20}},
+        {"IPS", {521, 312, 43, 20}},          {"total_info", {644, 315, -1, 0}},
+        {"RadioButton1", {521, 362, -1, 0}},  {"RadioButton2", {521, 385, -1, 0}},
+        {"row_info", {612, 383, -1, 0}},      {"col_info", {666, 383, -1, 0}},
+        {"space_info", {736, 383, -1, 0}},    {"effects_Image", {534, 430, 20, 20}},
+        {"Label11", {575, 433, -1, 0}},       {"ZNQButton1", {688, 426, 66, 25}},
+        {"RUN_BUTTON", {650, 478, 108, 43}},  {"HELP_BUTTON", {15, 500, 67, 21}},
+        {"ABOUT_BUTTON", {87, 500, 67, 21}},  {"HOME_BUTTON", {159, 500, 67, 21}},
+        {"EMAIL_BUTTON", {231, 500, 67, 21}}, {"ZNQButton3", {427, 501, 30, 21}},
+    };
+    for (const auto& r : rows)
+        QTest::newRow(r.name) << QString::fromLatin1(r.name) << r.place;
+}
+
+void MainWindowTest::controlPlaces()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    Program p;
+    const QWidget* w = p.form().findChild<QWidget*>(name);
+    QVERIFY2(w, qPrintable(name));
+    if (place.width() < 0)
+        QCOMPARE(w->pos(), place.topLeft());
+    else
+        QCOMPARE(w->geometry(), place);
+}
+
+void MainWindowTest::captionsAndHints_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("hint");
+    const struct {
+        const char *name, *text, *hint;
+    } rows[] = {
+        {"path", "Please click \"Load Video\" to start.", ""},
+        {"PLAY_BUTTON", nullptr, "Play"},
+        {"PAUSE_BUTTON", nullptr, "Pause"},
+        {"STOP_BUTTON", nullptr, "Stop"},
+        {"PREV_BUTTON", nullptr, "Previous frame"},
+        {"NEXT_BUTTON", nullptr, "Next frame"},
+        {"CAP_BUTTON", nullptr, "Capture"},
+        {"Image3", nullptr, "Start"},
+        {"Image4", nullptr, "End"},
+        {"SpeedButton1", "Start", "Set Start"},
+        {"SpeedButton2", "End", "Set End"},
+        {"duration_info", " ", ""},
+        {"frame_info", " ", ""},
+        {"size_info", " ", ""},
+        {"aspect_info", " ", ""},
+        {"fps_info", " ", ""},
+        {"work_info", " ", ""},
+        {"Label11", "None", ""},
+        {"CheckBox5", "Constrain Proportion", ""},
+        {"RadioButton1", "General", ""},
+        {"RadioButton2", "TV Wall", ""},
+        {"SH_EDIT", "00", ""},
+        {"SM_EDIT", "00", ""},
+        {"SS_EDIT", "00", ""},
+        {"EH_EDIT", "00", ""},
+        {"EM_EDIT", "00", ""},
+        {"ES_EDIT", "00", ""},
+    };
+    for (const auto& r : rows)
+        QTest::newRow(r.name) << QString::fromLatin1(r.name)
+                              << (r.text ? QString::fromLatin1(r.text) : QString()) << QString::fromLatin1(r.hint);
+}
+
+void MainWindowTest::captionsAndHints()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, hint);
+    Program p;
+    QWidget* w = p.form().findChild<QWidget*>(name);
+    QVERIFY(w);
+    if (!text.isNull()) {
+        QString actual;
+        if (auto* l = qobject_cast<QLabel*>(w))
+            actual = l->text();
+        else if (auto* e = qobject_cast<QLineEdit*>(w))
+            actual = e->text();
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            actual = b->text();
+        QCOMPARE(actual, text);
+    }
+    QCOMPARE(w->toolTip(), hint);
+}
+
+void MainWindowTest::captionLabelsBesideValues()
+{
+    Program p;
+    const QList<std::pair<QString, QPoint>> captions = {
+        {"Duration:", {523, 82}},  {"Total frames:", {643, 82}}, {"Size:", {523, 98}},
+        {"Frame Rate:", {643, 98}}, {"Aspect:", {523, 114}},     {"Work Area:", {643, 114}},
+    };
+    const QList<QLabel*> labels = p.form().findChildren<QLabel*>();
+    for (const auto& [text, place] : captions) {
+        const auto it = std::find_if(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == text; });
+        QVERIFY2(it != labels.end(), qPrintable(text));
+        QCOMPARE((*it)->pos(), place);
+    }
+}
+
+void MainWindowTest::initialStates()
+{
+    Program p;
+    TForm1& f = p.form();
+    QCOMPARE(f.size(), QSize(805, 546));
+    QCOMPARE(f.windowTitle(), QStringLiteral("Corvalith Framewick Converter"));
+    QVERIFY(f.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(playerStates(f), (QList<bool>{false, false, false, false, false, false}));
+    QVERIFY(!f.ZNQButton3->isEnabled());
+    for (auto* b : {f.OPEN_BUTTON, f.RUN_BUTTON, f.ZNQButton1, f.HELP_BUTTON, f.ABOUT_BUTTON, f.HOME_BUTTON,
+                    f.EMAIL_BUTTON, f.MIN_BUTTON, f.EXIT_BUTTON})
+        QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
+    QVERIFY(f.work_image->isHidden());
+    QVERIFY(f.Image1->isHidden() && f.Image2->isHidden() && f.main_button3->isHidden());
+    QCOMPARE(f.Image1->picture().size(), QSize(219, 15));
+    QCOMPARE(f.Image2->picture().size(), QSize(1, 15));
+    QCOMPARE(f.main_button3->picture().size(), QSize(300, 261));
+    QVERIFY(f.path->isReadOnly());
+    f.path->ensurePolished();
+    QCOMPARE(f.path->palette().color(QPalette::Text), QColor(QStringLiteral("silver")));
+    QVERIFY(f.CheckBox5->isChecked());
+    QCOMPARE(f.ComboBox2->count(), 2);
+    QCOMPARE(f.ComboBox2->itemText(0), QStringLiteral("Original Size"));
+    QCOMPARE(f.ComboBox2->itemText(1), QStringLiteral("User-defined"));
+    QCOMPARE(f.ComboBox2->currentIndex(), 0);
+    QCOMPARE(f.ComboBox1->count(), 3);
+    QCOMPARE(f.ComboBox1->itemText(0), QStringLiteral("Smooth"));
+    QCOMPARE(f.ComboBox1->itemText(2), QStringLiteral("Sawtooth"));
+    QCOMPARE(f.ComboBox1->currentText(), QStringLiteral("Sharpen"));
+    QCOMPARE(f.IPS->value(), 1.0);
+    QCOMPARE(f.IPS->minimum(), 0.1);
+    QCOMPARE(f.IPS->maximum(), 10000.0);
+    QCOMPARE(f.IPS->singleStep(), 0.5);
+    QCOMPARE(f.pic_width->maximum(), 10000);
+    QCOMPARE(f.pic_height->maximum(), 10000);
+    QCOMPARE(f.row_info->value(), 5);
+    QCOMPARE(f.row_info->minimum(), 1);
+    QCOMPARE(f.col_info->value(), 5);
+    QCOMPARE(f.col_info->minimum(), 1);
+    QCOMPARE(f.space_info->value(), 8);
+    QCOMPARE(f.space_info->maximum(), 10000);
+    QVERIFY(f.RadioButton1->isChecked() && !f.RadioButton2->isChecked());
+    for (QLineEdit* e : {f.SH_EDIT, f.SM_EDIT, f.SS_EDIT, f.EH_EDIT, f.EM_EDIT, f.ES_EDIT}) {
+        QCOMPARE(e->maxLength(), 2);
+        QCOMPARE(e->contextMenuPolicy(), Qt::PreventContextMenu);
+    }
+    QCOMPARE(f.Timer1.interval(), 200);
+    QVERIFY(!f.Timer1.isActive());
+    QVERIFY(f.AppFolder.endsWith(QLatin1Char('/')));
+    QCOMPARE(f.VideoFps, 0);
+    QCOMPARE(f.TotalFrames, 0);
+    QVERIFY(f.ConstrainActive);
+    QVERIFY(!f.ChooserDocked && !f.PlaybackStopped && !f.SeekAbort && !f.EditsLocked);
+    QVERIFY(f.LastOutputFile.isEmpty());
+    QVERIFY(f.decoder());
+    QCOMPARE(f.decoder()->VideoStreamCount(), 0);
+}
+
+void MainWindowTest::typingIntoPathOnlyShowsHint()
+{
+    Program p;
+    const QString before = p.form().path->text();
+    QTest::keyClick(p.form().path, Qt::Key_A);
+    QCOMPARE(p.messages, QStringList{QStringLiteral("Please click 'Open' button to load your video.")});
+    QCOMPARE(p.form().path->text(), before);
+}
+
+void MainWindowTest::shellOpens()
+{
+    Program p;
+    p.form().HELP_BUTTONClick();
+    p.form().HOME_BUTTONClick();
+    p.form().EMAIL_BUTTONClick();
+    QCOMPARE(p.shell.opened,
+             (QStringList{QUrl::fromLocalFile(p.form().AppFolder + QStringLiteral("Help.CHM")).toString(),
+                          QUrl(fw::platform::homePageAddress()).toString(),
+                          QStringLiteral("mailto:") + fw::platform::supportMailAddress()}));
+}
+
+void MainWindowTest::showInFolderOnlyForExistingFile()
+{
+    Program p;
+    QTemporaryDir dir;
+    p.form().ZNQButton3Click();
+    p.form().LastOutputFile = dir.filePath(QStringLiteral("gone.gif"));
+    p.form().ZNQButton3Click();
+    QVERIFY(p.shell.shown.isEmpty());
+    const QString file = dir.filePath(QStringLiteral("clip 0001.gif"));
+    std::ofstream(file.toStdString()) << "GIF89a";
+    p.form().LastOutputFile = file;
+    p.form().ZNQButton3Click();
+    QCOMPARE(p.shell.shown, QStringList{file});
+}
+
+void MainWindowTest::openDialogFilterList()
+{
+    const QStringList filters = TForm1::OpenDialogFilters();
+    QStringList captions;
+    for (const QString& f : filters)
+        captions.append(f.left(f.lastIndexOf(QStringLiteral(" ("))));
+    QCOMPARE(captions, (QStringList{"AVI *.avi", "MPEG *.mpg;*.mpeg;*.m1v;*.mp2", "Windows Media *.wmv;*.wm;*.asf",
+                                    "DVD *.vob", "MicroSoft TV *.dvr-ms", "RealMedia *.rm;*.rmvb", "All Media",
+                                    "Other Media *.*"}));
+    QCOMPARE(TForm1::kInitialFilter, 6);
+    const QString all = filters.at(6);
+    for (const char* pattern : {"*.avi", "*.mpg", "*.mpeg", "*.m1v", "*.mp2", "*.wmv", "*.wm", "*.asf", "*.vob",
+                                "*.dvr-ms", "*.rm", "*.rmvb", "*.mp4", "*.3gp", "*.mov", "*.mkv"})
+        QVERIFY2(all.contains(QLatin1Char(' ') + QLatin1String(pattern) + QLatin1Char(' '))
+                     || all.contains(QLatin1Char('(') + QLatin1String(pattern) + QLatin1Char(' '))
+                     || all.contains(QLatin1Char(' ') + QLatin1String(pattern) + QLatin1Char(')')),
+                 pattern);
+}
+
+void MainWindowTest::cancelledDialogChangesNothing()
+{
+    Program p;
+    const QString before = p.form().path->text();
+    p.form().setOpenDialog([] { return std::optional<QString>(); });
+    p.form().OPEN_BUTTONClick();
+    QCOMPARE(p.form().path->text(), before);
+    QVERIFY(p.form().OPEN_BUTTON->isEnabled());
+    QVERIFY(p.messages.isEmpty());
+    QVERIFY(p.notices.empty());
+}
+
+void MainWindowTest::loadsVideoAndFillsWindow()
+{
+    fw::fixtures::TempDir dir;
+    const auto file = makeVideo(dir, "ten seconds.avi", 128, 72, 250);
+    Program p;
+    TForm1& f = p.form();
+    p.load(file);
+    QVERIFY(p.notices.empty());
+    QVERIFY(p.messages.isEmpty());
+    QCOMPARE(f.path->text(), QString::fromStdString(file.string()));
+    QCOMPARE(infoTexts(f), (QStringList{"00:00:10:000", "250", "128 x 72", "1.78 : 1", "25 FPS", "00:00:10:000"}));
+    QCOMPARE(f.total_info->text(), QStringLiteral("Total about:11 frames."));
+    QCOMPARE(editTexts(f), (QStringList{"00", "00", "00", "00", "00", "10"}));
+    QCOMPARE(playerStates(f), (QList<bool>{true, false, false, true, true, true}));
+    QVERIFY(f.OPEN_BUTTON->isEnabled());
+    QCOMPARE(f.VideoFps, 25);
+    QCOMPARE(f.TotalFrames, 250);
+    QCOMPARE(f.FrameSpan, 40000);
+    QCOMPARE(f.FrameClock, 40000); // advanced by the first frame shown
+    QCOMPARE(f.SegmentStart, 0);
+    QCOMPARE(f.SegmentEnd, 10000000);
+    QCOMPARE(f.CurrentFrame, 0);
+    QCOMPARE(f.pic_width->value(), 128);
+    QCOMPARE(f.pic_height->value(), 72);
+    QCOMPARE(f.CheckBox5->text(), QStringLiteral("  Constrain Proportion  1.78 : 1"));
+    QVERIFY(!f.work_image->isHidden());
+    QCOMPARE(f.work_image->geometry(), QRect(293, 419, 207, 4));
+    QCOMPARE(f.Panel1->x(), 282);
+    QCOMPARE(f.Panel2->x(), 489);
+    QVERIFY(!f.PreviewBitmap.isEmpty());
+    // Letterboxed: a 16:9 picture in the 478 x 321 surface leaves black bands above and below.
+    const QImage& shown = f.display->picture();
+    QCOMPARE(shown.pixelColor(239, 3), QColor(Qt::black));
+    QVERIFY(shown.pixelColor(239, 200) != QColor(Qt::black));
+    QVERIFY(!f.PaintBox1->picture().isNull());
+}
+
+void MainWindowTest::secondLoadReplacesFirst()
+{
+    fw::fixtures::TempDir dir;
+    const auto first = makeVideo(dir, "first.avi", 128, 72, 250);
+    const auto second = makeVideo(dir, "second.mkv", 96, 96, 125, fw::fixtures::Container::Mkv);
+    Program p;
+    TForm1& f = p.form();
+    p.load(first);
+    f.Panel1->move(300, f.Panel1->y());
+    f.Panel2->move(400, f.Panel2->y());
+    f.SH_EDIT->setText(QStringLiteral("01"));
+    f.SegmentStart = 3000000;
+    p.load(second);
+    QVERIFY(p.notices.empty());
+    QCOMPARE(infoTexts(f), (QStringList{"00:00:05:000", "125", "96 x 96", "1 : 1", "25 FPS", "00:00:05:000"}));
+    QCOMPARE(editTexts(f), (QStringList{"00", "00", "00", "00", "00", "05"}));
+    QCOMPARE(f.Panel1->x(), 282);
+    QCOMPARE(f.Panel2->x(), 489);
+    QCOMPARE(f.SegmentStart, 0);
+    QCOMPARE(f.SegmentEnd, 5000000);
+
+    // A file that cannot be read afterwards closes the video but keeps what the window shows.
+    const auto text = dir / "notes.avi";
+    std::ofstream(text) << "not a video at all\n";
+    p.load(text);
+    QCOMPARE(p.notices.size(), std::size_t{1});
+    QVERIFY(f.path->text().isEmpty());
+    QCOMPARE(f.duration_info->text(), QStringLiteral("00:00:05:000"));
+    QCOMPARE(playerStates(f), (QList<bool>{true, false, false, true, true, true}));
+    QVERIFY(f.decoder()->VideoStreamCount() <= 0);
+}
+
+void MainWindowTest::unreadableFileGivesNotice()
+{
+    fw::fixtures::TempDir dir;
+    const auto text = dir / "readme.txt";
+    std::ofstream(text) << "plain text, no video here\n";
+    Program p;
+    p.load(text);
+    QCOMPARE(p.notices.size(), std::size_t{1});
+    QCOMPARE(p.notices[0].kind, 1);
+    QCOMPARE(p.notices[0].message, kNotice);
+    QVERIFY(p.form().path->text().isEmpty());
+    QVERIFY(p.messages.isEmpty());
+    QVERIFY(p.form().OPEN_BUTTON->isEnabled());
+    QCOMPARE(playerStates(p.form()), (QList<bool>{false, false, false, false, false, false}));
+}
+
+void MainWindowTest::derivationErrorDisablesPlayer()
+{
+    fw::fixtures::TempDir dir;
+    const auto good = makeVideo(dir, "good.avi", 128, 72, 50);
+    // An elementary stream has no duration: no frame count, so the frame span divides by zero.
+    const auto raw = makeVideo(dir, "stream.m4v", 160, 120, 25, fw::fixtures::Container::RawStream);
+    Program p;
+    TForm1& f = p.form();
+    p.load(good);
+    p.load(raw);
+    QCOMPARE(p.notices.size(), std::size_t{1});
+    QCOMPARE(p.notices[0].message, kNotice);
+    QVERIFY(f.path->text().isEmpty());
+    QCOMPARE(playerStates(f), (QList<bool>{false, false, false, false, false, false}));
+    QCOMPARE(infoTexts(f), (QStringList{"", "", "", "", "", ""}));
+    // Values derived before the division stay.
+    QCOMPARE(f.VideoWidth, 160);
+    QCOMPARE(f.VideoDuration, -1);
+    QCOMPARE(f.TotalFrames, 0);
+    QVERIFY(f.OPEN_BUTTON->isEnabled());
+}
+
+void MainWindowTest::soundOnlyFileLoadsWithoutNotice()
+{
+    fw::fixtures::TempDir dir;
+    const auto tone = dir / "tone.wav";
+    QVERIFY(fw::fixtures::writeSoundOnly(tone, 3.0).ok());
+    Program p;
+    p.load(tone);
+    QVERIFY(p.notices.empty());
+    QCOMPARE(p.form().size_info->text(), QStringLiteral("-1 x -1"));
+    QCOMPARE(p.form().aspect_info->text(), QStringLiteral("1 : 1"));
+    QCOMPARE(p.form().fps_info->text(), QStringLiteral("1 FPS"));
+    QCOMPARE(p.form().decoder()->VideoStreamCount(), 0);
+}
+
+void MainWindowTest::closeDuringLoadDefersRelease()
+{
+    fw::fixtures::TempDir dir;
+    const auto file = makeVideo(dir, "clip.avi", 128, 72, 50);
+    Program p;
+    TForm1& f = p.form();
+    f.show();
+    bool decoderAliveInside = false;
+    f.setOpenDialog([&]() -> std::optional<QString> {
+        f.close(); // the close arrives while the load processes events
+        decoderAliveInside = f.decoder() != nullptr;
+        return QString::fromStdString(file.string());
+    });
+    f.OPEN_BUTTONClick();
+    QVERIFY(decoderAliveInside);
+    QVERIFY(f.PlaybackStopped);
+    QVERIFY(f.SeekAbort);
+    QVERIFY(!f.decoder()); // released once the load had left
+    QVERIFY(p.notices.empty());
+
+    // With nothing running, closing releases at once.
+    Program idle;
+    idle.form().show();
+    idle.form().close();
+    QVERIFY(!idle.form().decoder());
+}
+
+void MainWindowTest::aboutWindow()
+{
+    Program p;
+    fw::ui::main::Tabout_form& about = *p.windows.about_form;
+    QCOMPARE(about.size(), QSize(431, 267));
+    QCOMPARE(about.Label4->text(), QStringLiteral("Learn more information please visit"));
+    QCOMPARE(about.Label2->text(), fw::platform::homePageAddress());
+    QVERIFY(about.Label4->y() < about.Label2->y());
+    QCOMPARE(about.Label6->text(), QStringLiteral("1.2"));
+    QCOMPARE(about.sys_max->geometry(), QRect(388, 4, 34, 33));
+    QTest::mouseClick(about.Label2, Qt::LeftButton);
+    QCOMPARE(p.shell.opened, QStringList{QUrl(fw::platform::homePageAddress()).toString()});
+    bool closedByButton = false;
+    QTimer::singleShot(0, [&] {
+        QTest::mouseClick(about.sys_max, Qt::LeftButton, {}, QPoint(5, 5));
+        closedByButton = !about.isVisible();
+    });
+    p.form().ABOUT_BUTTONClick();
+    QVERIFY(closedByButton);
+}
+
+void MainWindowTest::outlinesFollowTheirCorners()
+{
+    // Main window: (0, 0) to (width + 1, height + 1), so only the top-left corner is fully round.
+    const QRegion main = fw::platform::roundRectRegion(0, 0, 806, 547, 9, 9);
+    QVERIFY(!main.contains(QPoint(0, 0)));
+    QVERIFY(main.contains(QPoint(402, 0)));
+    QVERIFY(main.contains(QPoint(0, 273)));
+    QVERIFY(main.contains(QPoint(804, 545)));
+    QVERIFY(!main.contains(QPoint(805, 546)));
+    // About window and question dialog: from (1, 1), so the first row and column are cut off.
+    const QRegion about = fw::platform::roundRectRegion(1, 1, 431, 267, 9, 9);
+    QVERIFY(!about.contains(QPoint(0, 100)));
+    QVERIFY(!about.contains(QPoint(200, 0)));
+    QVERIFY(about.contains(QPoint(1, 100)));
+    QVERIFY(!about.contains(QPoint(430, 266)));
+    QVERIFY(about.contains(QPoint(215, 266)));
+}
+
+void MainWindowTest::chooserButtonAndDocking()
+{
+    Program p;
+    TForm1& f = p.form();
+    f.move(100, 80);
+    f.ZNQButton1Click();
+    QVERIFY(!f.ZNQButton1->isEnabled());
+    QVERIFY(p.windows.Form3->isVisible());
+    QCOMPARE(p.windows.Form3->pos(), QPoint(100 + 805 - 2, 80));
+    p.windows.Form3->hide();
+    QVERIFY(f.ZNQButton1->isEnabled());
+
+    f.show();
+    f.ChooserDocked = true;
+    f.move(140, 60);
+    QTRY_COMPARE(p.windows.Form3->pos(), QPoint(140 + 805 - 2, 60));
+    QVERIFY(f.ChooserDocked);
+    f.ChooserDocked = false;
+    f.move(10, 10);
+    QTest::qWait(20);
+    QCOMPARE(p.windows.Form3->pos(), QPoint(140 + 805 - 2, 60));
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
