@@ -1,0 +1,235 @@
+#include "core/run/settings_file.h"
+
+#include "core/base/byte_sink.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <vector>
+
+namespace fw::run {
+
+namespace {
+
+constexpr const char* kOutputDir = "OutputDir";
+constexpr const char* kOutputOption = "OutputOption";
+constexpr const char* kOutputFormat = "OutputFormat";
+constexpr int kFormats = 9;
+
+// One line of the file with its own ending, so that untouched lines go back byte for byte.
+struct Line {
+    std::size_t begin = 0; // offset of the first character
+    std::size_t end = 0;   // offset past the content, before the line ending
+    std::size_t next = 0;  // offset past the line ending
+};
+
+std::vector<Line> splitLines(const std::string& text)
+{
+    std::vector<Line> lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        Line line;
+        line.begin = pos;
+        const std::size_t lf = text.find('\n', pos);
+        line.next = lf == std::string::npos ? text.size() : lf + 1;
+        line.end = lf == std::string::npos ? text.size() : lf;
+        if (line.end > line.begin && text[line.end - 1] == '\r')
+            --line.end;
+        lines.push_back(line);
+        pos = line.next;
+    }
+    return lines;
+}
+
+std::string trimmed(std::string_view s)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
+    return std::string(s);
+}
+
+bool sameName(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string_view contentOf(const std::string& text, const Line& line)
+{
+    return std::string_view(text).substr(line.begin, line.end - line.begin);
+}
+
+// The section name of a header line, if it is one.
+std::optional<std::string> sectionOf(std::string_view content)
+{
+    const std::string t = trimmed(content);
+    if (t.empty() || t.front() != '[')
+        return std::nullopt;
+    const std::size_t close = t.find(']');
+    return trimmed(std::string_view(t).substr(1, close == std::string::npos ? std::string::npos : close - 1));
+}
+
+// The key of a key=value line, if it is one (comments start with ';').
+std::optional<std::string> keyOf(std::string_view content)
+{
+    const std::string t = trimmed(content);
+    if (t.empty() || t.front() == ';' || t.front() == '[')
+        return std::nullopt;
+    const std::size_t eq = t.find('=');
+    if (eq == std::string::npos)
+        return std::nullopt;
+    return trimmed(std::string_view(t).substr(0, eq));
+}
+
+// Lines [first, last) of the first section with that name; first > lines.size() when absent.
+std::pair<std::size_t, std::size_t> findSection(const std::string& text, const std::vector<Line>& lines,
+                                                const std::string& section)
+{
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto name = sectionOf(contentOf(text, lines[i]));
+        if (!name || !sameName(*name, section))
+            continue;
+        std::size_t j = i + 1;
+        while (j < lines.size() && !sectionOf(contentOf(text, lines[j])))
+            ++j;
+        return {i + 1, j};
+    }
+    return {lines.size() + 1, lines.size() + 1};
+}
+
+std::optional<std::string> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::optional<int> wholeNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 9)
+        return std::nullopt;
+    std::size_t i = text[0] == '+' || text[0] == '-' ? 1 : 0;
+    if (i == text.size())
+        return std::nullopt;
+    for (std::size_t k = i; k < text.size(); ++k)
+        if (!std::isdigit(static_cast<unsigned char>(text[k])))
+            return std::nullopt;
+    return std::atoi(text.c_str());
+}
+
+} // namespace
+
+std::string SetupIniPath()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::string base;
+    // The base directory specification ignores a relative value.
+    if (config && config[0] == '/')
+        base = config;
+    else if (const char* home = std::getenv("HOME"); home && home[0])
+        base = std::string(home) + "/.config";
+    else
+        base = ".config";
+    return base + "/Corvalith/Framewick/Setup.ini";
+}
+
+std::optional<std::string> IniValue(const std::string& text, const std::string& section, const std::string& key)
+{
+    const std::vector<Line> lines = splitLines(text);
+    const auto [first, last] = findSection(text, lines, section);
+    for (std::size_t i = first; i < last && i < lines.size(); ++i) {
+        const std::string_view content = contentOf(text, lines[i]);
+        const auto name = keyOf(content);
+        if (!name || !sameName(*name, key))
+            continue;
+        std::string value = trimmed(content.substr(content.find('=') + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        return value;
+    }
+    return std::nullopt;
+}
+
+std::string WithIniValue(const std::string& text, const std::string& section, const std::string& key,
+                         const std::string& value)
+{
+    // A line break in a value would start a key of its own.
+    std::string clean = value;
+    std::replace_if(clean.begin(), clean.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    const std::string entry = key + "=" + clean;
+
+    const std::vector<Line> lines = splitLines(text);
+    const auto [first, last] = findSection(text, lines, section);
+    if (first > lines.size()) {
+        std::string out = text;
+        if (!out.empty() && out.back() != '\n')
+            out += "\r\n";
+        return out + "[" + section + "]\r\n" + entry + "\r\n";
+    }
+    std::size_t lastContent = first - 1; // the header when the section holds nothing yet
+    for (std::size_t i = first; i < last; ++i) {
+        const std::string_view content = contentOf(text, lines[i]);
+        const auto name = keyOf(content);
+        if (name && sameName(*name, key))
+            return text.substr(0, lines[i].begin) + entry + text.substr(lines[i].end);
+        if (!trimmed(content).empty())
+            lastContent = i;
+    }
+    const Line& after = lines[lastContent];
+    std::string out = text.substr(0, after.next);
+    if (after.next == after.end) // the last line of the text has no ending yet
+        out += "\r\n";
+    return out + entry + "\r\n" + text.substr(after.next);
+}
+
+SetupValues ReadSetupIni(const std::string& path)
+{
+    SetupValues values;
+    const std::optional<std::string> text = readFile(path);
+    if (!text)
+        return values;
+    values.OutputDir = IniValue(*text, kSetupSection, kOutputDir).value_or(std::string());
+    values.toFolder = IniValue(*text, kSetupSection, kOutputOption).value_or("0") != "0";
+    const std::optional<int> format = wholeNumber(IniValue(*text, kSetupSection, kOutputFormat).value_or("0"));
+    values.OutputFormat = format && *format >= 0 && *format < kFormats ? *format : 0;
+    return values;
+}
+
+Status WriteSetupIni(const std::string& path, const SetupValues& values)
+{
+    const std::filesystem::path file(path);
+    std::error_code ec;
+    if (file.has_parent_path())
+        std::filesystem::create_directories(file.parent_path(), ec);
+    if (ec)
+        return Status::failure("Cannot create the folder \"" + file.parent_path().string() + "\": " + ec.message());
+
+    std::string text;
+    if (std::filesystem::exists(file, ec)) {
+        // Replacing a file we cannot read would lose the sections of others.
+        std::optional<std::string> old = readFile(path);
+        if (!old)
+            return Status::failure("Cannot read \"" + path + "\": " + std::strerror(errno));
+        text = std::move(*old);
+    }
+    text = WithIniValue(text, kSetupSection, kOutputDir, values.OutputDir);
+    text = WithIniValue(text, kSetupSection, kOutputOption, values.toFolder ? "1" : "0");
+    text = WithIniValue(text, kSetupSection, kOutputFormat, std::to_string(values.OutputFormat));
+
+    ReplacingFileSink sink(path);
+    sink.write(text.data(), text.size());
+    return sink.commit();
+}
+
+} // namespace fw::run

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/base/result.h"
+
+#include <optional>
+#include <string>
+
+// Setup.ini: the output window's destination and format, remembered between program starts.
+// The file is INI text that other programs and the installer may also write; only the three
+// keys of section "Setup" are ours, every other byte is kept as it was.
+namespace fw::run {
+
+inline constexpr const char* kSetupSection = "Setup";
+
+struct SetupValues {
+    std::string OutputDir;  // Edit1
+    bool toFolder = false;  // OutputOption: "0" is the video's folder, anything else "To Folder "
+    int OutputFormat = 0;   // ComboBox1 index, 0 ... 8
+};
+
+// $XDG_CONFIG_HOME/Corvalith/Framewick/Setup.ini, or ~/.config/... when it is unset.
+std::string SetupIniPath();
+
+// The values of the file; a missing file or missing keys give the defaults, a format that is
+// not a whole number from 0 to 8 gives 0.
+SetupValues ReadSetupIni(const std::string& path);
+
+// Writes the three keys, creating the folder, the file, the section or a key when missing.
+// The new text goes to a temporary file that replaces the old one only once it is complete.
+Status WriteSetupIni(const std::string& path, const SetupValues& values);
+
+// Text-level access, as the platform's profile functions: section and key names match without
+// regard to case, blanks around keys and values are ignored, a value in double quotes loses them.
+std::optional<std::string> IniValue(const std::string& text, const std::string& section, const std::string& key);
+// Replaces the key's value in place (its line ending kept) or adds the key at the end of the
+// section, or the section at the end of the text; added lines end in CR LF.
+std::string WithIniValue(const std::string& text, const std::string& section, const std::string& key,
+                         const std::string& value);
+
+} // namespace fw::run

@@ -1,0 +1,156 @@
+#include "core/run/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
+
+namespace {
+
+using fw::run::ReadSetupIni;
+using fw::run::SetupValues;
+using fw::run::WriteSetupIni;
+
+namespace fs = std::filesystem;
+
+struct ScratchDir {
+    ScratchDir()
+    {
+        path = fs::temp_directory_path() / ("fw_settings_" + std::to_string(::getpid()) + "_" + std::to_string(++count));
+        fs::create_directories(path);
+    }
+    ~ScratchDir() { fs::remove_all(path); }
+    std::string file(const std::string& name) const { return (path / name).string(); }
+    fs::path path;
+    static inline int count = 0;
+};
+
+void put(const std::string& file, const std::string& text)
+{
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string get(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct ReadCase {
+    const char* text;
+    const char* dir;
+    bool toFolder;
+    int format;
+    const char* why;
+};
+
+class SetupIniRead : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(SetupIniRead, GivesTheValuesOrTheDefaults)
+{
+    const ReadCase& c = GetParam();
+    ScratchDir dir;
+    put(dir.file("Setup.ini"), c.text);
+    const SetupValues v = ReadSetupIni(dir.file("Setup.ini"));
+    EXPECT_EQ(v.OutputDir, c.dir) << c.why;
+    EXPECT_EQ(v.toFolder, c.toFolder) << c.why;
+    EXPECT_EQ(v.OutputFormat, c.format) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SetupIniRead,
+    testing::Values(
+        ReadCase{"[Setup]\r\nOutputDir=/data/out\r\nOutputOption=1\r\nOutputFormat=2\r\n", "/data/out", true, 2,
+                 "a folder with option 1"},
+        ReadCase{"[Setup]\r\nOutputOption=yes\r\n", "", true, 0, "any text but 0 selects To Folder"},
+        ReadCase{"[Setup]\r\nOutputOption=0\r\nOutputFormat=abc\r\n", "", false, 0, "a format that is no number"},
+        ReadCase{"[Setup]\r\nOutputFormat=9\r\n", "", false, 0, "a format past the list"},
+        ReadCase{"[Setup]\r\nOutputFormat=-1\r\n", "", false, 0, "a negative format"},
+        ReadCase{"[Setup]\r\nOutputFormat=3.5\r\n", "", false, 0, "a format that is not whole"},
+        ReadCase{"[Setup]\r\nOutputFormat= 8 \r\n", "", false, 8, "blanks around a value"},
+        ReadCase{"[Other]\r\nOutputDir=/elsewhere\r\nOutputFormat=5\r\n", "", false, 0,
+                 "keys of another section are not ours"},
+        ReadCase{"[setup]\nOUTPUTDIR = \"/quoted dir\"\noutputoption=1\n", "/quoted dir", true, 0,
+                 "names match without case, LF lines, quotes dropped"},
+        ReadCase{"; installed copy\r\n[Version]\r\nBuild=12\r\n", "", false, 0, "no Setup section: defaults"},
+        ReadCase{"", "", false, 0, "an empty file"}));
+
+TEST(SetupIni, MissingFileGivesDefaults)
+{
+    ScratchDir dir;
+    const SetupValues v = ReadSetupIni(dir.file("absent.ini"));
+    EXPECT_EQ(v.OutputDir, "");
+    EXPECT_FALSE(v.toFolder);
+    EXPECT_EQ(v.OutputFormat, 0);
+}
+
+TEST(SetupIni, WriteKeepsEveryOtherByte)
+{
+    ScratchDir dir;
+    const std::string file = dir.file("Setup.ini");
+    // Mixed line endings, a comment, a key of ours in another section, an unterminated last line.
+    put(file, "; kept\n[Other]\r\nOutputDir=not ours\r\n\r\n[Setup]\r\nOutputFormat=4\nExtra = x \r\n\r\n"
+              "[Tail]\r\nz=1");
+    ASSERT_TRUE(WriteSetupIni(file, {"/data/out", true, 7}).ok());
+    EXPECT_EQ(get(file), "; kept\n[Other]\r\nOutputDir=not ours\r\n\r\n[Setup]\r\nOutputFormat=7\nExtra = x \r\n"
+                         "OutputDir=/data/out\r\nOutputOption=1\r\n\r\n[Tail]\r\nz=1");
+    const SetupValues v = ReadSetupIni(file);
+    EXPECT_EQ(v.OutputDir, "/data/out");
+    EXPECT_TRUE(v.toFolder);
+    EXPECT_EQ(v.OutputFormat, 7);
+}
+
+TEST(SetupIni, WriteCreatesFolderFileAndSectionWithCrLf)
+{
+    ScratchDir dir;
+    const std::string file = (dir.path / "Corvalith" / "Framewick" / "Setup.ini").string();
+    ASSERT_TRUE(WriteSetupIni(file, {"", false, 0}).ok());
+    EXPECT_EQ(get(file), "[Setup]\r\nOutputDir=\r\nOutputOption=0\r\nOutputFormat=0\r\n");
+
+    // The installer's copy has no Setup section and may lack a final line ending.
+    put(file, "[Version]\r\nBuild=12");
+    ASSERT_TRUE(WriteSetupIni(file, {"/x", false, 1}).ok());
+    EXPECT_EQ(get(file), "[Version]\r\nBuild=12\r\n[Setup]\r\nOutputDir=/x\r\nOutputOption=0\r\nOutputFormat=1\r\n");
+}
+
+TEST(SetupIni, LineBreakInAFolderCannotAddAKey)
+{
+    ScratchDir dir;
+    const std::string file = dir.file("Setup.ini");
+    ASSERT_TRUE(WriteSetupIni(file, {"/a\r\nOutputFormat=8", false, 2}).ok());
+    EXPECT_EQ(ReadSetupIni(file).OutputFormat, 2);
+}
+
+TEST(SetupIni, UnwritablePlaceFailsAndLeavesNothingBehind)
+{
+    ScratchDir dir;
+    // A regular file where the settings folder should be: no user can create it.
+    put(dir.file("blocker"), "x");
+    const fw::Status s = WriteSetupIni(dir.file("blocker") + "/Setup.ini", {"/x", true, 3});
+    EXPECT_FALSE(s.ok());
+    EXPECT_NE(s.error().find("blocker"), std::string::npos) << s.error();
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+}
+
+TEST(SetupIni, PathFollowsXdgConfigHome)
+{
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
+    EXPECT_EQ(fw::run::SetupIniPath(), "/tmp/cfg/Corvalith/Framewick/Setup.ini");
+    ::setenv("XDG_CONFIG_HOME", "relative", 1);
+    ::setenv("HOME", "/home/u", 1);
+    EXPECT_EQ(fw::run::SetupIniPath(), "/home/u/.config/Corvalith/Framewick/Setup.ini");
+    ::setenv("HOME", home.c_str(), 1);
+    if (old)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+}
+
+} // namespace
