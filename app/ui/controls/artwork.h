@@ -36,6 +36,9 @@ QImage SplashPicture();
 QImage AboutBackground();
 // 380 x 218
 QImage QuestionBackground();
+// The output window, 476 x 640: preview with its Beginning and Ending boxes, the frame list, the
+// destination and format card and the progress strip.
+QImage OutputBackground();
 // 300 x 261: cells of 75 x 29, columns normal, hover, pressed, greyed; rows Open, Save, Ok,
 // Cancel, Yes, Close, Yes all, No, Help.
 QImage FaceGrid();

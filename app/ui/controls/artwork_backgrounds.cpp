@@ -205,6 +205,27 @@ QImage QuestionBackground()
     return img;
 }
 
+QImage OutputBackground()
+{
+    QImage img(476, 640, QImage::Format_RGB32);
+    QPainter p(&img);
+    fillWindow(p, img.rect());
+    titleBar(p, img.width(), QStringLiteral("Output"));
+
+    card(p, QRectF(14, 40, 448, 280), QStringLiteral("OUTPUT PREVIEW"));
+    card(p, QRectF(40, 64, 120, 92), QStringLiteral("Beginning"));
+    card(p, QRectF(324, 64, 120, 92), QStringLiteral("Ending"));
+    p.setPen(QPen(colour::kCardBorder, 1));
+    p.setBrush(Qt::black);
+    p.drawRect(QRectF(186.5, 76.5, 103, 78));
+    card(p, QRectF(20, 164, 436, 124), QStringLiteral("Frames List"));
+
+    card(p, QRectF(14, 328, 448, 188));
+    card(p, QRectF(14, 520, 448, 112));
+    outline(p, img.rect());
+    return img;
+}
+
 QString WindowStyleSheet()
 {
     return QStringLiteral(

@@ -2,6 +2,7 @@
 
 #include "core/base/dib.h"
 #include "core/run/frame_store.h"
+#include "core/stills/working_image.h"
 #include "core/video/video_decoder.h"
 
 #include <QImage>
@@ -131,6 +132,8 @@ public:
     QImage TimelineBitmap;
     // Owner of FrameList and its indices.
     run::FrameStore Frames;
+    // WorkingImage: the 24-bit picture and writer parameters of the capture and the output run.
+    stills::WorkingImage save_image;
 
     // Controls.
     controls::PictureBox* MAIN_IMAGE = nullptr;

@@ -2,6 +2,7 @@
 #include "ui/main/main_window.h"
 
 #include "core/base/arith.h"
+#include "ui/controls/dib_image.h"
 #include "ui/controls/picture_box.h"
 #include "ui/controls/znq_button.h"
 #include "ui/output/question_dialog.h"
@@ -23,21 +24,6 @@
 #include <cstring>
 
 namespace fw::ui::main {
-
-namespace {
-
-QImage toImage(const Dib& dib)
-{
-    if (dib.isEmpty() || dib.bitsPerPixel() != 32)
-        return {};
-    QImage image(dib.width(), dib.height(), QImage::Format_RGB32);
-    const auto rowBytes = static_cast<std::size_t>(dib.width()) * 4;
-    for (int y = 0; y < dib.height(); ++y)
-        std::memcpy(image.scanLine(y), dib.scanLine(y), rowBytes);
-    return image;
-}
-
-} // namespace
 
 QStringList TForm1::OpenDialogFilters()
 {
@@ -223,7 +209,7 @@ bool TForm1::ShowNextFrame()
 void TForm1::RenderPreview()
 {
     // A smooth fit, letterboxed on black; the effect is applied by the renderer proper.
-    const QImage frame = toImage(PreviewBitmap);
+    const QImage frame = controls::ToQImage(PreviewBitmap);
     QImage& canvas = display->canvas();
     canvas.fill(Qt::black);
     if (!frame.isNull()) {

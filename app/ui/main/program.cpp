@@ -32,7 +32,7 @@ ProgramWindows::~ProgramWindows()
 std::unique_ptr<Tlogo_flash> ProgramWindows::CreateWindows()
 {
     Form1 = std::make_unique<TForm1>(*this);
-    RUN_FORM = std::make_unique<output::TRUN_FORM>();
+    RUN_FORM = std::make_unique<output::TRUN_FORM>(*this);
     about_form = std::make_unique<Tabout_form>(shell);
     auto splash = std::make_unique<Tlogo_flash>();
     sure_Form = std::make_unique<output::Tsure_Form>(ask, Form1->main_button3->picture());

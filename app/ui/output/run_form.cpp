@@ -1,10 +1,323 @@
+// The output window: creation, destination, format boxes and the settings file.
 #include "ui/output/run_form.h"
+
+#include "core/run/settings_file.h"
+#include "platform/host_names.h"
+#include "platform/window_region.h"
+#include "ui/controls/artwork.h"
+#include "ui/controls/picture_box.h"
+#include "ui/controls/znq_button.h"
+#include "ui/main/main_window.h"
+#include "ui/main/program.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSlider>
+#include <QStyle>
+#include <QTimer>
 
 namespace fw::ui::output {
 
-TRUN_FORM::TRUN_FORM(QWidget* parent) : QDialog(parent)
+namespace {
+constexpr QPoint kFormatBoxPlace{120, 450};
+} // namespace
+
+TRUN_FORM::TRUN_FORM(main::ProgramWindows& windows, QWidget* parent) : QDialog(parent), m_windows(windows)
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setWindowTitle(QStringLiteral("RUN_FORM"));
+    setFixedSize(476, 640);
+    setModal(true);
+    setFont(controls::art::WindowFont());
+    createControls();
+    wireControls();
+    FormCreate();
+}
+
+TRUN_FORM::~TRUN_FORM() = default;
+
+void TRUN_FORM::wireControls()
+{
+    connect(Image1, &controls::PictureBox::mouseDown, this, [this] { Image1MouseDown(); });
+    connect(RadioButton1, &QRadioButton::clicked, this, [this] { RadioButton1Click(); });
+    connect(RadioButton2, &QRadioButton::clicked, this, [this] { RadioButton2Click(); });
+    // Both radio buttons of the destination repaint on any change of the pair, as a click does.
+    connect(RadioButton1, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            RadioButton1Click();
+    });
+    connect(RadioButton2, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            RadioButton2Click();
+    });
+    Edit1->installEventFilter(this);
+    connect(openfolderbutton, &controls::TZNQButton::clicked, this, [this] { openfolderbuttonClick(); });
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });
+    connect(jpeg_quality, &QSlider::valueChanged, this, [this] { jpeg_qualityChange(); });
+    connect(ico_c, &controls::PictureBox::mouseDown, this, [this] { ico_cMouseDown(); });
+    connect(ZNQButton1, &controls::TZNQButton::clicked, this, [this] { ZNQButton1Click(); });
+    connect(ZNQButton2, &controls::TZNQButton::clicked, this, [this] { ZNQButton2Click(); });
+
+    connect(ZNQButton3, &controls::TZNQButton::clicked, this, [this] { ZNQButton3Click(); });
+    connect(ZNQButton4, &controls::TZNQButton::clicked, this, [this] { ZNQButton4Click(); });
+    connect(ZNQButton9, &controls::TZNQButton::clicked, this, [this] { ZNQButton9Click(); });
+    connect(ZNQButton10, &controls::TZNQButton::clicked, this, [this] { ZNQButton10Click(); });
+    connect(ZNQButton5, &controls::TZNQButton::clicked, this, [this] { ZNQButton5Click(); });
+    connect(ZNQButton6, &controls::TZNQButton::clicked, this, [this] { ZNQButton6Click(); });
+    connect(ZNQButton11, &controls::TZNQButton::clicked, this, [this] { ZNQButton11Click(); });
+    connect(ZNQButton12, &controls::TZNQButton::clicked, this, [this] { ZNQButton12Click(); });
+    connect(ZNQButton7, &controls::TZNQButton::clicked, this, [this] { ZNQButton7Click(); });
+    connect(ZNQButton8, &controls::TZNQButton::clicked, this, [this] { ZNQButton8Click(); });
+    connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+    connect(ani_delay1, &QComboBox::activated, this, [this] { ani_delay1Select(); });
+    ani_delay->installEventFilter(this);
+    connect(ani_delay, &QLineEdit::textChanged, this, [this] { ani_delayChange(); });
+    connect(CycleTimes, &QComboBox::activated, this, [this] { CycleTimesSelect(); });
+}
+
+void TRUN_FORM::FormCreate()
+{
+    setMask(platform::roundRectRegion(1, 1, width(), height(), 9, 9));
+    Generating = false;
+    if (RadioButton1->isChecked())
+        RadioButton1Click();
+    else
+        RadioButton2Click();
+    ComboBox1Change();
+}
+
+void TRUN_FORM::showMessage(const QString& text)
+{
+    if (m_messageBox) {
+        m_messageBox(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, platform::kProductName, text, QMessageBox::Ok, this);
+    // The window's light text would vanish on the box's default light background.
+    box.setStyleSheet(QStringLiteral(
+        "QMessageBox { background: #1e232c; }"
+        "QPushButton { color: #dce1ea; background: #2c3340; border: 1px solid #424a5a; border-radius: 3px;"
+        "  padding: 3px 16px; }"));
+    box.exec();
+}
+
+void TRUN_FORM::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (main::TForm1* main = m_windows.Form1.get())
+        move(main->x() + 160, main->y() - 50);
+    FormShow();
+    FormActivate();
+}
+
+void TRUN_FORM::hideEvent(QHideEvent* event)
+{
+    // A hidden preview has nothing to show; the next extraction starts it again.
+    Timer2->stop();
+    QDialog::hideEvent(event);
+}
+
+void TRUN_FORM::closeEvent(QCloseEvent* event)
+{
+    if (Generating) {
+        CancelRequested = true;
+        if (m_run)
+            m_run->CancelRequested = true;
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TRUN_FORM::reject()
+{
+    // Escape and the window manager's close act as the close button.
+    ZNQButton2Click();
+}
+
+bool TRUN_FORM::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Edit1 && event->type() == QEvent::MouseButtonPress)
+        Edit1Click();
+    if (watched == ani_delay && event->type() == QEvent::KeyPress)
+        return ani_delayKeyPress(static_cast<QKeyEvent*>(event)->text());
+    return QDialog::eventFilter(watched, event);
+}
+
+void TRUN_FORM::FormShow()
+{
+    const run::SetupValues values = run::ReadSetupIni(run::SetupIniPath());
+    Edit1->setText(QString::fromStdString(values.OutputDir));
+    if (values.toFolder) {
+        RadioButton2->setChecked(true);
+        RadioButton2Click();
+    } else {
+        RadioButton1->setChecked(true);
+        RadioButton1Click();
+    }
+    if (ComboBox1->currentIndex() == values.OutputFormat)
+        ComboBox1Change();
+    else
+        ComboBox1->setCurrentIndex(values.OutputFormat);
+}
+
+void TRUN_FORM::FormActivate()
+{
+    jpeg_qualityChange();
+    Gauge1->setValue(0);
+    Label4->setText(QStringLiteral("Current Progress :"));
+    for (QGroupBox* b : {gif_setup, jpeg_setup, bmp_setup, tga_setup, TIF_SETUP, ICO_SETUP})
+        b->hide();
+    if (QGroupBox* b = boxOfFormat(ComboBox1->currentIndex())) {
+        b->move(kFormatBoxPlace);
+        b->show();
+    }
+}
+
+void TRUN_FORM::Image1MouseDown()
+{
+    platform::startCaptionDrag(windowHandle());
+}
+
+namespace {
+// The unselected destination is greyed; the selected one keeps the theme's text colour.
+void markSelected(QRadioButton* selected, QRadioButton* other)
+{
+    for (auto [button, muted] : {std::pair{selected, false}, std::pair{other, true}}) {
+        button->setProperty("muted", muted);
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+    }
+}
+} // namespace
+
+void TRUN_FORM::RadioButton1Click()
+{
+    if (!RadioButton1->isChecked())
+        return;
+    markSelected(RadioButton1, RadioButton2);
+    Edit1->setEnabled(false);
+    openfolderbutton->setEnabled(false);
+}
+
+void TRUN_FORM::RadioButton2Click()
+{
+    if (!RadioButton2->isChecked())
+        return;
+    markSelected(RadioButton2, RadioButton1);
+    Edit1->setEnabled(true);
+    // Focus only while the window is up: FormCreate applies the state without moving it.
+    if (isVisible())
+        Edit1->setFocus();
+    openfolderbutton->setEnabled(true);
+}
+
+void TRUN_FORM::Edit1Click()
+{
+    if (!RadioButton2->isChecked())
+        return;
+    RadioButton2Click();
+    QPainter p(&openfolderbutton->PictureCanvas());
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QPoint(0, 0), MAIN_BUTTON5->picture().copy(0, 0, 20, 20));
+    p.end();
+    openfolderbutton->Paint();
+}
+
+void TRUN_FORM::openfolderbuttonClick()
+{
+    const QString start = QStringLiteral("/");
+    std::optional<QString> chosen;
+    if (m_folderDialog)
+        chosen = m_folderDialog(start);
+    else {
+        const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Browse for Folder"), start,
+                                                                 QFileDialog::ShowDirsOnly);
+        if (!folder.isEmpty())
+            chosen = folder;
+    }
+    if (chosen)
+        Edit1->setText(*chosen);
+}
+
+QGroupBox* TRUN_FORM::boxOfFormat(int index) const
+{
+    switch (static_cast<run::OutputFormat>(index)) {
+    case run::OutputFormat::AnimatedGif: return gif_setup;
+    case run::OutputFormat::Jpeg: return jpeg_setup;
+    case run::OutputFormat::Bmp: return bmp_setup;
+    case run::OutputFormat::Tga: return tga_setup;
+    case run::OutputFormat::Tiff: return TIF_SETUP;
+    case run::OutputFormat::Ico: return ICO_SETUP;
+    default: return nullptr;
+    }
+}
+
+void TRUN_FORM::ComboBox1Change()
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{gif_setup, jpeg_setup, bmp_setup, tga_setup, TIF_SETUP,
+                                                      ICO_SETUP, Label13, Label15, Label16})
+        w->hide();
+    const int index = ComboBox1->currentIndex();
+    if (QGroupBox* b = boxOfFormat(index)) {
+        b->move(kFormatBoxPlace);
+        b->show();
+    }
+    if (index == static_cast<int>(run::OutputFormat::AnimatedGif)) {
+        Label13->show();
+        Label15->show();
+        Label16->show();
+    }
+}
+
+void TRUN_FORM::jpeg_qualityChange()
+{
+    Label8->setText(QStringLiteral("Quality : ") + QString::number(jpeg_quality->value()));
+    Label8->adjustSize();
+}
+
+void TRUN_FORM::ico_cMouseDown()
+{
+    if (!ico_tc->isChecked())
+        return;
+    std::optional<QColor> picked;
+    if (m_colorDialog)
+        picked = m_colorDialog(m_lastPickedColor);
+    else {
+        const QColor c = QColorDialog::getColor(m_lastPickedColor, this);
+        if (c.isValid())
+            picked = c;
+    }
+    if (!picked)
+        return;
+    m_lastPickedColor = *picked;
+    ico_c->canvas().fill(*picked);
+    ico_c->update();
+}
+
+void TRUN_FORM::WriteSettings()
+{
+    const run::SetupValues values{Edit1->text().toStdString(), RadioButton2->isChecked(), ComboBox1->currentIndex()};
+    const Status written = run::WriteSetupIni(run::SetupIniPath(), values);
+    // Said once: the run itself does not depend on it, and a message after every run would nag.
+    if (!written && !m_settingsErrorShown) {
+        m_settingsErrorShown = true;
+        showMessage(QStringLiteral("The destination and format could not be remembered:\n")
+                    + QString::fromStdString(written.error()));
+    }
 }
 
 } // namespace fw::ui::output

@@ -1,15 +1,215 @@
 #pragma once
 
+#include "core/run/generation_run.h"
+#include "core/run/kept_range.h"
+
+#include <QColor>
 #include <QDialog>
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPainter;
+class QProgressBar;
+class QRadioButton;
+class QScrollArea;
+class QSlider;
+class QTimer;
+
+namespace fw::ui::controls {
+class PictureBox;
+class TZNQButton;
+} // namespace fw::ui::controls
+namespace fw::ui::main {
+struct ProgramWindows;
+}
 
 namespace fw::ui::output {
 
-// The output window. Created at start-up in its place in the window order; its strip editor,
-// preview and generation run are built on top of this class.
+// The output window, 476 x 640: the frame strip editor and animation preview above, the
+// destination, format and run below. Shown modally by the main window after an extraction.
 class TRUN_FORM : public QDialog {
     Q_OBJECT
 public:
-    explicit TRUN_FORM(QWidget* parent = nullptr);
+    explicit TRUN_FORM(main::ProgramWindows& windows, QWidget* parent = nullptr);
+    ~TRUN_FORM() override;
+
+    // Replaceable for tests: the plain message box, the folder browser (empty when cancelled)
+    // and the colour dialog (empty when cancelled).
+    void setMessageBox(std::function<void(const QString&)> box) { m_messageBox = std::move(box); }
+    void setFolderDialog(std::function<std::optional<QString>(const QString& start)> dialog)
+    {
+        m_folderDialog = std::move(dialog);
+    }
+    void setColorDialog(std::function<std::optional<QColor>(const QColor& initial)> dialog)
+    {
+        m_colorDialog = std::move(dialog);
+    }
+
+    // Destination, format and settings file.
+    void FormShow();
+    void FormActivate();
+    void Image1MouseDown();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void Edit1Click();
+    void openfolderbuttonClick();
+    void ComboBox1Change();
+    void jpeg_qualityChange();
+    void ico_cMouseDown();
+    // Strip editor and preview.
+    void PaintBox2Paint(QPainter& painter, const QRect& exposed);
+    void ZNQButton3Click();
+    void ZNQButton4Click();
+    void ZNQButton5Click();
+    void ZNQButton6Click();
+    void ZNQButton9Click();
+    void ZNQButton10Click();
+    void ZNQButton11Click();
+    void ZNQButton12Click();
+    void ZNQButton7Click();
+    void ZNQButton8Click();
+    void Timer2Timer();
+    void ani_delay1Select();
+    // True when the typed character is refused.
+    bool ani_delayKeyPress(const QString& text);
+    void ani_delayChange();
+    void CycleTimesSelect();
+    // Run and close.
+    void ZNQButton1Click();
+    void ZNQButton2Click();
+    void GenerateOutput();
+
+    // The settings the run reads from this window and the main window.
+    run::GenerationSettings CollectSettings() const;
+    // What the last run reported.
+    const run::GenerationOutcome& lastOutcome() const { return m_outcome; }
+
+    // Shared state of the run.
+    bool Generating = false;
+    bool CancelRequested = false;
+    // Preview and loop count.
+    int PreviewIndex = 0;
+    int PreviewCycles = 0;
+    int LoopCount = 0;
+
+    // Controls, as named in the window's declaration.
+    controls::PictureBox* Image1 = nullptr;
+    controls::PictureBox* MAIN_BUTTON5 = nullptr;
+    QLabel* Label1 = nullptr;
+    QRadioButton* RadioButton1 = nullptr;
+    QRadioButton* RadioButton2 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    controls::TZNQButton* openfolderbutton = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QGroupBox* gif_setup = nullptr;
+    QLabel* Label14 = nullptr;
+    QComboBox* ComboBox2 = nullptr;
+    QCheckBox* DitherColor = nullptr;
+    QGroupBox* jpeg_setup = nullptr;
+    QLabel* Label8 = nullptr;
+    QSlider* jpeg_quality = nullptr;
+    QGroupBox* bmp_setup = nullptr;
+    QRadioButton* bmp_bw = nullptr;
+    QRadioButton* bmp_bw1 = nullptr;
+    QRadioButton* bmp_16 = nullptr;
+    QRadioButton* bmp_256 = nullptr;
+    QRadioButton* bmp_24 = nullptr;
+    QGroupBox* tga_setup = nullptr;
+    QRadioButton* tga_bw = nullptr;
+    QRadioButton* tga_256 = nullptr;
+    QRadioButton* tga_24 = nullptr;
+    QCheckBox* tga_comession = nullptr;
+    QGroupBox* TIF_SETUP = nullptr;
+    QLabel* Label9 = nullptr;
+    QComboBox* TIF_COMBOBOX1 = nullptr;
+    QRadioButton* TIF_BW = nullptr;
+    QRadioButton* TIF_256 = nullptr;
+    QRadioButton* TIF_24 = nullptr;
+    QGroupBox* ICO_SETUP = nullptr;
+    QCheckBox* ico_tc = nullptr;
+    controls::PictureBox* ico_c = nullptr;
+    QLabel* Label10 = nullptr;
+    QRadioButton* ico_size_16 = nullptr;
+    QRadioButton* ico_size_32 = nullptr;
+    QRadioButton* ico_size_64 = nullptr;
+    QLabel* Label11 = nullptr;
+    QRadioButton* ico_16 = nullptr;
+    QRadioButton* ico_256 = nullptr;
+    QRadioButton* ico_32 = nullptr;
+    QLabel* Label13 = nullptr;
+    QLabel* Label15 = nullptr;
+    QLabel* Label16 = nullptr;
+    QLabel* Label4 = nullptr;
+    QProgressBar* Gauge1 = nullptr;
+    controls::TZNQButton* ZNQButton1 = nullptr;
+    controls::TZNQButton* ZNQButton2 = nullptr;
+
+    QScrollArea* ScrollBox1 = nullptr;
+    QWidget* PaintBox2 = nullptr;
+    controls::PictureBox* PaintBox3 = nullptr;
+    QLabel* Label17 = nullptr;
+    controls::TZNQButton* ZNQButton3 = nullptr;
+    controls::TZNQButton* ZNQButton4 = nullptr;
+    controls::TZNQButton* ZNQButton9 = nullptr;
+    controls::TZNQButton* ZNQButton10 = nullptr;
+    controls::TZNQButton* ZNQButton5 = nullptr;
+    controls::TZNQButton* ZNQButton6 = nullptr;
+    controls::TZNQButton* ZNQButton11 = nullptr;
+    controls::TZNQButton* ZNQButton12 = nullptr;
+    controls::TZNQButton* ZNQButton7 = nullptr;
+    controls::TZNQButton* ZNQButton8 = nullptr;
+    QTimer* Timer2 = nullptr;
+    QLabel* Label12 = nullptr;
+    QComboBox* ani_delay1 = nullptr;
+    QLineEdit* ani_delay = nullptr;
+    QLabel* Label18 = nullptr;
+    QComboBox* CycleTimes = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public slots:
+    void reject() override;
+
+private:
+    class WindowGenerationUi;
+
+    void createControls();
+    void createFormatBoxes();
+    void createStrip(const QImage& background);
+    void wireControls();
+    void FormCreate();
+    void showMessage(const QString& text);
+    QGroupBox* boxOfFormat(int index) const;
+    // The edits' common tail after the kept run changed.
+    void AfterEdit(const run::KeptEdit& edit);
+    // Runs a kept-range edit with the preview timer stopped meanwhile and started after.
+    void EditWithTimerStopped(run::KeptEdit (*edit)(run::FrameStore&));
+    void ApplyEdit(run::KeptEdit (*edit)(run::FrameStore&));
+    void WriteSettings();
+
+    main::ProgramWindows& m_windows;
+    QColor m_lastPickedColor = Qt::black;
+    run::GenerationRun* m_run = nullptr;
+    run::GenerationOutcome m_outcome;
+    bool m_settingsErrorShown = false;
+    std::function<void(const QString&)> m_messageBox;
+    std::function<std::optional<QString>(const QString&)> m_folderDialog;
+    std::function<std::optional<QColor>(const QColor&)> m_colorDialog;
 };
 
 } // namespace fw::ui::output

@@ -1,0 +1,246 @@
+// The output window's run and close buttons: the generation run driven through the window.
+#include "ui/output/run_form.h"
+
+#include "core/pixel/noise_source.h"
+#include "core/video/frame_source.h"
+#include "platform/shell_services.h"
+#include "ui/controls/picture_box.h"
+#include "ui/controls/znq_button.h"
+#include "ui/main/main_window.h"
+#include "ui/main/program.h"
+#include "ui/output/question_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+namespace fw::ui::output {
+
+// The run's view of the window: the gauge, the question dialog, the delay box, the main
+// window's show-in-folder button, and the cancel requests the buttons make while it pumps.
+class TRUN_FORM::WindowGenerationUi final : public run::GenerationUi {
+public:
+    WindowGenerationUi(TRUN_FORM& form, run::GenerationRun*& run, std::string folder)
+        : m_form(form), m_run(run), m_folder(std::move(folder))
+    {
+    }
+
+    void setGaugeRange(int minimum, int maximum) override
+    {
+        // An empty range would make the bar a busy indicator.
+        m_form.Gauge1->setRange(minimum, std::max(maximum, minimum + 1));
+    }
+    void setGaugeValue(int value) override { m_form.Gauge1->setValue(value); }
+    void pumpEvents() override
+    {
+        QCoreApplication::processEvents();
+        // The main window closing ends the run: its decoder is about to go.
+        if (m_form.m_windows.Form1->closing())
+            m_form.CancelRequested = true;
+        if (m_form.CancelRequested && m_run)
+            m_run->CancelRequested = true;
+    }
+    void pause(int ms) override
+    {
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            pumpEvents();
+            QThread::msleep(1);
+        } while (clock.elapsed() < ms);
+    }
+    void notice(const std::string& message) override
+    {
+        QString text = QString::fromStdString(message);
+        // Which folder could not be made is worth saying: the line under the notice names it.
+        if (message == run::kPathDisabledMessage)
+            text += QStringLiteral("\r") + QString::fromStdString(m_folder);
+        ask(1, text);
+    }
+    void reportError(const std::string& message) override
+    {
+        m_form.showMessage(QString::fromStdString(message));
+    }
+    run::AskAnswer askOverwrite(const std::string&, const std::string& fullName) override
+    {
+        const QString name = QFileInfo(QString::fromStdString(fullName)).fileName();
+        Tsure_Form& dialog = *m_form.m_windows.sure_Form;
+        dialog.AskAboutFile(&m_form, 2, name, QStringLiteral("\r") + QString::fromLatin1(run::kOverwriteQuestionTail));
+        const QuestionHandOver& a = m_form.m_windows.ask;
+        if (a.AskCancelled)
+            return run::AskAnswer::Cancel;
+        if (!a.AskResult)
+            return run::AskAnswer::No;
+        return a.YesToAll ? run::AskAnswer::YesAll : run::AskAnswer::Ok;
+    }
+    bool askClosing(const std::string& message) override
+    {
+        ask(0, QString::fromStdString(message));
+        return m_form.m_windows.ask.AskResult;
+    }
+    void openFolder(const std::string& folder) override
+    {
+        m_form.m_windows.shell.openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+    }
+    std::string delayText() override { return m_form.ani_delay->text().toStdString(); }
+    void setDelayText(const std::string& text) override
+    {
+        const QString t = QString::fromStdString(text);
+        if (m_form.ani_delay->text() != t)
+            m_form.ani_delay->setText(t);
+    }
+    void outputNamed(const std::string& path) override
+    {
+        main::TForm1& main = *m_form.m_windows.Form1;
+        main.LastOutputFile = QString::fromStdString(path);
+        main.ZNQButton3->setEnabled(true);
+    }
+    void setWindowEnabled(bool enabled) override { m_form.setEnabled(enabled); }
+
+private:
+    void ask(int kind, const QString& message)
+    {
+        QuestionHandOver& a = m_form.m_windows.ask;
+        a.AskKind = kind;
+        a.AskMessage = message;
+        m_form.m_windows.sure_Form->Ask(&m_form);
+    }
+
+    TRUN_FORM& m_form;
+    run::GenerationRun*& m_run;
+    std::string m_folder;
+};
+
+run::GenerationSettings TRUN_FORM::CollectSettings() const
+{
+    const main::TForm1& main = *m_windows.Form1;
+    run::GenerationSettings s;
+    s.path = main.path->text().toStdString();
+    s.picWidth = main.pic_width->value();
+    s.picHeight = main.pic_height->value();
+    s.IPS = main.IPS->value();
+    s.tvWall = main.RadioButton2->isChecked();
+    s.rowInfo = main.row_info->value();
+    s.colInfo = main.col_info->value();
+    s.spaceInfo = main.space_info->value();
+    static constexpr pixel::ResizeFilter kFilters[] = {pixel::ResizeFilter::Smooth, pixel::ResizeFilter::Sharpen,
+                                                       pixel::ResizeFilter::Sawtooth};
+    s.interpolation = kFilters[std::clamp(main.ComboBox1->currentIndex(), 0, 2)];
+    s.effect = main.Label11->text().toStdString();
+    s.VideoFps = main.VideoFps;
+    s.VideoWidth = main.VideoWidth;
+    s.VideoHeight = main.VideoHeight;
+    s.SegmentStart = main.SegmentStart;
+
+    s.formatIndex = ComboBox1->currentIndex();
+    s.gifQualityIndex = ComboBox2->currentIndex();
+    s.ditherColor = DitherColor->isChecked();
+    s.cycleIndex = CycleTimes->currentIndex();
+    s.LoopCount = static_cast<std::uint16_t>(LoopCount);
+    s.toFolder = RadioButton2->isChecked();
+    s.folderText = Edit1->text().toStdString();
+
+    stills::StillOptions& o = s.still;
+    o.jpegQuality = jpeg_quality->value();
+    o.bmp = bmp_bw->isChecked()    ? stills::BmpColors::BlackWhite
+        : bmp_bw1->isChecked()     ? stills::BmpColors::BlackWhiteDithering
+        : bmp_16->isChecked()      ? stills::BmpColors::Colors16
+        : bmp_256->isChecked()     ? stills::BmpColors::Colors256
+                                   : stills::BmpColors::TrueColor;
+    auto colours = [](const QRadioButton* mono, const QRadioButton* c256) {
+        return mono->isChecked() ? stills::ColorChoice::Monochrome
+            : c256->isChecked()  ? stills::ColorChoice::Colors256
+                                 : stills::ColorChoice::TrueColor;
+    };
+    o.tga = colours(tga_bw, tga_256);
+    o.tgaCompression = tga_comession->isChecked();
+    o.tiff = colours(TIF_BW, TIF_256);
+    static constexpr stills::TiffCompression kCompressions[] = {
+        stills::TiffCompression::None, stills::TiffCompression::Lzw, stills::TiffCompression::Jpeg,
+        stills::TiffCompression::Zip};
+    o.tiffCompression = kCompressions[std::clamp(TIF_COMBOBOX1->currentIndex(), 0, 3)];
+    o.iconSize = ico_size_16->isChecked() ? 16 : ico_size_64->isChecked() ? 64 : 32;
+    o.icon = ico_16->isChecked() ? stills::IconColors::Colors16
+        : ico_32->isChecked()    ? stills::IconColors::TrueColor
+                                 : stills::IconColors::Colors256;
+    o.iconTransparent = ico_tc->isChecked();
+    const QColor swatch = ico_c->picture().pixelColor(0, 0);
+    o.iconTransparentColor = {static_cast<std::uint8_t>(swatch.red()), static_cast<std::uint8_t>(swatch.green()),
+                              static_cast<std::uint8_t>(swatch.blue())};
+    return s;
+}
+
+void TRUN_FORM::ZNQButton1Click()
+{
+    if (Generating) {
+        CancelRequested = true;
+        if (m_run)
+            m_run->CancelRequested = true;
+        return;
+    }
+    QuestionHandOver& a = m_windows.ask;
+    a.AskResult = false;
+    a.YesToAll = false;
+    a.AskCancelled = false;
+    a.AskKind = 0;
+    setCursor(Qt::WaitCursor);
+    GenerateOutput();
+    unsetCursor();
+    WriteSettings();
+}
+
+void TRUN_FORM::ZNQButton2Click()
+{
+    if (Generating) {
+        CancelRequested = true;
+        if (m_run)
+            m_run->CancelRequested = true;
+        return;
+    }
+    done(QDialog::Accepted);
+}
+
+void TRUN_FORM::GenerateOutput()
+{
+    Timer2->stop();
+    ZNQButton7->setEnabled(true);
+    ZNQButton8->setEnabled(false);
+    main::TForm1& main = *m_windows.Form1;
+    video::VideoDecoder* decoder = main.decoder();
+    if (!decoder || main.closing())
+        return;
+    // The run pumps events: a close of the main window meanwhile must not free the decoder.
+    main::BusyScope busy(main);
+    const run::GenerationSettings settings = CollectSettings();
+    video::DecoderFrameSource source(*decoder);
+    pixel::NoiseSource noise = pixel::NoiseSource::fromClock();
+    WindowGenerationUi ui(*this, m_run, settings.folderText);
+    run::GenerationRun generation(source, main.Frames, main.save_image, noise, ui);
+    Generating = true;
+    CancelRequested = false;
+    m_run = &generation;
+    m_outcome = generation.GenerateOutput(settings);
+    m_run = nullptr;
+    Generating = false;
+    setEnabled(true);
+
+    // Frames that failed while others were written: the closing question alone would hide them.
+    if (m_outcome.framesFailed > 0 && m_outcome.wroteSomething()) {
+        showMessage(QString::number(m_outcome.framesFailed) + QStringLiteral(" frame(s) could not be written:\n")
+                    + QString::fromStdString(m_outcome.error));
+    }
+}
+
+} // namespace fw::ui::output

@@ -1,0 +1,168 @@
+// The output window's frame strip editor, animation preview, delay and loop count.
+#include "ui/output/run_form.h"
+
+#include "core/gif/gif_timing.h"
+#include "core/run/kept_range.h"
+#include "ui/controls/dib_image.h"
+#include "ui/controls/picture_box.h"
+#include "ui/controls/znq_button.h"
+#include "ui/main/main_window.h"
+#include "ui/main/program.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <cmath>
+#include <limits>
+
+namespace fw::ui::output {
+
+namespace {
+constexpr int kThumbWidth = run::FrameStore::kThumbWidth;
+constexpr int kBackspace = 8;
+} // namespace
+
+void TRUN_FORM::PaintBox2Paint(QPainter& painter, const QRect& exposed)
+{
+    painter.fillRect(exposed, Qt::black);
+    const run::FrameStore& store = m_windows.Form1->Frames;
+    int k = 0;
+    for (const run::FrameRecord& record : store.FrameList) {
+        if (!record.Kept)
+            continue;
+        const QRect place(k * kThumbWidth, 0, kThumbWidth, record.Bitmap.height());
+        if (place.intersects(exposed))
+            painter.drawImage(place.topLeft(), controls::ToQImage(record.Bitmap));
+        ++k;
+        if (k * kThumbWidth > exposed.right())
+            break;
+    }
+}
+
+void TRUN_FORM::AfterEdit(const run::KeptEdit& edit)
+{
+    const run::FrameStore& store = m_windows.Form1->Frames;
+    PaintBox2->resize(store.KeptCount * kThumbWidth, PaintBox2->height());
+    Label17->setText(QStringLiteral("Total ") + QString::number(store.KeptCount) + QStringLiteral(" frames."));
+    Label17->adjustSize();
+    PaintBox2->update();
+    QScrollBar* bar = ScrollBox1->horizontalScrollBar();
+    bar->setValue(edit.end == run::KeptEnd::Front ? 0 : bar->maximum());
+    PreviewIndex = 0;
+}
+
+void TRUN_FORM::ApplyEdit(run::KeptEdit (*edit)(run::FrameStore&))
+{
+    const run::KeptEdit result = edit(m_windows.Form1->Frames);
+    if (!result.message.empty()) {
+        QString text = QString::fromStdString(result.message);
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        showMessage(text);
+    }
+    if (result.changed())
+        AfterEdit(result);
+}
+
+void TRUN_FORM::EditWithTimerStopped(run::KeptEdit (*edit)(run::FrameStore&))
+{
+    Timer2->stop();
+    ApplyEdit(edit);
+    // Started again whatever it was before, as the buttons always did.
+    Timer2->start();
+}
+
+void TRUN_FORM::ZNQButton3Click() { ApplyEdit(run::AdmitFrontOne); }
+void TRUN_FORM::ZNQButton4Click() { EditWithTimerStopped(run::DropFrontOne); }
+void TRUN_FORM::ZNQButton9Click() { EditWithTimerStopped(run::AdmitFrontTen); }
+void TRUN_FORM::ZNQButton10Click() { EditWithTimerStopped(run::DropFrontTen); }
+void TRUN_FORM::ZNQButton5Click() { ApplyEdit(run::AdmitBackOne); }
+void TRUN_FORM::ZNQButton6Click() { EditWithTimerStopped(run::DropBackOne); }
+void TRUN_FORM::ZNQButton11Click() { EditWithTimerStopped(run::AdmitBackTen); }
+void TRUN_FORM::ZNQButton12Click() { EditWithTimerStopped(run::DropBackTen); }
+
+void TRUN_FORM::Timer2Timer()
+{
+    const run::FrameStore& store = m_windows.Form1->Frames;
+    const auto count = static_cast<int>(store.FrameList.size());
+    if (count == 0)
+        return;
+    int i = std::max(PreviewIndex, 0);
+    while (i < count && !store.FrameList[static_cast<std::size_t>(i)].Kept)
+        ++i;
+    if (i < count) {
+        PaintBox3->setPicture(controls::ToQImage(store.FrameList[static_cast<std::size_t>(i)].Bitmap));
+        PreviewIndex = i + 1;
+        return;
+    }
+    // The end of the list: one empty tick, and one pass done.
+    PreviewIndex = 0;
+    static constexpr int kPasses[] = {0, 5, 2, 1}; // by CycleTimes item; 0 never stops
+    const int limit = kPasses[std::clamp(CycleTimes->currentIndex(), 0, 3)];
+    if (limit == 0)
+        return;
+    if (++PreviewCycles >= limit) {
+        PreviewCycles = 0;
+        Timer2->stop();
+        ZNQButton7->setEnabled(true);
+        ZNQButton8->setEnabled(false);
+    }
+}
+
+void TRUN_FORM::ZNQButton7Click()
+{
+    Timer2->start();
+    ZNQButton8->setEnabled(true);
+    ZNQButton7->setEnabled(false);
+}
+
+void TRUN_FORM::ZNQButton8Click()
+{
+    Timer2->stop();
+    ZNQButton7->setEnabled(true);
+    ZNQButton8->setEnabled(false);
+}
+
+void TRUN_FORM::ani_delay1Select()
+{
+    const QString item = ani_delay1->currentText();
+    const QString number = item.left(item.indexOf(QLatin1Char(' ')));
+    const long double seconds = gif::ParseDecimalSeconds(number.toStdString()).value_or(0);
+    ani_delay->setText(QString::number(static_cast<double>(seconds), 'g', QLocale::FloatingPointShortest));
+    ani_delay->setFocus();
+    ani_delay->selectAll();
+}
+
+bool TRUN_FORM::ani_delayKeyPress(const QString& text)
+{
+    // Keys that type nothing (arrows, Delete, Home) are not characters and pass.
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text)
+        if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('.') && c.unicode() != kBackspace)
+            return true;
+    return false;
+}
+
+void TRUN_FORM::ani_delayChange()
+{
+    const long double seconds = gif::ParseDecimalSeconds(ani_delay->text().toStdString()).value_or(0.05L);
+    const long double ms = std::nearbyint(seconds * 1000);
+    int interval = ms <= 0 ? 0 : ms > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(ms);
+    if (interval == 0)
+        interval = 30;
+    Timer2->setInterval(interval);
+}
+
+void TRUN_FORM::CycleTimesSelect()
+{
+    const auto choice = static_cast<gif::CycleChoice>(std::clamp(CycleTimes->currentIndex(), 0, 3));
+    LoopCount = gif::LoopCountFor(choice).value_or(0);
+}
+
+} // namespace fw::ui::output
