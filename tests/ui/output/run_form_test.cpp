@@ -1,0 +1,714 @@
+// The output window: Setup.ini, the format boxes, the strip editor and preview, and the
+// generation run driven from the window.
+#include "fixture_video.h"
+#include "support/quiet_offscreen.h"
+#include "support/recording_shell.h"
+
+#include "core/run/extraction_run.h"
+#include "core/run/settings_file.h"
+#include "core/video/frame_source.h"
+#include "ui/controls/picture_box.h"
+#include "ui/controls/znq_button.h"
+#include "ui/main/main_window.h"
+#include "ui/main/program.h"
+#include "ui/main/splash_window.h"
+#include "ui/output/question_dialog.h"
+#include "ui/output/run_form.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimer>
+#include <QtTest>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+using fw::ui::output::TRUN_FORM;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeAll(const fs::path& file, const std::string& text)
+{
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+class QuietExtraction final : public fw::run::ExtractionUi {
+public:
+    void setProgressMaximum(std::int64_t) override {}
+    void setProgressPosition(std::int64_t) override {}
+    void pumpEvents() override {}
+};
+
+struct Question {
+    int kind;
+    QString message;
+};
+
+// The program's windows with the settings file in a scratch folder, the desktop and the
+// message boxes recorded and the question dialog answered from a queue ("ok", "yesall", "no",
+// "cancel"; "ok" when the queue is empty).
+struct Program {
+    Program()
+    {
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path().string()));
+        windows.CreateWindows().reset();
+        main().setMessageBox([this](const QString& text) { messages.append(text); });
+        form().setMessageBox([this](const QString& text) { messages.append(text); });
+        windows.sure_Form->setModalRunner([this](fw::ui::output::Tsure_Form& d) {
+            fw::ui::output::QuestionHandOver& a = d.handOver();
+            d.FormActivate();
+            questions.push_back({a.AskKind, a.AskMessage});
+            const std::string answer = answers.empty() ? "ok" : answers.front();
+            if (!answers.empty())
+                answers.pop_front();
+            a.AskResult = answer == "ok" || answer == "yesall";
+            a.YesToAll = answer == "yesall";
+            a.AskCancelled = answer == "cancel";
+        });
+    }
+    fw::ui::main::TForm1& main() { return *windows.Form1; }
+    TRUN_FORM& form() { return *windows.RUN_FORM; }
+    fw::run::FrameStore& store() { return main().Frames; }
+    fs::path settingsFile() const { return config.path() / "Corvalith" / "Framewick" / "Setup.ini"; }
+
+    // What the extraction window hands over when its run ends.
+    void handOver()
+    {
+        TRUN_FORM& f = form();
+        f.PaintBox2->resize(store().KeptCount * 100, f.PaintBox2->height());
+        f.PaintBox2->update();
+        f.PreviewIndex = 0;
+        f.ani_delayChange();
+        f.Timer2->start();
+        f.ZNQButton7->setEnabled(false);
+        f.ZNQButton8->setEnabled(true);
+        f.CycleTimes->setCurrentIndex(0);
+        f.Label17->setText(QStringLiteral("Total %1 frames.").arg(store().KeptCount));
+        f.PreviewCycles = 0;
+        f.LoopCount = 0;
+        f.ScrollBox1->horizontalScrollBar()->setValue(0);
+    }
+
+    // A store of `count` black thumbnails with first..last kept.
+    void fillStore(int count, int first, int last)
+    {
+        fw::run::FrameStore& s = store();
+        s.ClearFrames();
+        for (int i = 0; i < count; ++i) {
+            fw::run::FrameRecord r = s.NewFrameRecord();
+            r.Kept = i >= first && i <= last;
+            s.FrameList.push_back(std::move(r));
+        }
+        s.ListFirstIndex = 0;
+        s.ListLastIndex = count - 1;
+        s.FirstKeptIndex = first;
+        s.LastKeptIndex = last;
+        s.KeptCount = s.CountKept();
+        handOver();
+    }
+
+    // Loads a numbered clip and runs the extraction over all of it at `ips` images per second.
+    fs::path loadAndExtract(const std::string& name, int frames, double ips)
+    {
+        fw::fixtures::VideoSpec plan;
+        plan.frames = frames;
+        const fs::path file = videos.path() / name;
+        const fw::Status written = fw::fixtures::writeVideo(file, plan);
+        if (!written.ok())
+            qFatal("fixture: %s", written.error().c_str());
+        main().LoadVideo(QString::fromStdString(file.string()));
+        main().IPS->setValue(ips);
+        fw::video::DecoderFrameSource source(*main().decoder());
+        QuietExtraction ui;
+        fw::run::ExtractionRun extraction(source, store(), ui);
+        extraction.Run({main().SegmentStart, main().SegmentEnd, main().VideoFps, ips});
+        handOver();
+        return file;
+    }
+
+    void toFolder(const fs::path& folder)
+    {
+        form().RadioButton2->setChecked(true);
+        form().Edit1->setText(QString::fromStdString(folder.string()));
+    }
+
+    fw::fixtures::TempDir config;
+    fw::fixtures::TempDir videos;
+    RecordingShell shell;
+    fw::ui::main::ProgramWindows windows{shell};
+    QStringList messages;
+    std::vector<Question> questions;
+    std::deque<std::string> answers;
+};
+
+bool muted(const QRadioButton* b)
+{
+    return b->property("muted").toBool();
+}
+
+QStringList filesIn(const fs::path& folder)
+{
+    QStringList names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.append(QString::fromStdString(e.path().filename().string()));
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class RunFormTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { quietOffscreen(); }
+    void layoutAndPlace();
+    void settingsRows_data();
+    void settingsRows();
+    void settingsWrittenAfterEveryRunClick();
+    void unwritableSettingsReportedOnce();
+    void formatBoxes_data();
+    void formatBoxes();
+    void jpegQualityCaption();
+    void swatchOnlyWithTranspColor();
+    void stripWidthAndScroll();
+    void tenFrameLimits();
+    void delayPresets_data();
+    void delayPresets();
+    void lettersRefusedByDelay();
+    void twoTimesStopsThePreview();
+    void loopCountByCycle();
+    void generationPerFormat_data();
+    void generationPerFormat();
+    void cancelDuringRun();
+    void overwriteAnswers_data();
+    void overwriteAnswers();
+    void folderThatCannotBeMade();
+    void folderThatCannotBeWritten_data();
+    void folderThatCannotBeWritten();
+};
+
+void RunFormTest::layoutAndPlace()
+{
+    Program p;
+    TRUN_FORM& f = p.form();
+    QCOMPARE(f.size(), QSize(476, 640));
+    QVERIFY(f.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(f.ComboBox1->count(), 9);
+    QCOMPARE(f.ComboBox1->itemText(7), QStringLiteral("Portable Network Graphics (*.png)"));
+    QCOMPARE(f.CycleTimes->itemText(0), QStringLiteral("Always cycling"));
+    QCOMPARE(f.ani_delay1->currentText(), QStringLiteral("0.1 Sec."));
+    QCOMPARE(f.ComboBox2->currentText(), QStringLiteral("Windows 256 Colors"));
+    QCOMPARE(f.ScrollBox1->geometry(), QRect(24, 185, 427, 95));
+    QCOMPARE(f.Gauge1->geometry(), QRect(24, 545, 321, 15));
+    QCOMPARE(f.ZNQButton1->geometry(), QRect(364, 529, 84, 84));
+    QCOMPARE(f.openfolderbutton->size(), QSize(20, 20));
+    QVERIFY(!f.Edit1->isEnabled());
+    p.main().move(300, 200);
+    f.show();
+    QCOMPARE(f.pos(), QPoint(460, 150));
+    f.ZNQButton2Click();
+    QVERIFY(!f.isVisible());
+}
+
+void RunFormTest::settingsRows_data()
+{
+    QTest::addColumn<QString>("text"); // empty: no file
+    QTest::addColumn<bool>("toFolder");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("format");
+    QTest::newRow("no file: defaults") << QString() << false << QString() << 0;
+    QTest::newRow("a folder with option 1")
+        << QStringLiteral("[Setup]\r\nOutputDir=/data/out\r\nOutputOption=1\r\nOutputFormat=7\r\n") << true
+        << QStringLiteral("/data/out") << 7;
+    QTest::newRow("option yes") << QStringLiteral("[Setup]\r\nOutputOption=yes\r\n") << true << QString() << 0;
+    QTest::newRow("unreadable format") << QStringLiteral("[Setup]\r\nOutputFormat=x2\r\n") << false << QString() << 0;
+}
+
+void RunFormTest::settingsRows()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, toFolder);
+    QFETCH(QString, folder);
+    QFETCH(int, format);
+    Program p;
+    if (!text.isEmpty()) {
+        fs::create_directories(p.settingsFile().parent_path());
+        writeAll(p.settingsFile(), text.toStdString());
+    }
+    TRUN_FORM& f = p.form();
+    f.ComboBox1->setCurrentIndex(3); // what the window shows before must not survive the read
+    f.show();
+    QCOMPARE(f.RadioButton2->isChecked(), toFolder);
+    QCOMPARE(muted(f.RadioButton1), toFolder);
+    QCOMPARE(muted(f.RadioButton2), !toFolder);
+    QCOMPARE(f.Edit1->isEnabled(), toFolder);
+    QCOMPARE(f.openfolderbutton->isEnabled(), toFolder);
+    QCOMPARE(f.Edit1->text(), folder);
+    QCOMPARE(f.ComboBox1->currentIndex(), format);
+    QCOMPARE(f.gif_setup->isVisible(), format == 0);
+}
+
+void RunFormTest::settingsWrittenAfterEveryRunClick()
+{
+    Program p;
+    fs::create_directories(p.settingsFile().parent_path());
+    const std::string other = "; installed\r\n[Other]\nKey = v\n\n";
+    writeAll(p.settingsFile(), other + "[Setup]\r\nOutputFormat=1\r\n");
+    p.fillStore(4, 0, 3);
+    TRUN_FORM& f = p.form();
+    f.show();
+    // "To Folder " with no folder stops at the notice; the settings are written all the same.
+    f.RadioButton2->setChecked(true);
+    f.Edit1->clear();
+    f.ComboBox1->setCurrentIndex(5);
+    f.ZNQButton1Click();
+    QCOMPARE(p.questions.size(), std::size_t{1});
+    QCOMPARE(p.questions[0].kind, 1);
+    QCOMPARE(p.questions[0].message, QStringLiteral("          Please select output folder!"));
+    QVERIFY(!f.Generating);
+    QCOMPARE(readAll(p.settingsFile()),
+             other + "[Setup]\r\nOutputFormat=5\r\nOutputDir=\r\nOutputOption=1\r\n");
+
+    // A folder typed but not used for a run is replaced by the stored one at the next showing.
+    f.Edit1->setText(QStringLiteral("/not/used"));
+    f.hide();
+    f.show();
+    QCOMPARE(f.Edit1->text(), QString());
+    QCOMPARE(f.ComboBox1->currentIndex(), 5);
+}
+
+void RunFormTest::unwritableSettingsReportedOnce()
+{
+    Program p;
+    // A file where the settings folder belongs: it cannot be created.
+    writeAll(p.config.path() / "Corvalith", "x");
+    p.fillStore(4, 0, 3);
+    TRUN_FORM& f = p.form();
+    f.show();
+    f.RadioButton2->setChecked(true);
+    f.Edit1->clear();
+    f.ZNQButton1Click();
+    f.ZNQButton1Click();
+    QCOMPARE(p.questions.size(), std::size_t{2}); // the run happened both times
+    QCOMPARE(p.messages.size(), 1);
+    QVERIFY2(p.messages[0].contains(QStringLiteral("Corvalith")), qPrintable(p.messages[0]));
+}
+
+void RunFormTest::formatBoxes_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("box"); // empty: none
+    QTest::newRow("animated gif") << 0 << QStringLiteral("gif_setup");
+    QTest::newRow("still gif") << 1 << QString();
+    QTest::newRow("jpeg") << 2 << QStringLiteral("jpeg_setup");
+    QTest::newRow("bmp") << 3 << QStringLiteral("bmp_setup");
+    QTest::newRow("tga") << 4 << QStringLiteral("tga_setup");
+    QTest::newRow("tiff") << 5 << QStringLiteral("TIF_SETUP");
+    QTest::newRow("pcx") << 6 << QString();
+    QTest::newRow("png") << 7 << QString();
+    QTest::newRow("ico") << 8 << QStringLiteral("ICO_SETUP");
+}
+
+void RunFormTest::formatBoxes()
+{
+    QFETCH(int, index);
+    QFETCH(QString, box);
+    Program p;
+    TRUN_FORM& f = p.form();
+    f.show();
+    f.ComboBox1->setCurrentIndex(index == 0 ? 8 : 0);
+    f.ComboBox1->setCurrentIndex(index);
+    for (QGroupBox* b : {f.gif_setup, f.jpeg_setup, f.bmp_setup, f.tga_setup, f.TIF_SETUP, f.ICO_SETUP}) {
+        QCOMPARE(b->isVisible(), b->objectName() == box);
+        if (b->isVisible())
+            QCOMPARE(b->pos(), QPoint(120, 450));
+    }
+    for (QLabel* l : {f.Label13, f.Label15, f.Label16})
+        QCOMPARE(l->isVisible(), index == 0);
+}
+
+void RunFormTest::jpegQualityCaption()
+{
+    Program p;
+    TRUN_FORM& f = p.form();
+    f.show();
+    QCOMPARE(f.Label8->text(), QStringLiteral("Quality : 80"));
+    f.jpeg_quality->setValue(55);
+    QCOMPARE(f.Label8->text(), QStringLiteral("Quality : 55"));
+}
+
+void RunFormTest::swatchOnlyWithTranspColor()
+{
+    Program p;
+    TRUN_FORM& f = p.form();
+    QList<QColor> offered;
+    f.setColorDialog([&](const QColor& initial) {
+        offered.append(initial);
+        return std::optional<QColor>(QColor(10, 200, 30));
+    });
+    f.ico_cMouseDown();
+    QVERIFY(offered.isEmpty());
+    QCOMPARE(f.ico_c->picture().pixelColor(5, 5), QColor(Qt::white));
+    f.ico_tc->setChecked(true);
+    f.ico_cMouseDown();
+    f.ico_cMouseDown();
+    QCOMPARE(offered, (QList<QColor>{QColor(Qt::black), QColor(10, 200, 30)}));
+    QCOMPARE(f.ico_c->picture().pixelColor(5, 5), QColor(10, 200, 30));
+    QCOMPARE(f.CollectSettings().still.iconTransparentColor, (fw::PaletteEntry{10, 200, 30}));
+}
+
+void RunFormTest::stripWidthAndScroll()
+{
+    Program p;
+    p.fillStore(60, 10, 49);
+    TRUN_FORM& f = p.form();
+    f.show();
+    QCOMPARE(f.PaintBox2->width(), 4000);
+    QScrollBar* bar = f.ScrollBox1->horizontalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    f.ZNQButton5Click(); // +1 at the end
+    QCOMPARE(f.PaintBox2->width(), 4100);
+    QCOMPARE(f.Label17->text(), QStringLiteral("Total 41 frames."));
+    QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(bar->maximum(), 4100 - f.ScrollBox1->viewport()->width());
+    f.ZNQButton3Click(); // +1 at the front
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(f.PreviewIndex, 0);
+    QCOMPARE(p.store().FirstKeptIndex, 9);
+    QVERIFY(p.messages.isEmpty());
+}
+
+void RunFormTest::tenFrameLimits()
+{
+    Program p;
+    TRUN_FORM& f = p.form();
+    const QString cannotAdd = QStringLiteral(
+        "You can not keep adding frames. If you want to add more frames, \nplease back to main interface to set time "
+        "length.");
+    p.fillStore(30, 3, 20);
+    f.ZNQButton9Click(); // +10 at the front admits the 3 there are
+    QCOMPARE(p.store().FirstKeptIndex, 0);
+    QCOMPARE(p.store().KeptCount, 21);
+    QVERIFY(p.messages.isEmpty());
+    QVERIFY(f.Timer2->isActive());
+    f.ZNQButton9Click();
+    QCOMPARE(p.messages, QStringList{cannotAdd});
+    QCOMPARE(p.store().KeptCount, 21);
+
+    p.messages.clear();
+    p.fillStore(30, 5, 15); // 11 kept: -10 drops 9
+    f.ZNQButton12Click();
+    QCOMPARE(p.store().KeptCount, 2);
+    QCOMPARE(p.store().LastKeptIndex, 6);
+    QCOMPARE(f.PaintBox2->width(), 200);
+    f.ZNQButton10Click();
+    QCOMPARE(p.messages, QStringList{QStringLiteral("You can not delete the last two frames.")});
+    QCOMPARE(p.store().KeptCount, 2);
+    QVERIFY(f.Timer2->isActive());
+}
+
+void RunFormTest::delayPresets_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("interval");
+    QTest::newRow("No Time Delay") << 0 << QStringLiteral("0") << 30;
+    QTest::newRow("0.05 Sec.") << 1 << QStringLiteral("0.05") << 50;
+    QTest::newRow("0.8 Sec.") << 4 << QStringLiteral("0.8") << 800;
+    QTest::newRow("5 Sec.") << 7 << QStringLiteral("5") << 5000;
+}
+
+void RunFormTest::delayPresets()
+{
+    QFETCH(int, item);
+    QFETCH(QString, text);
+    QFETCH(int, interval);
+    Program p;
+    TRUN_FORM& f = p.form();
+    f.show();
+    f.ani_delay1->setCurrentIndex(item);
+    f.ani_delay1Select();
+    QCOMPARE(f.ani_delay->text(), text);
+    QCOMPARE(f.Timer2->interval(), interval);
+    QCOMPARE(f.ani_delay->selectedText(), text);
+    f.ani_delay->setText(QStringLiteral("."));
+    QCOMPARE(f.Timer2->interval(), 50); // not a number
+}
+
+void RunFormTest::lettersRefusedByDelay()
+{
+    Program p;
+    TRUN_FORM& f = p.form();
+    f.show();
+    f.ani_delay->clear();
+    QTest::keyClicks(f.ani_delay, QStringLiteral("a1x.,2-5 "));
+    QCOMPARE(f.ani_delay->text(), QStringLiteral("1.25"));
+    QTest::keyClick(f.ani_delay, Qt::Key_Backspace);
+    QCOMPARE(f.ani_delay->text(), QStringLiteral("1.2"));
+    QCOMPARE(f.Timer2->interval(), 1200);
+}
+
+void RunFormTest::twoTimesStopsThePreview()
+{
+    Program p;
+    p.fillStore(6, 1, 3); // three kept frames: a pass is three ticks and one empty tick
+    TRUN_FORM& f = p.form();
+    f.CycleTimes->setCurrentIndex(2);
+    f.CycleTimesSelect();
+    QList<int> shown;
+    for (int tick = 0; tick < 8; ++tick) {
+        QVERIFY2(f.Timer2->isActive(), qPrintable(QStringLiteral("stopped before tick %1").arg(tick)));
+        f.Timer2Timer();
+        shown.append(f.PreviewIndex);
+    }
+    QCOMPARE(shown, (QList<int>{2, 3, 4, 0, 2, 3, 4, 0}));
+    QVERIFY(!f.Timer2->isActive());
+    QVERIFY(f.ZNQButton7->isEnabled());
+    QVERIFY(!f.ZNQButton8->isEnabled());
+    QCOMPARE(f.PreviewCycles, 0);
+    f.ZNQButton7Click();
+    QVERIFY(f.Timer2->isActive());
+    QVERIFY(!f.ZNQButton7->isEnabled());
+}
+
+void RunFormTest::loopCountByCycle()
+{
+    Program p;
+    TRUN_FORM& f = p.form();
+    const int expected[] = {0, 4, 1, 0};
+    for (int item = 0; item < 4; ++item) {
+        f.CycleTimes->setCurrentIndex(item);
+        f.CycleTimesSelect();
+        QCOMPARE(f.LoopCount, expected[item]);
+    }
+}
+
+void RunFormTest::generationPerFormat_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("tvWall");
+    QTest::addColumn<QString>("first"); // first file written
+    QTest::addColumn<int>("files");
+    QTest::newRow("animated gif") << 0 << false << QStringLiteral("clip.gif") << 1;
+    QTest::newRow("still gif") << 1 << false << QStringLiteral("clip0.gif") << 5;
+    QTest::newRow("jpeg") << 2 << false << QStringLiteral("clip0.jpg") << 5;
+    QTest::newRow("bmp") << 3 << false << QStringLiteral("clip0.bmp") << 5;
+    QTest::newRow("tga") << 4 << false << QStringLiteral("clip0.tga") << 5;
+    QTest::newRow("tiff") << 5 << false << QStringLiteral("clip0.tif") << 5;
+    QTest::newRow("pcx") << 6 << false << QStringLiteral("clip0.pcx") << 5;
+    QTest::newRow("png") << 7 << false << QStringLiteral("clip0.png") << 5;
+    QTest::newRow("ico") << 8 << false << QStringLiteral("clip0.ico") << 5;
+    QTest::newRow("tv wall png") << 7 << true << QStringLiteral("clip.png") << 1;
+}
+
+void RunFormTest::generationPerFormat()
+{
+    QFETCH(int, format);
+    QFETCH(bool, tvWall);
+    QFETCH(QString, first);
+    QFETCH(int, files);
+    Program p;
+    p.loadAndExtract("clip.mkv", 25, 5); // 25 frames at 25 fps, five images per second
+    QCOMPARE(p.store().KeptCount, 5);
+    TRUN_FORM& f = p.form();
+    f.show();
+    fw::fixtures::TempDir out;
+    const fs::path folder = out.path() / "made";
+    p.toFolder(folder);
+    f.ComboBox1->setCurrentIndex(format);
+    if (tvWall) {
+        p.main().RadioButton2->setChecked(true);
+        p.main().row_info->setValue(2);
+        p.main().col_info->setValue(2);
+    }
+    f.ZNQButton1Click();
+
+    QVERIFY2(p.messages.isEmpty(), qPrintable(p.messages.join(QLatin1Char('|'))));
+    const QStringList written = filesIn(folder);
+    QCOMPARE(written.size(), files);
+    QCOMPARE(written.first(), first);
+    QVERIFY(fs::file_size(folder / first.toStdString()) > 0);
+    if (format == 0)
+        QCOMPARE(readAll(folder / "clip.gif").substr(0, 3), std::string("GIF"));
+    // The closing question, answered Ok, opens the folder.
+    QCOMPARE(p.questions.size(), std::size_t{1});
+    QCOMPARE(p.questions[0].kind, 0);
+    QCOMPARE(p.shell.opened, QStringList{QUrl::fromLocalFile(QString::fromStdString(folder.string() + "/")).toString()});
+    // The main window's show-in-folder button knows the last file named.
+    QVERIFY(p.main().ZNQButton3->isEnabled());
+    QCOMPARE(QFileInfo(p.main().LastOutputFile).dir().absolutePath(), QString::fromStdString(folder.string()));
+    QVERIFY(!f.Generating);
+    QVERIFY(f.isEnabled());
+    QVERIFY(!f.Timer2->isActive()); // the preview stays stopped after a run
+    QCOMPARE(fw::run::ReadSetupIni(p.settingsFile().string()).OutputFormat, format);
+}
+
+void RunFormTest::cancelDuringRun()
+{
+    Program p;
+    p.loadAndExtract("clip.mkv", 25, 25);
+    TRUN_FORM& f = p.form();
+    f.show();
+    fw::fixtures::TempDir out;
+    p.toFolder(out.path());
+    f.ComboBox1->setCurrentIndex(2);
+    // The close button pressed while the third frame is on its way.
+    QObject::connect(f.Gauge1, &QProgressBar::valueChanged, &f, [&f](int v) {
+        if (v == 3 && f.Generating)
+            f.ZNQButton2Click();
+    });
+    f.ZNQButton1Click();
+    QVERIFY(f.lastOutcome().cancelled);
+    QCOMPARE(filesIn(out.path()).size(), 3);
+    QVERIFY(p.questions.empty()); // no closing question after a cancel
+    QVERIFY(!f.Generating);
+    QVERIFY(f.isVisible());
+    f.ZNQButton2Click();
+    QVERIFY(!f.isVisible());
+}
+
+void RunFormTest::overwriteAnswers_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QList<bool>>("replaced"); // per existing file
+    QTest::addColumn<int>("questions");        // overwrite questions asked
+    QTest::addColumn<bool>("closing");
+    using L = QList<bool>;
+    QTest::newRow("ok each") << 2 << QStringList{"ok", "ok", "ok"} << L{true, true, true} << 3 << true;
+    QTest::newRow("yes all") << 2 << QStringList{"yesall"} << L{true, true, true} << 1 << true;
+    QTest::newRow("no skips one") << 2 << QStringList{"ok", "no", "ok"} << L{true, false, true} << 3 << true;
+    QTest::newRow("cancel stops") << 2 << QStringList{"ok", "cancel"} << L{true, false, false} << 2 << true;
+    QTest::newRow("gif ok once") << 0 << QStringList{"ok"} << L{true} << 1 << true;
+    QTest::newRow("gif no") << 0 << QStringList{"no"} << L{false} << 1 << false;
+    QTest::newRow("gif cancel") << 0 << QStringList{"cancel"} << L{false} << 1 << false;
+}
+
+void RunFormTest::overwriteAnswers()
+{
+    QFETCH(int, format);
+    QFETCH(QStringList, answers);
+    QFETCH(QList<bool>, replaced);
+    QFETCH(int, questions);
+    QFETCH(bool, closing);
+    Program p;
+    p.loadAndExtract("clip.mkv", 15, 5); // three kept frames
+    QCOMPARE(p.store().KeptCount, 3);
+    TRUN_FORM& f = p.form();
+    f.show();
+    fw::fixtures::TempDir out;
+    p.toFolder(out.path());
+    f.ComboBox1->setCurrentIndex(format);
+    std::vector<fs::path> existing;
+    if (format == 0)
+        existing.push_back(out.path() / "clip.gif");
+    else
+        for (int i = 0; i < 3; ++i)
+            existing.push_back(out.path() / ("clip" + std::to_string(i) + ".jpg"));
+    for (const fs::path& file : existing)
+        writeAll(file, "old");
+    for (const QString& a : answers)
+        p.answers.push_back(a.toStdString());
+    f.ZNQButton1Click();
+
+    for (std::size_t i = 0; i < existing.size(); ++i)
+        QCOMPARE(readAll(existing[i]) != "old", replaced[static_cast<qsizetype>(i)]);
+    int asked = 0;
+    bool closingAsked = false;
+    for (const Question& q : p.questions) {
+        if (q.kind == 2) {
+            ++asked;
+            QVERIFY(q.message.endsWith(QStringLiteral("\ralready exist,overwrite currently file?")));
+        }
+        closingAsked |= q.kind == 0;
+    }
+    QCOMPARE(asked, questions);
+    QCOMPARE(closingAsked, closing);
+    QVERIFY(f.isEnabled());
+    QVERIFY(!f.Generating);
+}
+
+void RunFormTest::folderThatCannotBeMade()
+{
+    Program p;
+    p.loadAndExtract("clip.mkv", 10, 5);
+    TRUN_FORM& f = p.form();
+    f.show();
+    fw::fixtures::TempDir out;
+    writeAll(out.path() / "blocker", "x");
+    const fs::path folder = out.path() / "blocker" / "out";
+    p.toFolder(folder);
+    f.ZNQButton1Click();
+    QCOMPARE(p.questions.size(), std::size_t{1});
+    QCOMPARE(p.questions[0].kind, 1);
+    QCOMPARE(p.questions[0].message, QStringLiteral("          Error! current path is disabled!\r")
+                                         + QString::fromStdString(folder.string()));
+    QVERIFY(p.messages.isEmpty());
+    QVERIFY(f.isEnabled());
+    QVERIFY(!f.Generating);
+    QCOMPARE(filesIn(out.path()), QStringList{QStringLiteral("blocker")});
+}
+
+void RunFormTest::folderThatCannotBeWritten_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("numbered jpeg") << 2;
+    QTest::newRow("animated gif") << 0;
+}
+
+void RunFormTest::folderThatCannotBeWritten()
+{
+    QFETCH(int, format);
+    Program p;
+    p.loadAndExtract("clip.mkv", 15, 5);
+    TRUN_FORM& f = p.form();
+    f.show();
+    fw::fixtures::TempDir out;
+    fs::path folder = out.path() / "locked";
+    fs::create_directory(folder);
+    const bool root = ::geteuid() == 0;
+    // Permissions do not stop the superuser; no one may create files in /proc.
+    if (root)
+        folder = "/proc/self";
+    else
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    p.toFolder(folder);
+    f.ComboBox1->setCurrentIndex(format);
+    f.ZNQButton1Click();
+    QCOMPARE(p.messages.size(), 1);
+    QVERIFY2(p.messages[0].contains(QString::fromStdString(folder.string() + "/clip")), qPrintable(p.messages[0]));
+    QVERIFY(p.questions.empty()); // no closing question for a run that wrote nothing
+    QVERIFY(f.isEnabled());
+    QVERIFY(!f.Generating);
+    if (!root) {
+        QVERIFY(filesIn(folder).isEmpty());
+        fs::permissions(out.path() / "locked", fs::perms::owner_all);
+    }
+    // The window stays usable: the next run into a good folder writes.
+    p.toFolder(out.path());
+    f.ZNQButton1Click();
+    QVERIFY(f.lastOutcome().wroteSomething());
+}
+
+QTEST_MAIN(RunFormTest)
+#include "run_form_test.moc"
