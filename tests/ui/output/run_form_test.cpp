@@ -3,6 +3,7 @@
 #include "fixture_video.h"
 #include "support/quiet_offscreen.h"
 #include "support/recording_shell.h"
+#include "support/run_form_handover.h"
 
 #include "core/run/extraction_run.h"
 #include "core/run/settings_file.h"
@@ -52,13 +53,6 @@ void writeAll(const fs::path& file, const std::string& text)
     std::ofstream(file, std::ios::binary) << text;
 }
 
-class QuietExtraction final : public fw::run::ExtractionUi {
-public:
-    void setProgressMaximum(std::int64_t) override {}
-    void setProgressPosition(std::int64_t) override {}
-    void pumpEvents() override {}
-};
-
 struct Question {
     int kind;
     QString message;
@@ -91,23 +85,7 @@ struct Program {
     fw::run::FrameStore& store() { return main().Frames; }
     fs::path settingsFile() const { return config.path() / "Corvalith" / "Framewick" / "Setup.ini"; }
 
-    // What the extraction window hands over when its run ends.
-    void handOver()
-    {
-        TRUN_FORM& f = form();
-        f.PaintBox2->resize(store().KeptCount * 100, f.PaintBox2->height());
-        f.PaintBox2->update();
-        f.PreviewIndex = 0;
-        f.ani_delayChange();
-        f.Timer2->start();
-        f.ZNQButton7->setEnabled(false);
-        f.ZNQButton8->setEnabled(true);
-        f.CycleTimes->setCurrentIndex(0);
-        f.Label17->setText(QStringLiteral("Total %1 frames.").arg(store().KeptCount));
-        f.PreviewCycles = 0;
-        f.LoopCount = 0;
-        f.ScrollBox1->horizontalScrollBar()->setValue(0);
-    }
+    void handOver() { fw::testsupport::HandOverToRunForm(form(), store()); }
 
     // A store of `count` black thumbnails with first..last kept.
     void fillStore(int count, int first, int last)
@@ -138,10 +116,7 @@ struct Program {
             qFatal("fixture: %s", written.error().c_str());
         main().LoadVideo(QString::fromStdString(file.string()));
         main().IPS->setValue(ips);
-        fw::video::DecoderFrameSource source(*main().decoder());
-        QuietExtraction ui;
-        fw::run::ExtractionRun extraction(source, store(), ui);
-        extraction.Run({main().SegmentStart, main().SegmentEnd, main().VideoFps, ips});
+        fw::testsupport::ExtractSegment(main());
         handOver();
         return file;
     }
