@@ -24,7 +24,6 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSlider>
-#include <QStyle>
 #include <QTimer>
 
 namespace fw::ui::output {
@@ -196,11 +195,13 @@ namespace {
 // The unselected destination is greyed; the selected one keeps the theme's text colour.
 void markSelected(QRadioButton* selected, QRadioButton* other)
 {
-    for (auto [button, muted] : {std::pair{selected, false}, std::pair{other, true}}) {
-        button->setProperty("muted", muted);
-        button->style()->unpolish(button);
-        button->style()->polish(button);
-    }
+    selected->setProperty("muted", false);
+    selected->setStyleSheet(QString());
+    other->setProperty("muted", true);
+    other->setStyleSheet(QStringLiteral("color: rgb(158, 158, 158);"));
+    // A sheet of its own makes a widget resolve its font afresh; keep the window's.
+    for (QRadioButton* b : {selected, other})
+        b->setFont(controls::art::WindowFont());
 }
 } // namespace
 

@@ -88,13 +88,16 @@ QString formStyle()
             "QGroupBox { color: #8b94a5; background: #232933; border: 1px solid #363e4d; border-radius: 4px;"
             "  margin-top: 6px; }"
             "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }"
-            "QRadioButton#RadioButton1[muted=\"true\"], QRadioButton#RadioButton2[muted=\"true\"] {"
-            "  color: rgb(158, 158, 158); }"
             "QProgressBar { background: #12151b; border: 1px solid #363e4d; border-radius: 3px; }"
             "QProgressBar::chunk { background: #4ca6ff; border-radius: 2px; }"
             "QSlider::groove:horizontal { height: 4px; background: #363e4d; border-radius: 2px; }"
             "QSlider::handle:horizontal { width: 10px; margin: -5px 0; background: #4ca6ff; border-radius: 5px; }"
             "QLineEdit#Edit1, QLineEdit#ani_delay { border: none; }"
+            "QScrollBar:horizontal { height: 12px; background: #12151b; border: none; }"
+            "QScrollBar::handle:horizontal { background: #4a5364; border-radius: 4px; min-width: 24px; margin: 2px; }"
+            "QScrollBar::handle:horizontal:hover { background: #4ca6ff; }"
+            "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+            "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }"
             "QLabel[role=\"advice\"] { color: #8b94a5; }");
 }
 
@@ -190,6 +193,7 @@ void TRUN_FORM::createStrip(const QImage& background)
         return imageButton(this, background, place, text, glyph);
     };
     Label17 = label(this, QStringLiteral("Total 0 frames."), 200, 59);
+    Label17->resize(120, Label17->height()); // room for the count whoever sets the text
     PaintBox3 = new controls::PictureBox(this);
     PaintBox3->setGeometry(188, 78, 100, 75);
     {

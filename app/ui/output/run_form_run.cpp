@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,11 @@
 #include <QUrl>
 
 namespace fw::ui::output {
+
+namespace {
+// What the question dialog's text has room for right of its sign.
+constexpr int kFolderLineWidth = 280;
+} // namespace
 
 // The run's view of the window: the gauge, the question dialog, the delay box, the main
 // window's show-in-folder button, and the cancel requests the buttons make while it pumps.
@@ -65,8 +71,11 @@ public:
     {
         QString text = QString::fromStdString(message);
         // Which folder could not be made is worth saying: the line under the notice names it.
-        if (message == run::kPathDisabledMessage)
-            text += QStringLiteral("\r") + QString::fromStdString(m_folder);
+        if (message == run::kPathDisabledMessage) {
+            const QFontMetrics metrics(m_form.m_windows.sure_Form->Label1->font());
+            text += QStringLiteral("\r")
+                + metrics.elidedText(QString::fromStdString(m_folder), Qt::ElideMiddle, kFolderLineWidth);
+        }
         ask(1, text);
     }
     void reportError(const std::string& message) override
