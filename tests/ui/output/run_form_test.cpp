@@ -178,6 +178,7 @@ private slots:
     void overwriteAnswers_data();
     void overwriteAnswers();
     void folderThatCannotBeMade();
+    void oneFrameThatCannotBeWritten();
     void folderThatCannotBeWritten_data();
     void folderThatCannotBeWritten();
 };
@@ -642,6 +643,27 @@ void RunFormTest::folderThatCannotBeMade()
     QVERIFY(f.isEnabled());
     QVERIFY(!f.Generating);
     QCOMPARE(filesIn(out.path()), QStringList{QStringLiteral("blocker")});
+}
+
+void RunFormTest::oneFrameThatCannotBeWritten()
+{
+    Program p;
+    p.loadAndExtract("clip.mkv", 15, 5); // three kept frames
+    TRUN_FORM& f = p.form();
+    f.show();
+    fw::fixtures::TempDir out;
+    p.toFolder(out.path());
+    f.ComboBox1->setCurrentIndex(2);
+    // A folder under the second frame's name: asked about, confirmed, and then not writable.
+    fs::create_directory(out.path() / "clip1.jpg");
+    f.ZNQButton1Click();
+    QCOMPARE(filesIn(out.path()), (QStringList{"clip0.jpg", "clip1.jpg", "clip2.jpg"}));
+    QVERIFY(fs::is_directory(out.path() / "clip1.jpg"));
+    QCOMPARE(f.lastOutcome().framesFailed, 1);
+    QCOMPARE(p.messages.size(), 1);
+    QVERIFY2(p.messages[0].startsWith(QStringLiteral("1 frame(s) could not be written")), qPrintable(p.messages[0]));
+    QVERIFY(p.messages[0].contains(QString::fromStdString((out.path() / "clip1.jpg").string())));
+    QVERIFY(f.isEnabled());
 }
 
 void RunFormTest::folderThatCannotBeWritten_data()
