@@ -54,6 +54,7 @@ QLabel* label(QWidget* page, const QString& text, int x, int y, int w, int h, bo
     auto* l = new QLabel(text, page);
     l->setGeometry(x, y, w, h);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->setWordWrap(true);
     if (bold || pointSize) {
         QFont f = l->font();
         f.setBold(bold);
@@ -87,8 +88,8 @@ QWidget* page(QWidget* parent, const QString& name)
 // The band at the top of the inner pages: title and subtitle on white over a rule.
 void header(QWidget* p, const QString& title, const QString& subtitle)
 {
-    label(p, title, 24, 10, 440, 18, true);
-    label(p, subtitle, 40, 30, 440, 18);
+    label(p, title, 24, 8, 440, 16, true);
+    label(p, subtitle, 40, 25, 440, 30);
     auto* rule = new QFrame(p);
     rule->setFrameShape(QFrame::HLine);
     rule->setFrameShadow(QFrame::Sunken);
@@ -150,6 +151,9 @@ TForm1::TForm1(SetupHost host, QWidget* parent) : QWidget(parent), m_host(std::m
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
     setAutoFillBackground(true);
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
     createPages();
     wire();
     FormCreate();
@@ -162,12 +166,12 @@ void TForm1::createPages()
     // Welcome.
     Panel1 = page(this, QStringLiteral("Panel1"));
     sideBand(Panel1);
-    label(Panel1, QStringLiteral("Welcome to the Corvalith Framewick \nConverter Setup Wizard"), 176, 16, 310, 50,
-          true, 12);
+    label(Panel1, QStringLiteral("Welcome to the Corvalith Framewick Converter Setup Wizard"), 176, 16, 310, 64,
+          true, 11);
     label(Panel1,
-          QStringLiteral("This will install Corvalith Framewick Converter 1.2 on your \ncomputer. Click Next to "
+          QStringLiteral("This will install Corvalith Framewick Converter 1.2 on your computer. Click Next to "
                          "continue,or Cancel to exit Setup."),
-          176, 80, 316, 60);
+          176, 86, 310, 80);
     Button1 = button(Panel1, QStringLiteral("Next >"), 318);
     Button2 = button(Panel1, QStringLiteral("Cancel"), 406);
 
@@ -176,9 +180,9 @@ void TForm1::createPages()
     header(Panel1_5, QStringLiteral("License Agreement"),
            QStringLiteral("Please read the following important information before continuing."));
     label(Panel1_5,
-          QStringLiteral("Please read the following License Agreement. You must accept the terms of this\n"
+          QStringLiteral("Please read the following License Agreement. You must accept the terms of this "
                          "agreement before continuing with the installation."),
-          40, 68, 440, 34);
+          40, 64, 440, 40);
     Memo1 = new QPlainTextEdit(Panel1_5);
     Memo1->setGeometry(40, 106, 416, 150);
     Memo1->setReadOnly(true);
@@ -198,10 +202,10 @@ void TForm1::createPages()
     header(Panel2, QStringLiteral("Select Destination Location"),
            QStringLiteral("Where should Corvalith Framewick Converter be install?"));
     label(Panel2, QStringLiteral("Setup will install Corvalith Framewick Converter into the following folder."), 40,
-          76, 440, 18);
+          70, 440, 28);
     label(Panel2,
           QStringLiteral("To continue,click Next,If you would like to select a different folder,click Browse."), 40,
-          104, 440, 18);
+          100, 440, 28);
     Edit1 = new QLineEdit(Panel2);
     Edit1->setGeometry(40, 134, 330, 23);
     Button5 = button(Panel2, QStringLiteral("Browse..."), 380, 134);
@@ -216,8 +220,8 @@ void TForm1::createPages()
            QStringLiteral("which additional tasks should be performed?"));
     label(Panel3,
           QStringLiteral("Select the additional tasks you would like setup to perform while installing Corvalith "
-                         "Framewick \nConverter,then click Next."),
-          40, 70, 440, 34);
+                         "Framewick Converter,then click Next."),
+          40, 66, 440, 46);
     label(Panel3, QStringLiteral("Additional icons:"), 40, 118, 300, 18);
     CheckBox1 = new QCheckBox(QStringLiteral("Create a desktop icon"), Panel3);
     CheckBox1->setGeometry(56, 140, 300, 20);
@@ -231,9 +235,9 @@ void TForm1::createPages()
     header(Panel4, QStringLiteral("Ready to install"),
            QStringLiteral("Setup now ready to begin installing Corvalith Framewick Converter on your computer."));
     label(Panel4,
-          QStringLiteral("Click install to continue with the installation,or click Back if you want to review or\n"
+          QStringLiteral("Click install to continue with the installation,or click Back if you want to review or "
                          "change any settings."),
-          40, 68, 440, 34);
+          40, 64, 440, 40);
     auto* summary = new QFrame(Panel4);
     summary->setGeometry(40, 108, 416, 190);
     summary->setFrameShape(QFrame::StyledPanel);
@@ -262,11 +266,11 @@ void TForm1::createPages()
     // Finish.
     Panel6 = page(this, QStringLiteral("Panel6"));
     sideBand(Panel6);
-    label(Panel6, QStringLiteral("Completing the Setup Wizard."), 176, 16, 310, 30, true, 12);
+    label(Panel6, QStringLiteral("Completing the Setup Wizard."), 176, 16, 310, 30, true, 11);
     label(Panel6,
-          QStringLiteral("Setup has finished installing Corvalith Framewick Converter \non your computer. The "
-                         "application may be launched by click the\ninstalled icon."),
-          176, 70, 316, 60);
+          QStringLiteral("Setup has finished installing Corvalith Framewick Converter on your computer. The "
+                         "application may be launched by click the installed icon."),
+          176, 60, 310, 80);
     CheckBox2 = new QCheckBox(QStringLiteral("Launch Corvalith Framewick Converter"), Panel6);
     CheckBox2->setGeometry(176, 150, 300, 20);
     CheckBox2->setChecked(true);

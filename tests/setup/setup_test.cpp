@@ -93,15 +93,15 @@ void SetupTest::pageTexts_data()
     QTest::addColumn<int>("page");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("welcome") << 0
-                             << QStringList{"Welcome to the Corvalith Framewick \nConverter Setup Wizard",
-                                            "This will install Corvalith Framewick Converter 1.2 on your \ncomputer. "
+                             << QStringList{"Welcome to the Corvalith Framewick Converter Setup Wizard",
+                                            "This will install Corvalith Framewick Converter 1.2 on your computer. "
                                             "Click Next to continue,or Cancel to exit Setup.",
                                             "Next >", "Cancel"};
     QTest::newRow("licence") << 1
                              << QStringList{"License Agreement",
                                             "Please read the following important information before continuing.",
                                             "Please read the following License Agreement. You must accept the terms "
-                                            "of this\nagreement before continuing with the installation.",
+                                            "of this agreement before continuing with the installation.",
                                             "I accept the agreement", "I don't accept the agreement", "< Back",
                                             "Next >", "Cancel"};
     QTest::newRow("destination")
@@ -113,14 +113,14 @@ void SetupTest::pageTexts_data()
     QTest::newRow("tasks") << 3
                            << QStringList{"Select Additional Tasks", "which additional tasks should be performed?",
                                           "Select the additional tasks you would like setup to perform while "
-                                          "installing Corvalith Framewick \nConverter,then click Next.",
+                                          "installing Corvalith Framewick Converter,then click Next.",
                                           "Additional icons:", "Create a desktop icon", "< Back", "Next >", "Cancel"};
     QTest::newRow("ready") << 4
                            << QStringList{"Ready to install",
                                           "Setup now ready to begin installing Corvalith Framewick Converter on your "
                                           "computer.",
                                           "Click install to continue with the installation,or click Back if you want "
-                                          "to review or\nchange any settings.",
+                                          "to review or change any settings.",
                                           "Destination location:", "Start Menu folder:", "Corvalith Framewick Converter",
                                           "Additional tasks:", "Additional icons:", "Create a desktop icon", "< Back",
                                           "Install", "Cancel"};
@@ -131,8 +131,8 @@ void SetupTest::pageTexts_data()
                                                "Extracting files...", "Cancel"};
     QTest::newRow("finish") << 6
                             << QStringList{"Completing the Setup Wizard.",
-                                           "Setup has finished installing Corvalith Framewick Converter \non your "
-                                           "computer. The application may be launched by click the\ninstalled icon.",
+                                           "Setup has finished installing Corvalith Framewick Converter on your "
+                                           "computer. The application may be launched by click the installed icon.",
                                            "Launch Corvalith Framewick Converter", "Finish"};
 }
 
