@@ -10,6 +10,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Setup-Corvalith Framewick Converter"));
     const fw::setup::EmbeddedPayload payload;
     fw::setup::TForm1 form(fw::setup::DesktopSetupHost(payload));
+    QObject::connect(&form, &fw::setup::TForm1::leaving, &app, &QApplication::quit, Qt::QueuedConnection);
     form.show();
     return QApplication::exec();
 }

@@ -257,9 +257,9 @@ void TForm1::createPages()
     header(Panel5, QStringLiteral("Installing"),
            QStringLiteral("Please wait while Setup installs Corvalith Framewick Converter on your Computer."));
     label(Panel5, QStringLiteral("Extracting files..."), 40, 80, 440, 18);
-    Label30 = label(Panel5, QString(), 40, 100, 416, 18);
+    Label30 = label(Panel5, QString(), 40, 100, 416, 30);
     ProgressBar1 = new QProgressBar(Panel5);
-    ProgressBar1->setGeometry(40, 126, 416, 20);
+    ProgressBar1->setGeometry(40, 136, 416, 20);
     ProgressBar1->setTextVisible(false);
     Button14 = button(Panel5, QStringLiteral("Cancel"), 406);
 
@@ -566,6 +566,8 @@ void TForm1::closeEvent(QCloseEvent* event)
     if (m_leaving || currentPage() == Panel6 || m_host.askYesNo(kExitQuestion, QStringLiteral("Tip"))) {
         m_leaving = true;
         event->accept();
+        // Finish hides the window first, so its closing is not the last window closing.
+        emit leaving();
     } else {
         event->ignore();
     }

@@ -106,6 +106,10 @@ public:
     QProgressBar* ProgressBar1 = nullptr;
     QCheckBox* CheckBox2 = nullptr;
 
+signals:
+    // The window has been allowed to close: the program ends.
+    void leaving();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

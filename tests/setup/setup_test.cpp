@@ -444,7 +444,9 @@ void SetupTest::finishOpensPromotionAndLaunches()
         w.install();
         w.form->show();
         w.form->CheckBox2->setChecked(launch);
+        QSignalSpy leaving(w.form.get(), &TForm1::leaving);
         w.form->Button15Click();
+        QCOMPARE(leaving.size(), 1); // the program ends although the window was hidden first
         QVERIFY(w.form->isHidden());
         QVERIFY(w.form->finished());
         QVERIFY(w.questions.isEmpty());
@@ -470,8 +472,10 @@ void SetupTest::cancelAsksOnEveryPage()
     w.form->Button14->click(); // the installing page's Cancel does nothing
     QCOMPARE(w.questions.size(), 5);
     w.answerYes = true;
+    QSignalSpy leaving(w.form.get(), &TForm1::leaving);
     w.form->Button4->click();
     QVERIFY(w.form->finished());
+    QCOMPARE(leaving.size(), 1);
     QVERIFY(w.form->isHidden());
 }
 
