@@ -1,6 +1,7 @@
 // The payload the build puts into FramewickSetup, and the installed Framewick started from the
 // folder the setup writes it to.
 #include "fixture_video.h"
+#include "support/temp_home.h"
 
 #include "setup/install_record.h"
 #include "setup/payload.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 
 using namespace fw::setup;
 
@@ -81,8 +81,8 @@ TEST(Payload, NamesOfTheItems)
 
 TEST(Payload, InstalledFramewickLoadsItsOwnLibraries)
 {
-    QTemporaryDir dir;
-    const QString folder = dir.path() + QStringLiteral("/Corvalith Framewick Converter");
+    TempHome home; // the started program sees only this user's folders
+    const QString folder = home / QStringLiteral("Documents/Corvalith Framewick Converter");
     unpack(folder);
     const QString program = folder + QStringLiteral("/Framewick");
 
