@@ -90,11 +90,11 @@ TForm1::TForm1(UninstallHost host, QWidget* parent) : QWidget(parent), m_host(st
     rule->setGeometry(0, 56, 496, 2);
     (new QLabel(QStringLiteral("Uninstall Framewick..."), Panel5))->setGeometry(40, 80, 440, 18);
     Label30 = new QLabel(Panel5);
-    Label30->setGeometry(40, 100, 416, 30);
+    Label30->setGeometry(40, 100, 416, 36);
     Label30->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label30->setWordWrap(true); // long install paths take a second line
     ProgressBar1 = new QProgressBar(Panel5);
-    ProgressBar1->setGeometry(40, 136, 416, 20);
+    ProgressBar1->setGeometry(40, 142, 416, 20);
     ProgressBar1->setTextVisible(false);
     auto* bottom = new QFrame(Panel5);
     bottom->setFrameShape(QFrame::HLine);
