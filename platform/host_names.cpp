@@ -23,4 +23,9 @@ QString supportMailAddress()
     return setting("FRAMEWICK_SUPPORT_MAIL", "support@corvalith.example");
 }
 
+QString promotionPageAddress()
+{
+    return setting("FRAMEWICK_PROMOTION_PAGE", "https://framewick.corvalith.example/thanks/");
+}
+
 } // namespace fw::platform

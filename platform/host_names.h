@@ -10,5 +10,7 @@ inline const QString kProductName = QStringLiteral("Corvalith Framewick Converte
 // Settings of the maker's endpoints; FRAMEWICK_HOME_PAGE and FRAMEWICK_SUPPORT_MAIL override them.
 QString homePageAddress();
 QString supportMailAddress();
+// The page the setup opens when it finishes; FRAMEWICK_PROMOTION_PAGE overrides it.
+QString promotionPageAddress();
 
 } // namespace fw::platform

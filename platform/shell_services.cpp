@@ -1,5 +1,7 @@
 #include "platform/shell_services.h"
 
+#include "platform/mime_handlers.h"
+
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusReply>
@@ -32,6 +34,11 @@ void DesktopShell::showInFolder(const QString& filePath)
         }
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+}
+
+bool DesktopShell::canOpenFile(const QString& filePath)
+{
+    return desktopOpensFile(filePath);
 }
 
 } // namespace fw::platform

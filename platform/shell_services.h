@@ -16,6 +16,8 @@ public:
     virtual void openUrl(const QUrl& url) = 0;
     // Opens a file manager window on the file's folder with the file selected.
     virtual void showInFolder(const QString& filePath) = 0;
+    // Whether some desktop program is set up to open files of this kind.
+    virtual bool canOpenFile(const QString& filePath) = 0;
 };
 
 // The real desktop: QDesktopServices, and the freedesktop file-manager interface over D-Bus
@@ -24,6 +26,7 @@ class DesktopShell final : public ShellServices {
 public:
     void openUrl(const QUrl& url) override;
     void showInFolder(const QString& filePath) override;
+    bool canOpenFile(const QString& filePath) override;
 };
 
 } // namespace fw::platform

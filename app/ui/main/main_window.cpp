@@ -216,7 +216,15 @@ void TForm1::EXIT_BUTTONClick()
 
 void TForm1::HELP_BUTTONClick()
 {
-    m_windows.shell.openUrl(QUrl::fromLocalFile(AppFolder + QStringLiteral("Help.CHM")));
+    const QString help = AppFolder + QStringLiteral("Help.CHM");
+    // Linux desktops seldom come with a CHM reader; without one the open would fail unseen.
+    if (!m_windows.shell.canOpenFile(help)) {
+        showMessage(QStringLiteral("No program on this computer opens the help file (CHM).\n"
+                                   "Please install a CHM reader, for example xCHM (Debian package \"xchm\"),\n"
+                                   "and click Help again."));
+        return;
+    }
+    m_windows.shell.openUrl(QUrl::fromLocalFile(help));
 }
 
 void TForm1::HOME_BUTTONClick()

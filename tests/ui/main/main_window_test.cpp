@@ -113,6 +113,7 @@ private slots:
     void initialStates();
     void typingIntoPathOnlyShowsHint();
     void shellOpens();
+    void helpWithoutChmReaderNamesOne();
     void showInFolderOnlyForExistingFile();
     void openDialogFilterList();
     void cancelledDialogChangesNothing();
@@ -334,6 +335,16 @@ void MainWindowTest::shellOpens()
              (QStringList{QUrl::fromLocalFile(p.form().AppFolder + QStringLiteral("Help.CHM")).toString(),
                           QUrl(fw::platform::homePageAddress()).toString(),
                           QStringLiteral("mailto:") + fw::platform::supportMailAddress()}));
+}
+
+void MainWindowTest::helpWithoutChmReaderNamesOne()
+{
+    Program p;
+    p.shell.opensFiles = false;
+    p.form().HELP_BUTTONClick();
+    QVERIFY(p.shell.opened.isEmpty());
+    QCOMPARE(p.messages.size(), 1);
+    QVERIFY(p.messages.first().contains(QStringLiteral("xchm")));
 }
 
 void MainWindowTest::showInFolderOnlyForExistingFile()

@@ -1,0 +1,134 @@
+#include "support/temp_home.h"
+
+#include "platform/desktop_links.h"
+#include "platform/mime_handlers.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace fw::platform;
+
+namespace {
+QString read(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+void write(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+}
+} // namespace
+
+TEST(ShellLink, OnlyDesktopEntryNames)
+{
+    TempHome home;
+    struct Case {
+        const char* name;
+        bool ok;
+    };
+    for (const Case& c : {Case{"a.desktop", true}, Case{"b.DESKTOP", true}, Case{"c.Desktop", true},
+                          Case{"d.lnk", false}, Case{"e", false}, Case{"f.desktop.txt", false}}) {
+        const QString link = home / QString::fromLatin1(c.name);
+        const LinkResult result = CreateShellLink(QStringLiteral("/opt/x/Framewick"), {}, link, {});
+        EXPECT_EQ(result.ok, c.ok) << c.name;
+        EXPECT_EQ(QFileInfo::exists(link), c.ok) << c.name;
+        if (!c.ok) {
+            EXPECT_EQ(result.error, QStringLiteral("EXT name only is 'DESKTOP'!"));
+        }
+    }
+}
+
+TEST(ShellLink, ProgramEntryQuotesEveryCharacterOfThePath)
+{
+    const QString text = desktopEntryText(QStringLiteral("Framewick"), QStringLiteral("/home/u/My \"$HOME\" 100%/Framewick"),
+                                          {QStringLiteral("a`b\\c")}, QStringLiteral("Converter"));
+    EXPECT_EQ(text, QStringLiteral("[Desktop Entry]\n"
+                                   "Type=Application\n"
+                                   "Name=Framewick\n"
+                                   "Exec=\"/home/u/My \\\\\"\\\\$HOME\\\\\" 100%%/Framewick\" \"a\\\\`b\\\\\\\\c\"\n"
+                                   "Path=/home/u/My \"$HOME\" 100%\n"
+                                   "Terminal=false\n"
+                                   "Comment=Converter\n"));
+}
+
+TEST(ShellLink, DocumentsAndPagesBecomeLinks)
+{
+    EXPECT_EQ(desktopEntryText(QStringLiteral("Help"), QStringLiteral("/opt/my app/Help.CHM"), {}, {}),
+              QStringLiteral("[Desktop Entry]\nType=Link\nName=Help\nURL=file:///opt/my%20app/Help.CHM\n"));
+    EXPECT_EQ(desktopEntryText(QStringLiteral("Web"), QStringLiteral("https://example.com/a"), {}, {}),
+              QStringLiteral("[Desktop Entry]\nType=Link\nName=Web\nURL=https://example.com/a\n"));
+}
+
+TEST(DesktopLink, ReplacesAnOlderEntryAndIsExecutable)
+{
+    TempHome home;
+    const QString desktop = home / QStringLiteral("Desktop");
+    write(desktop + QStringLiteral("/Product.desktop"), "old");
+    const DesktopLink link = CreateDesktopLink(QStringLiteral("Product"), QStringLiteral("/opt/p/Framewick"), desktop);
+    EXPECT_TRUE(link.renamed);
+    EXPECT_EQ(link.path, desktop + QStringLiteral("/Product.desktop"));
+    EXPECT_TRUE(read(link.path).contains(QStringLiteral("Exec=\"/opt/p/Framewick\"")));
+    EXPECT_TRUE(QFileInfo(link.path).isExecutable());
+    EXPECT_FALSE(QFileInfo::exists(desktop + QStringLiteral("/Product")));
+}
+
+TEST(DesktopLink, AFolderInTheWayIsLeftAlone)
+{
+    TempHome home;
+    const QString desktop = home / QStringLiteral("Desktop");
+    QDir().mkpath(desktop + QStringLiteral("/Product.desktop/inner"));
+    const DesktopLink link = CreateDesktopLink(QStringLiteral("Product"), QStringLiteral("/opt/p/Framewick"), desktop);
+    EXPECT_FALSE(link.renamed);
+    EXPECT_EQ(link.path, desktop + QStringLiteral("/Product.desktop"));
+    EXPECT_TRUE(QFileInfo(desktop + QStringLiteral("/Product.desktop/inner")).isDir());
+}
+
+TEST(StartMenuGroup, DeleteGroupRemovesOnlyItsOwnEntries)
+{
+    TempHome home;
+    const QString programs = home / QStringLiteral("apps");
+    const QString group = groupFolder(programs, QStringLiteral("Product"));
+    EXPECT_EQ(group, programs + QStringLiteral("/Product"));
+    write(group + QStringLiteral("/A.desktop"), "a");
+    write(group + QStringLiteral("/B.desktop"), "b");
+    write(home / QStringLiteral("outside.desktop"), "keep");
+    ASSERT_TRUE(QFile::link(home / QStringLiteral("outside.desktop"), group + QStringLiteral("/C.desktop")));
+    ASSERT_TRUE(DeleteGroup(programs, QStringLiteral("Product")));
+    EXPECT_FALSE(QFileInfo::exists(group + QStringLiteral("/A.desktop")));
+    EXPECT_FALSE(QFileInfo::exists(group + QStringLiteral("/B.desktop")));
+    EXPECT_EQ(read(home / QStringLiteral("outside.desktop")), QStringLiteral("keep"));
+    EXPECT_TRUE(QFileInfo(group).isDir()); // the link stays, so the folder does too
+
+    QFile::remove(group + QStringLiteral("/C.desktop"));
+    write(group + QStringLiteral("/sub/D.desktop"), "d");
+    ASSERT_TRUE(DeleteGroup(programs, QStringLiteral("Product")));
+    EXPECT_TRUE(QFileInfo::exists(group + QStringLiteral("/sub/D.desktop")));
+
+    QFile::remove(group + QStringLiteral("/sub/D.desktop"));
+    QDir().rmdir(group + QStringLiteral("/sub"));
+    ASSERT_TRUE(DeleteGroup(programs, QStringLiteral("Product")));
+    EXPECT_FALSE(QFileInfo::exists(group));
+    EXPECT_FALSE(DeleteGroup(QString(), QStringLiteral("Product")));
+}
+
+TEST(MimeHandlers, AnApplicationListingTheTypeOpensIt)
+{
+    TempHome home;
+    const QString apps = home / QStringLiteral("apps");
+    const QStringList types{QStringLiteral("application/vnd.ms-htmlhelp"), QStringLiteral("application/x-chm")};
+    write(apps + QStringLiteral("/viewer.desktop"), "[Desktop Entry]\nType=Application\nMimeType=image/png;\n");
+    write(apps + QStringLiteral("/hidden.desktop"),
+          "[Desktop Entry]\nType=Application\nHidden=true\nMimeType=application/x-chm;\n");
+    write(apps + QStringLiteral("/other.desktop"),
+          "[Desktop Entry]\nType=Application\n[Desktop Action x]\nMimeType=application/x-chm;\n");
+    EXPECT_FALSE(desktopHandlesMimeType(types, {apps}));
+    write(apps + QStringLiteral("/vendor/chm.desktop"),
+          "[Desktop Entry]\nType=Application\nMimeType=text/html;application/x-chm;\n");
+    EXPECT_TRUE(desktopHandlesMimeType(types, {home / QStringLiteral("none"), apps}));
+}
