@@ -122,8 +122,6 @@ void TForm3::wait(int ms)
 void TForm3::slideStep(int c)
 {
     setMask(platform::roundRectRegion(c, 0, width(), height(), kCorner, kCorner));
-    if (m_slideObserver)
-        m_slideObserver(c);
 }
 
 void TForm3::SlideOpen()
@@ -137,6 +135,8 @@ void TForm3::SlideOpen()
         c = std::max(c - kSlideStep, 0);
         PlaceAt(QPoint(m_main.x() + m_main.width() - c - 1, m_main.y()));
         slideStep(c);
+        if (m_slideObserver)
+            m_slideObserver(c);
         QCoreApplication::processEvents();
     }
     m_sliding = false;
@@ -152,6 +152,8 @@ void TForm3::SlideClose()
     while (c < width()) {
         slideStep(c);
         PlaceAt(QPoint(m_main.x() + m_main.width() - c, m_main.y()));
+        if (m_slideObserver)
+            m_slideObserver(c);
         QCoreApplication::processEvents();
         wait(10);
         c = std::min(c + kSlideStep, width());
