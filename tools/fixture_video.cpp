@@ -139,6 +139,8 @@ void put(Dib& d, int x, int y, std::uint8_t b, std::uint8_t g, std::uint8_t r)
 }
 
 int bandHeight(int height) { return std::max(8, height / 4); }
+// Blocks in proportion to the width, so that a scaled picture (the preview) still reads.
+int cellLeft(int bit, int width) { return bit * width / kBits; }
 
 } // namespace
 
@@ -160,13 +162,12 @@ Dib paintFrame(int number, int width, int height)
             else
                 put(d, x, y, b, g, r);
         }
-    const int cell = width / kBits;
     const int band = bandHeight(height);
     for (int bit = 0; bit < kBits; ++bit) {
         const bool one = (number >> (kBits - 1 - bit)) & 1;
         const std::uint8_t v = one ? 255 : 0;
         for (int y = 0; y < band && y < height; ++y)
-            for (int x = bit * cell; x < (bit + 1) * cell; ++x)
+            for (int x = cellLeft(bit, width); x < cellLeft(bit + 1, width); ++x)
                 put(d, x, y, v, v, v);
     }
     return d;
@@ -178,7 +179,6 @@ int readFrameNumber(const Dib& picture)
     if ((bpp != 24 && bpp != 32) || picture.width() < kMinWidth || picture.height() < kMinHeight)
         return -1;
     const int bytes = bpp / 8;
-    const int cell = picture.width() / kBits;
     const int band = bandHeight(picture.height());
     int number = 0;
     for (int bit = 0; bit < kBits; ++bit) {
@@ -187,7 +187,9 @@ int readFrameNumber(const Dib& picture)
         int count = 0;
         for (int y = band / 4; y < band - band / 4; ++y) {
             const std::uint8_t* row = picture.scanLine(y);
-            for (int x = bit * cell + cell / 4; x < (bit + 1) * cell - cell / 4; ++x) {
+            const int left = cellLeft(bit, picture.width());
+            const int cell = cellLeft(bit + 1, picture.width()) - left;
+            for (int x = left + cell / 4; x < left + cell - cell / 4; ++x) {
                 const std::uint8_t* p = row + bytes * x;
                 sum += p[0] + p[1] + p[2];
                 ++count;

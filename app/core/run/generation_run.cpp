@@ -5,6 +5,7 @@
 #include "core/run/quality_strip.h"
 #include "core/stills/working_image.h"
 #include "core/video/frame_source.h"
+#include "core/pixel/depth_convert.h"
 #include "core/pixel/image_effects.h"
 #include "core/run/pacing.h"
 
@@ -56,29 +57,6 @@ std::uint64_t pictureBytes(std::int64_t width, std::int64_t height)
     if (width <= 0 || height <= 0)
         return 0;
     return ((static_cast<std::uint64_t>(width) * 3 + 3) & ~std::uint64_t{3}) * static_cast<std::uint64_t>(height);
-}
-
-// The decoder hands 32-bit pictures; the output works at 24.
-Status to24Bits(const Dib& source, Dib& target)
-{
-    if (source.bitsPerPixel() == 24) {
-        target = source;
-        return {};
-    }
-    if (source.bitsPerPixel() != 32)
-        return Status::failure("Unsupported picture depth");
-    if (!target.resize(source.width(), source.height(), 24))
-        return Status::failure("Out of memory");
-    for (int y = 0; y < source.height(); ++y) {
-        const std::uint8_t* s = source.memoryRow(y);
-        std::uint8_t* t = target.memoryRow(y);
-        for (int x = 0; x < source.width(); ++x, s += 4, t += 3) {
-            t[0] = s[0];
-            t[1] = s[1];
-            t[2] = s[2];
-        }
-    }
-    return {};
 }
 
 // Draws a 24-bit picture onto a larger one with its top-left corner at (left, top), clipped.
@@ -434,7 +412,7 @@ Status GenerationRun::prepareFrame(State& st)
     if (!m_source.PictureToBitmap(decoded))
         return Status::failure("The frame could not be read.");
     Dib picture;
-    if (Status converted = to24Bits(decoded, picture); !converted)
+    if (Status converted = pixel::To24Bits(decoded, picture); !converted)
         return converted;
     decoded.clear();
     m_image.assign(std::move(picture));

@@ -47,8 +47,10 @@ QImage TimelineBackground();
 QImage TimelineFill();
 QImage MarkerPicture(bool start);
 QImage SegmentBar(int width, int height);
-// The picture of "no effect", 32 x 32.
-QImage NoEffectPicture();
+// The sample picture the effect icons are made from, 32 x 32.
+QImage EffectSamplePicture();
+// The effect chooser's background, 214 x 544.
+QImage ChooserBackground();
 
 // Style sheet of the edits, spin edits, combo boxes, check and radio boxes of every window.
 QString WindowStyleSheet();

@@ -226,6 +226,16 @@ QImage OutputBackground()
     return img;
 }
 
+QImage ChooserBackground()
+{
+    QImage img(214, 544, QImage::Format_RGB32);
+    QPainter p(&img);
+    fillWindow(p, img.rect());
+    titleBar(p, img.width(), QStringLiteral("Effects"));
+    outline(p, img.rect());
+    return img;
+}
+
 QString WindowStyleSheet()
 {
     return QStringLiteral(
@@ -265,7 +275,17 @@ QString WindowStyleSheet()
         "QLineEdit[hint=\"true\"] { color: silver; }"
         "QLineEdit[time=\"true\"] { padding: 0px; }"
         "QFrame#Panel3 { background: black; border: none; }"
-        "QToolTip { color: #e6eaf1; background: #1e232c; border: 1px solid #4ca6ff; }");
+        "QToolTip { color: #e6eaf1; background: #1e232c; border: 1px solid #4ca6ff; }"
+        // Message boxes and small dialogs opened over a themed window take its dark look.
+        "QMessageBox, QDialog { background: #1e232c; }"
+        "QMessageBox QLabel { color: #eef1f6; font-size: 12px; }"
+        "QPushButton { color: #eef1f6; background: #2c3340; border: 1px solid #4a5364; border-radius: 3px;"
+        "  padding: 3px 14px; min-width: 56px; }"
+        "QPushButton:hover, QPushButton:focus { border-color: #4ca6ff; }"
+        "QPushButton:pressed { background: #1d2a3b; }"
+        "QPushButton:disabled { color: #5a616e; border-color: #2a303b; }"
+        "QProgressBar { background: #12151b; border: 1px solid #363e4d; border-radius: 3px; }"
+        "QProgressBar::chunk { background: #4ca6ff; }");
 }
 
 } // namespace fw::ui::controls::art

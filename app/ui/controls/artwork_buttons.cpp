@@ -296,16 +296,29 @@ QImage SegmentBar(int width, int height)
     return img;
 }
 
-QImage NoEffectPicture()
+QImage EffectSamplePicture()
 {
+    // Sky, sun, hills and a red roof: every effect changes it visibly, so its icon tells the
+    // effects apart at 20 x 20.
     QImage img(32, 32, QImage::Format_RGB32);
-    img.fill(colour::kCard);
     QPainter p(&img);
+    QLinearGradient sky(0, 0, 0, 20);
+    sky.setColorAt(0, QColor(0x2f, 0x7f, 0xe0));
+    sky.setColorAt(1, QColor(0xa8, 0xd8, 0xff));
+    p.fillRect(0, 0, 32, 20, sky);
+    p.fillRect(0, 20, 32, 12, QColor(0x3c, 0xa0, 0x3c));
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colour::kMuted, 2.5));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRectF(6, 6, 20, 20));
-    p.drawLine(QPointF(9.5, 22.5), QPointF(22.5, 9.5));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xff, 0xd2, 0x3c));
+    p.drawEllipse(QRectF(19, 3, 10, 10));
+    p.setBrush(QColor(0x2a, 0x78, 0x2a));
+    p.drawEllipse(QRectF(-8, 15, 26, 16));
+    p.setBrush(QColor(0xf0, 0xe6, 0xd2));
+    p.drawRect(QRectF(6, 19, 11, 9));
+    p.setBrush(QColor(0xd2, 0x32, 0x28));
+    p.drawPolygon(QPolygonF({QPointF(4, 20), QPointF(11.5, 12), QPointF(19, 20)}));
+    p.setBrush(QColor(0x28, 0x3c, 0x8c));
+    p.drawRect(QRectF(10, 22, 3, 6));
     return img;
 }
 

@@ -94,6 +94,7 @@ void TForm1::wireControls()
     connect(EMAIL_BUTTON, &TZNQButton::clicked, this, &TForm1::EMAIL_BUTTONClick);
     connect(ZNQButton1, &TZNQButton::clicked, this, &TForm1::ZNQButton1Click);
     connect(ZNQButton3, &TZNQButton::clicked, this, &TForm1::ZNQButton3Click);
+    connect(CAP_BUTTON, &TZNQButton::clicked, this, &TForm1::CAP_BUTTONClick);
     connect(CheckBox5, &QCheckBox::clicked, this, &TForm1::CheckBox5Click);
     connect(pic_width, &QSpinBox::valueChanged, this, &TForm1::pic_widthChange);
     connect(pic_height, &QSpinBox::valueChanged, this, &TForm1::pic_heightChange);
@@ -163,7 +164,7 @@ void TForm1::moveEvent(QMoveEvent* event)
     // own move handler from moving this window back.
     if (ChooserDocked && m_windows.Form3) {
         ChooserDocked = false;
-        m_windows.Form3->move(x() + width() - 2, y());
+        m_windows.Form3->PlaceAt(QPoint(x() + width() - 2, y()));
         ChooserDocked = true;
     }
 }
@@ -248,9 +249,8 @@ void TForm1::ZNQButton1Click()
     if (!m_windows.Form3)
         return;
     ZNQButton1->setEnabled(false);
-    connect(m_windows.Form3.get(), &extraction::TForm3::closed, ZNQButton1, [this] { ZNQButton1->setEnabled(true); },
-            Qt::SingleShotConnection);
-    m_windows.Form3->SlideOpen(this);
+    m_windows.Form3->show();
+    m_windows.Form3->SlideOpen(); // the chooser enables the button again when it closes
 }
 
 void TForm1::ZNQButton3Click()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/dib.h"
+#include "core/pixel/noise_source.h"
 #include "core/run/frame_store.h"
 #include "core/stills/working_image.h"
 #include "core/video/video_decoder.h"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -51,6 +53,16 @@ public:
     // Replaceable for tests: the open dialog (empty when cancelled) and the message box.
     void setOpenDialog(std::function<std::optional<QString>()> dialog) { m_openDialog = std::move(dialog); }
     void setMessageBox(std::function<void(const QString&)> box) { m_messageBox = std::move(box); }
+    // The capture's save dialog: the chosen name (extension already added) or empty when cancelled.
+    void setSaveDialog(std::function<std::optional<QString>()> dialog) { m_saveDialog = std::move(dialog); }
+
+    // The capture's save dialog types, in order, in the file dialog's "caption (pattern)" form:
+    // the picture types of the form's list that the still writers write.
+    static QStringList SaveDialogFilters();
+    // Index of the type selected at first (the third).
+    static constexpr int kInitialSaveFilter = 2;
+    // `fileName` with the extension of save type `filterIndex` added when it has none.
+    static QString WithTypeExtension(const QString& fileName, int filterIndex);
 
     // Handlers.
     void OPEN_BUTTONClick();
@@ -68,6 +80,7 @@ public:
     void CheckBox5Click();
     void pic_widthChange();
     void pic_heightChange();
+    void CAP_BUTTONClick();
     // Player and timeline.
     void PLAY_BUTTONClick();
     void PAUSE_BUTTONClick();
@@ -87,7 +100,13 @@ public:
 
     // Shared helpers of the main window.
     bool ShowNextFrame();
+    // Draws `source` fitted into `canvas` on black, with the current effect; afterwards source
+    // holds the scaled picture with the effect. An empty source leaves the canvas as it was.
+    void RenderPreview(QImage& canvas, Dib& source);
+    // RenderPreview of PreviewBitmap on display.
     void RenderPreview();
+    // The decoder's current picture rendered again (after a new effect was chosen).
+    void ShowCurrentPicture();
     void RefreshSegmentInfo();
     void ShowTimeInEdits(std::int64_t us, bool start);
     void PaintBox1Paint();
@@ -129,11 +148,15 @@ public:
     bool ChooserDocked = false;
     QString LastOutputFile;
     Dib PreviewBitmap;
+    // save_image: the 24-bit working picture of the capture and the generation run.
+    stills::WorkingImage WorkingImage;
+    // The Noise effect's generator, seeded once per run of the program.
+    pixel::NoiseSource Noise = pixel::NoiseSource::fromClock();
+    // The effect icons, by effect number.
+    std::vector<QImage> ImageList1;
     QImage TimelineBitmap;
     // Owner of FrameList and its indices.
     run::FrameStore Frames;
-    // WorkingImage: the 24-bit picture and writer parameters of the capture and the output run.
-    stills::WorkingImage save_image;
 
     // Controls.
     controls::PictureBox* MAIN_IMAGE = nullptr;
@@ -211,6 +234,7 @@ private:
     void showMessage(const QString& text);
     void showNotice();
     std::optional<QString> runOpenDialog();
+    std::optional<QString> runSaveDialog();
     // Steps of the load between the dialog and the final clean-up.
     void loadChosenFile(const QString& fileName);
     void beginLoad();
@@ -228,6 +252,9 @@ private:
     std::unique_ptr<video::VideoDecoder> FAVProbe;
     std::function<std::optional<QString>()> m_openDialog;
     std::function<void(const QString&)> m_messageBox;
+    std::function<std::optional<QString>()> m_saveDialog;
+    // Set while one size edit writes the other, so the written value does not write back.
+    bool m_sizeSync = false;
     int m_busy = 0;
     bool m_closing = false;
     bool m_releasePending = false;

@@ -4,6 +4,7 @@
 #include "ui/controls/artwork.h"
 #include "ui/controls/picture_box.h"
 #include "ui/controls/znq_button.h"
+#include "ui/main/effect_icons.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -232,7 +233,8 @@ void TForm1::createControls()
     // Effect.
     effects_Image = picture(this, QRect(534, 430, 20, 20));
     effects_Image->setStretch(true);
-    effects_Image->setPicture(controls::art::NoEffectPicture());
+    ImageList1 = MakeEffectIcons();
+    effects_Image->setPicture(ImageList1.front());
     Label11 = label(this, QStringLiteral("None"), 575, 433, true);
     ZNQButton1 = button(QRect(688, 426, 66, 25), QStringLiteral("Effect"), Glyph::None);
 

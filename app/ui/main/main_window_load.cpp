@@ -6,7 +6,10 @@
 #include "ui/controls/picture_box.h"
 #include "ui/controls/znq_button.h"
 #include "ui/output/question_dialog.h"
+#include "core/pixel/bilinear_resize.h"
 #include "core/pixel/fit_rect.h"
+#include "core/pixel/image_effects.h"
+#include "ui/controls/dib_image.h"
 #include "core/video/clip_values.h"
 #include "ui/main/program.h"
 
@@ -21,7 +24,6 @@
 #include <QPainter>
 #include <QStyle>
 
-#include <cstring>
 
 namespace fw::ui::main {
 
@@ -206,20 +208,36 @@ bool TForm1::ShowNextFrame()
     return true;
 }
 
+void TForm1::RenderPreview(QImage& canvas, Dib& source)
+{
+    if (source.isEmpty() || canvas.isNull())
+        return;
+    const pixel::Rect fit =
+        pixel::FitRect({0, 0, source.width(), source.height()}, {0, 0, canvas.width(), canvas.height()});
+    canvas.fill(Qt::black);
+    Dib scaled;
+    if (fit.width() <= 0 || fit.height() <= 0 || !scaled.resize(fit.width(), fit.height(), source.bitsPerPixel())
+        || !pixel::BilinearResize(source, scaled))
+        return;
+    source = std::move(scaled);
+    pixel::ApplyPreviewEffect(source, Label11->text().toStdString(), Noise);
+    QPainter painter(&canvas);
+    painter.drawImage(fit.left, fit.top, controls::ImageFromDib(source));
+}
+
 void TForm1::RenderPreview()
 {
-    // A smooth fit, letterboxed on black; the effect is applied by the renderer proper.
-    const QImage frame = controls::ToQImage(PreviewBitmap);
-    QImage& canvas = display->canvas();
-    canvas.fill(Qt::black);
-    if (!frame.isNull()) {
-        const pixel::Rect fit =
-            pixel::FitRect({0, 0, frame.width(), frame.height()}, {0, 0, canvas.width(), canvas.height()});
-        QPainter painter(&canvas);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRect(fit.left, fit.top, fit.width(), fit.height()), frame);
-    }
+    RenderPreview(display->canvas(), PreviewBitmap);
     display->update();
+}
+
+void TForm1::ShowCurrentPicture()
+{
+    if (!FAVProbe)
+        return;
+    FAVProbe->SetOutputBits(32);
+    if (FAVProbe->PictureToBitmap(PreviewBitmap))
+        RenderPreview();
 }
 
 void TForm1::RefreshSegmentInfo()

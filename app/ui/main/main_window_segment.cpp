@@ -4,6 +4,9 @@
 #include "ui/controls/znq_button.h"
 #include "core/video/clip_values.h"
 #include "core/timeline/timeline_math.h"
+#include "ui/extraction/wait_form.h"
+#include "ui/main/program.h"
+#include "ui/output/run_form.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -111,7 +114,20 @@ void TForm1::RUN_BUTTONClick()
     PaintBox1Paint();
     ShowTimeInEdits(SegmentStart, true);
     unsetCursor();
-    // The extraction run and the output window take over from here once they exist.
+    if (!m_windows.Form_wait || !m_windows.RUN_FORM)
+        return;
+    const int result = m_windows.Form_wait->exec();
+    if (m_closing || result == QDialog::Rejected)
+        return;
+    if (Frames.KeptCount == 0) {
+        // An empty strip has nothing to show, adjust or write.
+        showMessage(QStringLiteral("The segment %1 - %2 keeps no frame: the video gave no picture there.")
+                        .arg(QString::fromStdString(video::FormatClock(SegmentStart, true)),
+                             QString::fromStdString(video::FormatClock(SegmentEnd, true))));
+        return;
+    }
+    m_windows.RUN_FORM->move(x() + 160, y() - 50);
+    m_windows.RUN_FORM->exec();
 }
 
 } // namespace fw::ui::main

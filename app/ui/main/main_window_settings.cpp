@@ -36,21 +36,29 @@ void TForm1::CheckBox5Click()
     }
 }
 
+// The edit the user changed keeps its value and the other follows it. Writing the other edit
+// back into this one would, while a number is typed digit by digit, replace each partial number
+// by its rounded round trip ("3" of "320" became "4", and "320" ended as 430).
 void TForm1::pic_widthChange()
 {
-    if (!ConstrainActive)
+    if (!ConstrainActive || m_sizeSync)
         return;
     const int w = pic_width->value();
-    if (VideoAspect != 0)
-        pic_height->setValue(roundedSize(static_cast<long double>(w) / static_cast<long double>(VideoAspect)));
+    if (VideoAspect == 0)
+        return;
+    m_sizeSync = true;
+    pic_height->setValue(roundedSize(static_cast<long double>(w) / static_cast<long double>(VideoAspect)));
+    m_sizeSync = false;
 }
 
 void TForm1::pic_heightChange()
 {
-    if (!ConstrainActive)
+    if (!ConstrainActive || m_sizeSync)
         return;
     const int h = pic_height->value();
+    m_sizeSync = true;
     pic_width->setValue(roundedSize(static_cast<long double>(h) * static_cast<long double>(VideoAspect)));
+    m_sizeSync = false;
 }
 
 } // namespace fw::ui::main

@@ -236,7 +236,7 @@ void TRUN_FORM::GenerateOutput()
     video::DecoderFrameSource source(*decoder);
     pixel::NoiseSource noise = pixel::NoiseSource::fromClock();
     WindowGenerationUi ui(*this, m_run, settings.folderText);
-    run::GenerationRun generation(source, main.Frames, main.save_image, noise, ui);
+    run::GenerationRun generation(source, main.Frames, main.WorkingImage, noise, ui);
     Generating = true;
     CancelRequested = false;
     m_run = &generation;

@@ -38,7 +38,7 @@ void TRUN_FORM::PaintBox2Paint(QPainter& painter, const QRect& exposed)
             continue;
         const QRect place(k * kThumbWidth, 0, kThumbWidth, record.Bitmap.height());
         if (place.intersects(exposed))
-            painter.drawImage(place.topLeft(), controls::ToQImage(record.Bitmap));
+            painter.drawImage(place.topLeft(), controls::ImageFromDib(record.Bitmap));
         ++k;
         if (k * kThumbWidth > exposed.right())
             break;
@@ -96,7 +96,7 @@ void TRUN_FORM::Timer2Timer()
     while (i < count && !store.FrameList[static_cast<std::size_t>(i)].Kept)
         ++i;
     if (i < count) {
-        PaintBox3->setPicture(controls::ToQImage(store.FrameList[static_cast<std::size_t>(i)].Bitmap));
+        PaintBox3->setPicture(controls::ImageFromDib(store.FrameList[static_cast<std::size_t>(i)].Bitmap));
         PreviewIndex = i + 1;
         return;
     }

@@ -588,7 +588,8 @@ void MainWindowTest::chooserButtonAndDocking()
     f.ZNQButton1Click();
     QVERIFY(!f.ZNQButton1->isEnabled());
     QVERIFY(p.windows.Form3->isVisible());
-    QCOMPARE(p.windows.Form3->pos(), QPoint(100 + 805 - 2, 80));
+    // Slid out to 1 pixel inside the right edge; docked moves keep it 2 pixels inside.
+    QCOMPARE(p.windows.Form3->pos(), QPoint(100 + 805 - 1, 80));
     p.windows.Form3->hide();
     QVERIFY(f.ZNQButton1->isEnabled());
 

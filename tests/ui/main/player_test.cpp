@@ -9,6 +9,7 @@
 #include "ui/output/question_dialog.h"
 #include "ui/main/main_window.h"
 #include "ui/main/program.h"
+#include "ui/output/run_form.h"
 #include "ui/main/splash_window.h"
 
 #include <QCheckBox>
@@ -542,11 +543,22 @@ void PlayerTest::runButton()
     f.ES_EDIT->setText(QStringLiteral("08"));
     f.SS_EDIT->setText(QStringLiteral("03"));
     QTest::mouseClick(f.PaintBox1, Qt::LeftButton, {}, QPoint(190, 7));
+    // The extraction window and the output window follow; the latter is closed once it shows.
+    QTimer closeOutput;
+    int outputShown = 0;
+    QObject::connect(&closeOutput, &QTimer::timeout, [&] {
+        if (p.windows.RUN_FORM->isVisible()) {
+            ++outputShown;
+            p.windows.RUN_FORM->done(QDialog::Accepted);
+        }
+    });
+    closeOutput.start(5);
     f.RUN_BUTTONClick(); // to the segment start
     QCOMPARE(p.messages.size(), 1);
     QCOMPARE(f.CurrentFrame, 75);
     QCOMPARE(shownFrame(f), 76);
     QCOMPARE(startEdits(f), (QStringList{"00", "00", "03"}));
+    QCOMPARE(outputShown, 1);
 
     // A failed second load leaves no file open.
     const auto broken = dir / "broken.avi";

@@ -1,0 +1,119 @@
+// The capture of the shown frame to a picture file.
+#include "ui/main/main_window.h"
+
+#include "core/pixel/depth_convert.h"
+#include "core/pixel/image_effects.h"
+#include "core/pixel/output_resampler.h"
+#include "ui/main/program.h"
+#include "ui/output/question_dialog.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSpinBox>
+
+namespace fw::ui::main {
+
+namespace {
+struct SaveType {
+    const char* caption;
+    const char* extension;
+};
+// The form's list without the types no still writer writes (OS/2 bitmap, the portable
+// pixmaps, JPEG 2000, multipage PCX): a name of those would fail only after the user chose it.
+constexpr SaveType kSaveTypes[] = {
+    {"JPEG Bitmap (JPG)", "jpg"},         {"CompuServe Bitmap (GIF)", "gif"},
+    {"TIFF Bitmap (TIF)", "tif"},         {"PaintBrush (PCX)", "pcx"},
+    {"Portable Network Graphics (PNG)", "png"}, {"Windows Bitmap (BMP)", "bmp"},
+    {"Targa Bitmap (TGA)", "tga"},
+};
+} // namespace
+
+QStringList TForm1::SaveDialogFilters()
+{
+    QStringList filters;
+    for (const SaveType& t : kSaveTypes)
+        filters << QStringLiteral("%1 (*.%2)").arg(QLatin1String(t.caption), QLatin1String(t.extension));
+    return filters;
+}
+
+QString TForm1::WithTypeExtension(const QString& fileName, int filterIndex)
+{
+    if (fileName.isEmpty() || filterIndex < 0 || filterIndex >= static_cast<int>(std::size(kSaveTypes)))
+        return fileName;
+    if (QFileInfo(fileName).fileName().contains(QLatin1Char('.')))
+        return fileName;
+    return fileName + QLatin1Char('.') + QLatin1String(kSaveTypes[filterIndex].extension);
+}
+
+std::optional<QString> TForm1::runSaveDialog()
+{
+    if (m_saveDialog)
+        return m_saveDialog();
+    // No parent: the dialog keeps the desktop's look rather than this window's dark sheet.
+    QFileDialog dialog(nullptr, QStringLiteral("Save"));
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The program asks its own overwrite question.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    const QStringList filters = SaveDialogFilters();
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.at(kInitialSaveFilter));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return WithTypeExtension(dialog.selectedFiles().constFirst(), static_cast<int>(filters.indexOf(dialog.selectedNameFilter())));
+}
+
+void TForm1::CAP_BUTTONClick()
+{
+    if (!FAVProbe)
+        return;
+    BusyScope busy(*this);
+    Dib decoded; // Image5: the holder of the decoded picture
+    FAVProbe->SetOutputBits(32);
+    if (!FAVProbe->PictureToBitmap(decoded)) {
+        showMessage(QStringLiteral("***ReadFrame failed: ") + QString::fromStdString(FAVProbe->LastError()));
+        return;
+    }
+    Dib picture;
+    if (Status converted = pixel::To24Bits(decoded, picture); !converted) {
+        showMessage(QString::fromStdString(converted.error()));
+        return;
+    }
+    decoded.clear();
+    WorkingImage.assign(std::move(picture));
+    // Always scaled, also to the frame's own size, so every capture is filtered alike.
+    const pixel::ResizeFilter filter =
+        pixel::ResizeFilterFromIndex(ComboBox1->currentIndex()).value_or(pixel::kInitialResizeFilter);
+    if (Status scaled = pixel::ResampleToOutput(WorkingImage.picture(), pic_width->value(), pic_height->value(), filter);
+        !scaled) {
+        showMessage(QString::fromStdString(scaled.error()));
+        return;
+    }
+    if (!pump())
+        return;
+    pixel::ApplyEffect(WorkingImage.picture(), Label11->text().toStdString(), Noise);
+
+    const std::optional<QString> chosen = runSaveDialog();
+    if (!pump() || !chosen)
+        return;
+    const QString fileName = *chosen;
+    if (!fileName.isEmpty() && QFileInfo::exists(fileName) && m_windows.sure_Form) {
+        m_windows.sure_Form->AskAboutFile(this, 0, QFileInfo(fileName).fileName(),
+                                          QStringLiteral("\ralready exist,overwrite currently file?"));
+        // Only Ok overwrites: the close box leaves the file alone as Cancel does.
+        if (m_closing || m_windows.ask.AskCancelled || !m_windows.ask.AskResult)
+            return;
+    }
+    if (!fileName.isEmpty()) {
+        if (Status saved = WorkingImage.save(QFile::encodeName(fileName).toStdString()); !saved)
+            showMessage(QString::fromStdString(saved.error()));
+    }
+    pump();
+}
+
+} // namespace fw::ui::main
