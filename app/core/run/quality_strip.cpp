@@ -15,9 +15,9 @@ namespace {
 
 constexpr int kBinBits = 6;
 constexpr int kRefinePasses = 10;
-// The octree only gives the refinement its start (heavy colours are seeded exactly), so a
-// sample of a quarter million pixels serves any strip.
-constexpr std::uint64_t kOctreeSamples = 250'000;
+// The octree start only needs a fair spread: a few million samples give the same palette as
+// every pixel of a long strip (a quarter million cost 0.002 of SSIM on a grainy clip).
+constexpr std::uint64_t kOctreeSamples = 4'000'000;
 // Up to this many distinct colours, every colour is a point of its own. Past it (grain, camera
 // noise) the rare colours are pooled in small cubes, and only colours covering at least
 // 1 / kHeavyShare of all pixels stay exact: the flat areas of screen content, whose colour must
