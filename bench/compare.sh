@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Side-by-side conversion of one clip segment to an animated GIF by `Framewick convert` (Best
 # Quality and Windows 256 Colors) and by FFmpeg's two-stage palette recipes. Prints one Markdown
-# table row per tool: wall time, peak memory, file size, frames, and quality as the mean PSNR and
-# SSIM of every GIF frame against the source frames at the same times and size.
+# table row per tool: wall time, CPU time (user + system, the steadier figure on a shared
+# machine), peak memory, file size, frames, and quality as the mean PSNR and SSIM of every GIF
+# frame against the source frames at the same times and size.
 #
 # usage: bench/compare.sh CLIP START END IPS WIDTH [FRAMEWICK]
 #   START, END  seconds or hh:mm:ss[.mmm]
@@ -41,8 +42,9 @@ measure() { # name, output gif, command...
     local name=$1 out=$2
     shift 2
     /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>"$work/err.txt" || { echo "| $name | failed: $(tail -1 "$work/err.txt") |"; return; }
-    local wall rss size frames psnr ssim
+    local wall cpu rss size frames psnr ssim
     wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; printf "%.2f", s }' "$work/time.txt")
+    cpu=$(awk -F': ' '/User time|System time/ { s += $2 } END { printf "%.2f", s }' "$work/time.txt")
     rss=$(awk -F': ' '/Maximum resident set size/ { printf "%.0f", $2 / 1024 }' "$work/time.txt")
     size=$(( $(stat -c %s "$out") / 1024 ))
     frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$out")
@@ -57,13 +59,13 @@ measure() { # name, output gif, command...
     done
     psnr=$best
     ssim=$(score "$out" "$best_shift" ssim | sed -n 's/.*All:\([0-9.]*\).*/\1/p' | tail -1)
-    echo "| $name | $wall | $rss | $size | $frames | $psnr | $ssim | $best_shift |"
+    echo "| $name | $wall | $cpu | $rss | $size | $frames | $psnr | $ssim | $best_shift |"
 }
 
 echo "Clip $(basename "$clip") ${vw}x${vh} @ $rate fps, $start-$end, $ips images/s, output ${width}x${height}"
 echo
-echo "| tool | wall s | peak MB | size KB | frames | PSNR dB | SSIM | shift |"
-echo "|---|---|---|---|---|---|---|---|"
+echo "| tool | wall s | CPU s | peak MB | size KB | frames | PSNR dB | SSIM | shift |"
+echo "|---|---|---|---|---|---|---|---|---|"
 for variant in "best" "best --no-dither" "win256"; do
     dir="$work/fw_${variant// /}"
     mkdir -p "$dir"

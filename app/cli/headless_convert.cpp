@@ -13,9 +13,12 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <iostream>
 #include <istream>
 #include <map>
 #include <ostream>
+
+#include <unistd.h>
 
 namespace fw::cli {
 
@@ -78,27 +81,69 @@ std::optional<T> pick(const std::map<std::string, T>& choices, const std::string
     return it->second;
 }
 
-class ConsoleExtractionUi final : public run::ExtractionUi {
+// One progress line on standard error. On a terminal it is redrawn in place (carriage return,
+// then the text, then erase to the end of the line) and ended before anything else is printed;
+// otherwise each step is a line of its own, as a log file wants it.
+class ProgressLine {
 public:
-    ConsoleExtractionUi(std::ostream& err, bool quiet) : m_err(err), m_quiet(quiet) {}
-    void setProgressMaximum(std::int64_t maximum) override { m_maximum = maximum; }
-    void setProgressPosition(std::int64_t position) override
+    ProgressLine(std::ostream& err, bool quiet)
+        : m_err(err), m_quiet(quiet), m_inPlace(&err == &std::cerr && isatty(STDERR_FILENO) != 0)
     {
-        if (m_quiet || m_maximum <= 0)
-            return;
-        const std::int64_t percent = std::min<std::int64_t>(100, position * 100 / m_maximum);
-        if (percent / 10 != m_lastTenth) {
-            m_lastTenth = percent / 10;
-            m_err << "Reading frames: " << percent << "%\n";
-        }
     }
-    void pumpEvents() override {}
+    ~ProgressLine() { end(); }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    bool inPlace() const { return m_inPlace; }
+    void show(const std::string& text)
+    {
+        if (m_quiet)
+            return;
+        if (!m_inPlace) {
+            m_err << text << "\n";
+            return;
+        }
+        m_err << "\r" << text << "\x1b[K" << std::flush;
+        m_open = true;
+    }
+    void end()
+    {
+        if (m_open)
+            m_err << "\n" << std::flush;
+        m_open = false;
+    }
 
 private:
     std::ostream& m_err;
     bool m_quiet;
+    bool m_inPlace;
+    bool m_open = false;
+};
+
+class ConsoleExtractionUi final : public run::ExtractionUi {
+public:
+    ConsoleExtractionUi(std::ostream& err, bool quiet) : m_line(err, quiet) {}
+    void setProgressMaximum(std::int64_t maximum) override { m_maximum = maximum; }
+    void setProgressPosition(std::int64_t position) override
+    {
+        if (m_maximum <= 0)
+            return;
+        const std::int64_t percent = std::min<std::int64_t>(100, position * 100 / m_maximum);
+        // Every percent in place; a line per tenth otherwise.
+        const std::int64_t step = m_line.inPlace() ? percent : percent / 10;
+        if (step != m_lastStep) {
+            m_lastStep = step;
+            m_line.show("Reading frames: " + std::to_string(percent) + "%");
+        }
+    }
+    void pumpEvents() override {}
+    // Ends the redrawn line before the caller prints again.
+    void endLine() { m_line.end(); }
+
+private:
+    ProgressLine m_line;
     std::int64_t m_maximum = 0;
-    std::int64_t m_lastTenth = -1;
+    std::int64_t m_lastStep = -1;
 };
 
 // The output window's side of the run, on a terminal: no pauses, no folder to open, overwrite
@@ -106,7 +151,7 @@ private:
 class ConsoleGenerationUi final : public run::GenerationUi {
 public:
     ConsoleGenerationUi(std::istream& in, std::ostream& err, bool quiet, OverwritePolicy policy, std::string delay)
-        : m_in(in), m_err(err), m_quiet(quiet), m_policy(policy), m_delay(std::move(delay))
+        : m_in(in), m_err(err), m_line(err, quiet), m_policy(policy), m_delay(std::move(delay))
     {
     }
     void setGaugeRange(int minimum, int maximum) override
@@ -117,21 +162,34 @@ public:
     }
     void setGaugeValue(int value) override
     {
-        if (m_quiet || m_maximum <= m_minimum)
+        if (m_maximum <= m_minimum)
             return;
-        // A line per tenth of the gauge keeps a long run readable.
-        const int tenth = static_cast<int>((static_cast<long long>(value - m_minimum) * 10) / (m_maximum - m_minimum));
-        if (tenth == m_last)
+        // Every value in place; a line per tenth of the gauge keeps a log readable.
+        const int step = m_line.inPlace()
+            ? value
+            : static_cast<int>((static_cast<long long>(value - m_minimum) * 10) / (m_maximum - m_minimum));
+        if (step == m_last)
             return;
-        m_last = tenth;
-        m_err << "Writing: " << value << " of " << m_maximum << "\n";
+        m_last = step;
+        m_line.show("Writing: " + std::to_string(value) + " of " + std::to_string(m_maximum));
     }
+    // Ends the redrawn line before the caller prints again.
+    void endLine() { m_line.end(); }
     void pumpEvents() override {}
     void pause(int) override {} // the window pauses to repaint; a terminal needs no time
-    void notice(const std::string& message) override { m_err << plainText(message) << "\n"; }
-    void reportError(const std::string& message) override { m_err << plainText(message) << "\n"; }
+    void notice(const std::string& message) override
+    {
+        m_line.end();
+        m_err << plainText(message) << "\n";
+    }
+    void reportError(const std::string& message) override
+    {
+        m_line.end();
+        m_err << plainText(message) << "\n";
+    }
     AskAnswer askOverwrite(const std::string& message, const std::string& fullName) override
     {
+        m_line.end();
         switch (m_policy) {
         case OverwritePolicy::Yes:
             return AskAnswer::YesAll;
@@ -162,7 +220,7 @@ public:
 private:
     std::istream& m_in;
     std::ostream& m_err;
-    bool m_quiet;
+    ProgressLine m_line;
     OverwritePolicy m_policy;
     std::string m_delay;
     int m_minimum = 0, m_maximum = 0, m_last = -1;
@@ -504,6 +562,7 @@ int RunConvertCommand(int argc, const char* const* argv, std::istream& in, std::
     run::ExtractionRun extraction(source, store, extractionUi);
     const run::ExtractionOutcome extracted =
         extraction.Run({segmentStart, segmentEnd, clip->VideoFps, o.ips});
+    extractionUi.endLine();
     if (extracted.empty()) {
         err << "The segment " << video::FormatClock(segmentStart, true) << " - " << video::FormatClock(segmentEnd, true)
             << " keeps no frame: the video gave no picture there.\n";
@@ -537,6 +596,7 @@ int RunConvertCommand(int argc, const char* const* argv, std::istream& in, std::
     ConsoleGenerationUi ui(in, err, o.quiet, policy, o.delay);
     run::GenerationRun run(source, store, image, noise, ui);
     const run::GenerationOutcome outcome = run.GenerateOutput(g);
+    ui.endLine();
     for (const std::string& file : outcome.written)
         out << file << "\n";
     out.flush();

@@ -2,6 +2,7 @@
 // descriptor, own table and LZW data, then the trailer.
 #include "core/base/arith.h"
 #include "core/base/byte_sink.h"
+#include "core/base/parallel.h"
 #include "core/gif/gif_block_writer.h"
 #include "core/gif/gif_image.h"
 
@@ -22,9 +23,11 @@ private:
     void writeHeader();
     void writeLogicalScreenDescriptor();
     void writeColorTable(const TGIFColorMap& table);
-    bool writeFrame(const TGIFSubImage& frame);
+    bool writeFrame(const TGIFSubImage& frame, const std::vector<std::uint8_t>& data);
     void writeImageDescriptor(const TGIFSubImage& frame);
-    bool writeImageData(const TGIFSubImage& frame);
+    int codeSizeOf(const TGIFSubImage& frame) const;
+    bool pixelsFitTable(const TGIFSubImage& frame) const;
+    std::vector<std::uint8_t> compress(const TGIFSubImage& frame) const;
     void fitScreen(const TGIFSubImage& frame);
     void progress(ProgressStage stage, int percent)
     {
@@ -35,7 +38,6 @@ private:
     TGIFImage& m_image;
     ByteSink& m_sink;
     int m_largestBits = 0;
-    TLZWEncoder m_encoder;
 };
 
 Status GifFileWriter::Write()
@@ -52,11 +54,25 @@ Status GifFileWriter::Write()
     if (!m_image.GlobalColorMap().Empty())
         writeColorTable(m_image.GlobalColorMap());
     const int count = m_image.FrameCount();
-    for (int i = 0; i < count && m_sink.ok(); ++i) {
-        if (!writeFrame(m_image.Frame(i)))
-            break;
-        progress(ProgressStage::Running,
-            static_cast<int>(roundHalfEven(static_cast<long double>(i + 1) * 100 / count)));
+    // Frames are compressed a batch at a time on every core, then written in order, so the
+    // progress keeps moving and the bytes are those of one encoder running frame after frame.
+    const int batch = std::max(1, 2 * WorkerThreads());
+    std::vector<std::vector<std::uint8_t>> data;
+    bool stopped = false;
+    for (int first = 0; first < count && !stopped && m_sink.ok(); first += batch) {
+        const int last = std::min(count, first + batch);
+        data.assign(static_cast<std::size_t>(last - first), {});
+        ParallelFor(data.size(), [&](std::size_t k) {
+            data[k] = compress(m_image.Frame(first + static_cast<int>(k)));
+        });
+        for (int i = first; i < last; ++i) {
+            if (!m_sink.ok() || !writeFrame(m_image.Frame(i), data[static_cast<std::size_t>(i - first)])) {
+                stopped = true;
+                break;
+            }
+            progress(ProgressStage::Running,
+                static_cast<int>(roundHalfEven(static_cast<long double>(i + 1) * 100 / count)));
+        }
     }
     m_sink.put8(0x3B); // trailer
     if (m_sink.ok())
@@ -123,7 +139,7 @@ void GifFileWriter::writeColorTable(const TGIFColorMap& table)
     m_sink.write(bytes.data(), bytes.size());
 }
 
-bool GifFileWriter::writeFrame(const TGIFSubImage& frame)
+bool GifFileWriter::writeFrame(const TGIFSubImage& frame, const std::vector<std::uint8_t>& data)
 {
     const int tableCount = frame.ColorMap().Empty() ? m_image.GlobalColorMap().Count() : frame.ColorMap().Count();
     for (const auto& extension : frame.Extensions()) {
@@ -142,7 +158,13 @@ bool GifFileWriter::writeFrame(const TGIFSubImage& frame)
     writeImageDescriptor(frame);
     if (!frame.ColorMap().Empty())
         writeColorTable(frame.ColorMap());
-    return writeImageData(frame);
+    if (data.empty()) { // compress() refused the pixels
+        m_sink.fail("Color not in color table");
+        return false;
+    }
+    m_sink.put8(static_cast<std::uint8_t>(codeSizeOf(frame)));
+    m_sink.write(data.data(), data.size());
+    return true;
 }
 
 void GifFileWriter::writeImageDescriptor(const TGIFSubImage& frame)
@@ -162,23 +184,35 @@ void GifFileWriter::writeImageDescriptor(const TGIFSubImage& frame)
     m_sink.put8(packed); // never interlaced
 }
 
-bool GifFileWriter::writeImageData(const TGIFSubImage& frame)
+int GifFileWriter::codeSizeOf(const TGIFSubImage& frame) const
 {
     const bool ownTable = !frame.ColorMap().Empty();
-    const int codeSize = std::max(ownTable ? frame.ColorMap().Bits() : m_largestBits, 2);
-    const int limit = ownTable ? frame.ColorMap().Count() : (1 << codeSize);
+    return std::max(ownTable ? frame.ColorMap().Bits() : m_largestBits, 2);
+}
+
+bool GifFileWriter::pixelsFitTable(const TGIFSubImage& frame) const
+{
+    const int limit = frame.ColorMap().Empty() ? (1 << codeSizeOf(frame)) : frame.ColorMap().Count();
     for (int y = 0; y < frame.Height(); ++y) {
         const std::uint8_t* row = frame.Row(y);
-        if (*std::max_element(row, row + frame.Width()) >= limit) {
-            m_sink.fail("Color not in color table");
+        if (*std::max_element(row, row + frame.Width()) >= limit)
             return false;
-        }
     }
-    m_sink.put8(static_cast<std::uint8_t>(codeSize));
-    TGIFWriter blocks(m_sink);
-    m_encoder.Compress(frame.Pixels(), codeSize, blocks);
-    blocks.Finish();
     return true;
+}
+
+// The frame's data sub-blocks and terminator; nothing for a frame that is empty or that the
+// writer will refuse.
+std::vector<std::uint8_t> GifFileWriter::compress(const TGIFSubImage& frame) const
+{
+    if (frame.Empty() || !pixelsFitTable(frame))
+        return {};
+    MemorySink bytes;
+    TGIFWriter blocks(bytes);
+    TLZWEncoder encoder;
+    encoder.Compress(frame.Pixels(), codeSizeOf(frame), blocks);
+    blocks.Finish();
+    return bytes.take();
 }
 
 } // namespace

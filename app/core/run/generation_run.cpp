@@ -513,10 +513,7 @@ Status GenerationRun::finishGif(State& st)
         m_ui.setGaugeRange(0, frames - 1);
         m_ui.setGaugeValue(0);
         m_ui.pumpEvents();
-        // The strip is reduced as one picture without dithering: the dither choice belongs to
-        // the per-frame reduction. Measured on real clips, error diffusion here also costs PSNR
-        // and SSIM and doubles the file, since its noise differs from frame to frame.
-        if (Status reduced = st.strip.Reduce(false); !reduced)
+        if (Status reduced = st.strip.Reduce(st.s.ditherColor); !reduced)
             return reduced;
         for (int i = 0; i < frames; ++i) {
             m_ui.setGaugeValue(i);

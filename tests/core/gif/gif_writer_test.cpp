@@ -1,4 +1,5 @@
 #include "core/base/byte_sink.h"
+#include "core/base/parallel.h"
 #include "core/gif/gif_image.h"
 #include "core/gif/gif_timing.h"
 
@@ -17,6 +18,8 @@ namespace {
 
 using testing::AddTiming;
 using testing::IndexedDib;
+using testing::Lcg;
+using testing::SpreadPalette;
 using testing::SaveToMemory;
 
 const std::vector<PaletteEntry> kThree{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
@@ -230,6 +233,48 @@ TEST(GifWriter, ProgressRunsFromStartToEnd)
     const std::vector<std::pair<S, int>> expected{
         {S::Starting, 0}, {S::Running, 33}, {S::Running, 67}, {S::Running, 100}, {S::Ending, 100}};
     EXPECT_EQ(progress.calls, expected);
+}
+
+// Frames are compressed on every core at save time; the file must be the one a single encoder
+// writes, with the progress still reported frame by frame in order, and an index outside the
+// table still stopping the save at that frame.
+TEST(GifWriter, OneThreadAndManyWriteTheSameFile)
+{
+    auto build = [](bool badLastFrame) {
+        TGIFImage image;
+        Lcg noise(7);
+        const std::vector<PaletteEntry> palette = SpreadPalette(200, 3);
+        for (int i = 0; i < 11; ++i) {
+            const int width = 40 + i * 13, height = 30 + i * 7; // frames of different sizes and content
+            const int index = image.AppendFrame(IndexedDib(width, height, palette, [&](int x, int y) {
+                if (badLastFrame && i == 10 && x == 5 && y == 5)
+                    return 250; // beyond the frame's 200 colours
+                return (x / 3 + y / 5 + noise.below(4)) % 200;
+            })).value();
+            AddTiming(image.Frame(index), i == 0 ? 0 : -1, 10);
+        }
+        return image;
+    };
+    for (bool bad : {false, true}) {
+        std::vector<std::vector<std::uint8_t>> files;
+        std::vector<std::vector<std::pair<ProgressStage, int>>> calls;
+        for (int threads : {1, 3, 8}) {
+            SetWorkerThreads(threads);
+            TGIFImage image = build(bad);
+            RecordingProgress progress;
+            image.SetProgressHandler(&progress);
+            MemorySink sink;
+            const Status saved = image.SaveToStream(sink);
+            EXPECT_EQ(saved.ok(), !bad);
+            files.push_back(sink.take());
+            calls.push_back(progress.calls);
+        }
+        SetWorkerThreads(0);
+        EXPECT_EQ(files[0], files[1]);
+        EXPECT_EQ(files[0], files[2]);
+        EXPECT_EQ(calls[0], calls[1]);
+        EXPECT_EQ(calls[0], calls[2]);
+    }
 }
 
 class GifWriterFile : public ::testing::Test {

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+// Work split over the cores inside one step of a run. Callers give each index its own output,
+// so the result never depends on how many threads ran or in which order they finished.
+namespace fw {
+
+// Threads that ParallelFor may use; 0 (the default) means one per core.
+void SetWorkerThreads(int count);
+int WorkerThreads();
+
+// Calls work(i) for every i in [0, count) and returns when all calls are done. The first
+// exception thrown by a call is rethrown here after the other threads have stopped.
+void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& work);
+
+} // namespace fw
