@@ -243,6 +243,8 @@ Status writeVideo(const std::filesystem::path& file, const VideoSpec& plan)
         enc->keyint_min = plan.gop; // no extra key frames at scene changes
     if (plan.container == Container::MpegPs) // the rate a DVD allows: room for any picture of ours
         av_opt_set_int(o.format->priv_data, "muxrate", 10080000, 0);
+    if (plan.container == Container::Mp4 && plan.indexFirst)
+        av_opt_set(o.format->priv_data, "movflags", "faststart", 0);
     if (plan.codec == Codec::H264) {
         std::string params = "keyint=" + std::to_string(plan.gop) + ":min-keyint=" + std::to_string(plan.gop)
             + ":scenecut=0:bframes=" + std::to_string(plan.bFrames);
@@ -358,6 +360,29 @@ Status writeSoundOnly(const std::filesystem::path& file, double seconds)
         return s;
     rc = av_write_trailer(o.format.get());
     return rc < 0 ? failed("writing the trailer", rc) : Status{};
+}
+
+std::vector<NamedPlan> hardSeekPlans()
+{
+    auto plan = [](Codec codec, Container container, int gop, KeyFrames keys = KeyFrames::Closed) {
+        VideoSpec p;
+        p.frames = 375;
+        p.codec = codec;
+        p.container = container;
+        p.gop = gop;
+        p.bFrames = gop > 1 ? (codec == Codec::H264 ? 3 : 2) : 0;
+        p.keyFrames = keys;
+        return p;
+    };
+    return {
+        {"intra.mkv", plan(Codec::Ffv1, Container::Mkv, 1)},
+        {"mpeg1.mpg", plan(Codec::Mpeg1, Container::MpegPs, 15)},
+        {"mpeg2.mpg", plan(Codec::Mpeg2, Container::MpegPs, 15)},
+        {"open-gop.mp4", plan(Codec::H264, Container::Mp4, 126, KeyFrames::OpenGop)},
+        {"open-gop.mkv", plan(Codec::H264, Container::Mkv, 126, KeyFrames::OpenGop)},
+        {"recovery.mp4", plan(Codec::H264, Container::Mp4, 124, KeyFrames::IntraRefresh)},
+        {"recovery.mkv", plan(Codec::H264, Container::Mkv, 124, KeyFrames::IntraRefresh)},
+    };
 }
 
 namespace {

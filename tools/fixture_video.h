@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // Small test videos made on demand. Every frame carries its own number as a row of large
 // black and white blocks at the top, over a coloured background, so that a test can tell which
@@ -50,11 +51,23 @@ struct VideoSpec {
     int gop = 12;    // key frame interval
     int bFrames = 0; // MPEG-1, MPEG-2, MPEG-4 and H.264
     KeyFrames keyFrames = KeyFrames::Closed; // H.264 only
+    bool indexFirst = false; // MP4: the index before the pictures, so that a cut copy still opens
 };
 
 // Writes the video; the plan's codec must fit the container (raw streams take MPEG-4, H.264 and
 // MJPEG). Frames are numbered from 0.
 Status writeVideo(const std::filesystem::path& file, const VideoSpec& plan);
+
+// Clips of 15 s at 25 frames per second, 160 x 120, on which a plain seek to 5 s or 10 s does
+// not reach its target cleanly: the program stream lands after the target; the open GOP's key
+// frames at 5.04 s and 10.08 s are found for 5 s and 10 s by their decoding times (MP4) and their
+// leading pictures cannot be decoded; the recovery points at 4.96 s and 9.92 s are clean only
+// some frames later. The first plan is the all-intra copy they are compared with.
+struct NamedPlan {
+    const char* name; // file name, with the container's extension
+    VideoSpec plan;
+};
+std::vector<NamedPlan> hardSeekPlans();
 
 // A copy of `source` cut to its first `fraction` of bytes: a recording cut off, a partial
 // download.

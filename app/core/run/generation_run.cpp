@@ -199,6 +199,7 @@ struct GenerationRun::State {
 
     Dib WallImage;
     int WallX = 0, WallY = 0, WallRow = 1, WallColumn = 1;
+    bool wallPending = false; // cells drawn since the wall was last written
 
     std::string missingReason; // the first kept frame the decoder did not give again, and why
 
@@ -384,6 +385,13 @@ GenerationOutcome GenerationRun::GenerateOutput(const GenerationSettings& settin
         for (; stripIndex < listCount && st.FramesDone < st.FramesToWrite; ++stripIndex)
             if (m_store.FrameList[stripIndex].Kept)
                 noteMissing(st, stripIndex, why);
+        // The wall holds the frames that came: it is written as the last frame would have.
+        if (st.wallPending && st.out.framesMissing > 0) {
+            m_image.assign(st.WallImage);
+            st.wallPending = false;
+            if (const Status written = writeFrame(st); !written)
+                st.fail(written.error());
+        }
     }
 
     if (st.out.cancelled) {
@@ -459,6 +467,7 @@ GenerationRun::Step GenerationRun::processFrame(State& st, int n)
         if (st.WallRow > s.rowInfo)
             return Step::Stop;
         drawAt(st.WallImage, m_image.picture(), st.WallX, st.WallY);
+        st.wallPending = true;
         st.WallX += s.picWidth + s.spaceInfo;
         if (++st.WallColumn > s.colInfo) {
             st.WallColumn = 1;
@@ -469,6 +478,7 @@ GenerationRun::Step GenerationRun::processFrame(State& st, int n)
         if (!(st.WallRow > s.rowInfo || st.FramesDone >= st.FramesToWrite))
             return Step::Next;
         m_image.assign(st.WallImage);
+        st.wallPending = false;
     }
 
     const Status written = writeFrame(st);

@@ -63,11 +63,17 @@ bool TForm1::SeekToTime(std::int64_t target)
     });
     if (!reached || m_closing || !FAVProbe)
         return false;
-    if (reader.DecodeNext())
+    // A first picture at the very start (or without a time) is shown as it comes; otherwise the
+    // frame drawn is the one after the first that reaches the target.
+    bool atOnce = false;
+    if (reader.DecodeNext()) {
         FrameClock += FrameSpan;
-    // The frame drawn is the one after the first that reaches the target.
+        const std::int64_t time = FAVProbe->PictureTime();
+        atOnce = reader.droppedBeforeTarget() == 0 && (time == video::kNoPictureTime || time <= 0);
+    }
     ShowNextFrame();
-    FrameClock += FrameSpan;
+    if (!atOnce)
+        FrameClock += FrameSpan;
     return true;
 }
 
