@@ -55,11 +55,11 @@ int RunInfoCommand(int argc, const char* const* argv, std::ostream& out, std::os
             break;
         }
     }
+    video::ShowLibraryLog(verbose);
     if (video.empty()) {
         err << "usage: Framewick info [--verbose] VIDEO\n";
         return 2;
     }
-    video::ShowLibraryLog(verbose);
     std::string lines, error;
     if (!InfoLines(video, lines, error)) {
         err << error << "\n";
