@@ -1,6 +1,9 @@
 #pragma once
 
+#include "fixture_video.h"
+
 #include <cctype>
+#include <ostream>
 #include <string>
 
 namespace fw::enginetest {
@@ -15,3 +18,13 @@ inline std::string TestNameOf(std::string fileName)
 }
 
 } // namespace fw::enginetest
+
+namespace fw::fixtures {
+
+// Test names and CTest entries show the clip's file name, not the plan's bytes.
+inline void PrintTo(const NamedPlan& plan, std::ostream* os)
+{
+    *os << plan.name;
+}
+
+} // namespace fw::fixtures

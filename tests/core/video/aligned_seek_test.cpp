@@ -23,6 +23,11 @@ struct ScriptedCase {
     bool severalSeeks;
 };
 
+void PrintTo(const ScriptedCase& c, std::ostream* os)
+{
+    *os << c.why;
+}
+
 class AlignedSeekScripted : public testing::TestWithParam<ScriptedCase> {};
 
 // 20 s at 25 fps, a key frame every 2 s.
