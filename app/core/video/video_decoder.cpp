@@ -430,8 +430,10 @@ bool VideoDecoder::DecodeNext()
         if (rc < 0) {
             const bool atEnd = rc == AVERROR_EOF || (d->format->pb && avio_feof(d->format->pb));
             if (!atEnd && ++readErrors <= kMaxReadErrors) {
-                // A damaged stretch of the container: the demuxer finds the next packet.
-                d->refusedSincePicture = true;
+                // A damaged stretch of the container: the demuxer finds the next packet. "Not
+                // yet" is no damage.
+                if (rc != AVERROR(EAGAIN))
+                    d->refusedSincePicture = true;
                 continue;
             }
             if (!atEnd)
