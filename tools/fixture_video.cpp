@@ -11,8 +11,13 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <vector>
 #include <memory>
 #include <numbers>
 #include <system_error>
@@ -40,6 +45,7 @@ const char* muxerName(Container c, Codec codec)
     case Container::Avi: return "avi";
     case Container::Mkv: return "matroska";
     case Container::Mp4: return "mp4";
+    case Container::MpegPs: return codec == Codec::Mpeg1 ? "mpeg" : codec == Codec::Mpeg2 ? "vob" : nullptr;
     case Container::RawStream:
         switch (codec) {
         case Codec::H264: return "h264";
@@ -59,9 +65,13 @@ const char* encoderName(Codec c)
     case Codec::Mpeg4: return "mpeg4";
     case Codec::H264: return "libx264";
     case Codec::Mjpeg: return "mjpeg";
+    case Codec::Mpeg1: return "mpeg1video";
+    case Codec::Mpeg2: return "mpeg2video";
     }
     return nullptr;
 }
+
+bool isMpegVideo(Codec c) { return c == Codec::Mpeg1 || c == Codec::Mpeg2 || c == Codec::Mpeg4; }
 
 AVPixelFormat encoderFormat(Codec c)
 {
@@ -226,21 +236,29 @@ Status writeVideo(const std::filesystem::path& file, const VideoSpec& plan)
     enc->gop_size = plan.gop;
     enc->max_b_frames = plan.bFrames;
     enc->thread_count = 1;
-    if (plan.codec == Codec::Mpeg4 || plan.codec == Codec::Mjpeg) {
+    if (isMpegVideo(plan.codec) || plan.codec == Codec::Mjpeg) {
         // Good fixed quality keeps the number blocks readable.
         enc->flags |= AV_CODEC_FLAG_QSCALE;
         enc->global_quality = FF_QP2LAMBDA * 3;
     }
-    if (plan.codec == Codec::Mpeg4)
+    if (isMpegVideo(plan.codec))
         enc->keyint_min = plan.gop; // no extra key frames at scene changes
+    if (plan.container == Container::MpegPs) // the rate a DVD allows: room for any picture of ours
+        av_opt_set_int(o.format->priv_data, "muxrate", 10080000, 0);
+    if (plan.container == Container::Mp4 && plan.indexFirst)
+        av_opt_set(o.format->priv_data, "movflags", "faststart", 0);
     if (plan.codec == Codec::H264) {
-        const std::string params = "keyint=" + std::to_string(plan.gop) + ":min-keyint=" + std::to_string(plan.gop)
+        std::string params = "keyint=" + std::to_string(plan.gop) + ":min-keyint=" + std::to_string(plan.gop)
             + ":scenecut=0:bframes=" + std::to_string(plan.bFrames);
+        if (plan.keyFrames == KeyFrames::OpenGop)
+            params += ":open-gop=1";
+        else if (plan.keyFrames == KeyFrames::IntraRefresh)
+            params += ":intra-refresh=1";
         av_opt_set(enc->priv_data, "preset", "veryfast", 0);
         av_opt_set(enc->priv_data, "crf", "20", 0);
         av_opt_set(enc->priv_data, "x264-params", params.c_str(), 0);
     }
-    if (plan.codec == Codec::Mpeg4)
+    if (isMpegVideo(plan.codec))
         av_opt_set_int(enc, "sc_threshold", 1000000000, AV_OPT_SEARCH_CHILDREN);
     int rc = avcodec_open2(enc, enc->codec, nullptr);
     if (rc < 0)
@@ -344,6 +362,75 @@ Status writeSoundOnly(const std::filesystem::path& file, double seconds)
         return s;
     rc = av_write_trailer(o.format.get());
     return rc < 0 ? failed("writing the trailer", rc) : Status{};
+}
+
+std::vector<NamedPlan> hardSeekPlans()
+{
+    auto plan = [](Codec codec, Container container, int gop, KeyFrames keys = KeyFrames::Closed) {
+        VideoSpec p;
+        p.frames = 375;
+        p.codec = codec;
+        p.container = container;
+        p.gop = gop;
+        p.bFrames = gop > 1 ? (codec == Codec::H264 ? 3 : 2) : 0;
+        p.keyFrames = keys;
+        return p;
+    };
+    return {
+        {"intra.mkv", plan(Codec::Ffv1, Container::Mkv, 1)},
+        {"mpeg1.mpg", plan(Codec::Mpeg1, Container::MpegPs, 15)},
+        {"mpeg2.mpg", plan(Codec::Mpeg2, Container::MpegPs, 15)},
+        {"open-gop.mp4", plan(Codec::H264, Container::Mp4, 126, KeyFrames::OpenGop)},
+        {"open-gop.mkv", plan(Codec::H264, Container::Mkv, 126, KeyFrames::OpenGop)},
+        {"recovery.mp4", plan(Codec::H264, Container::Mp4, 124, KeyFrames::IntraRefresh)},
+        {"recovery.mkv", plan(Codec::H264, Container::Mkv, 124, KeyFrames::IntraRefresh)},
+    };
+}
+
+namespace {
+
+Result<std::vector<char>> readBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return Result<std::vector<char>>::failure("cannot read " + file.string());
+    return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+Status writeBytes(const std::filesystem::path& file, const char* data, std::size_t size)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(data, static_cast<std::streamsize>(size));
+    return out ? Status{} : Status::failure("cannot write " + file.string());
+}
+
+} // namespace
+
+Status writeCutCopy(const std::filesystem::path& source, const std::filesystem::path& target, double fraction)
+{
+    const auto bytes = readBytes(source);
+    if (!bytes)
+        return Status::failure(bytes.error());
+    const auto keep = static_cast<std::size_t>(static_cast<double>(bytes->size()) * std::clamp(fraction, 0.0, 1.0));
+    return writeBytes(target, bytes->data(), keep);
+}
+
+Status writeFlippedCopy(const std::filesystem::path& source, const std::filesystem::path& target, int bits,
+                        unsigned seed, std::size_t spare)
+{
+    auto bytes = readBytes(source);
+    if (!bytes)
+        return Status::failure(bytes.error());
+    std::vector<char>& data = *bytes;
+    if (data.size() <= spare)
+        return Status::failure("nothing to flip in " + source.string());
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<std::size_t> place(spare * 8, data.size() * 8 - 1);
+    for (int i = 0; i < bits; ++i) {
+        const std::size_t bit = place(random);
+        data[bit / 8] = static_cast<char>(data[bit / 8] ^ (1 << (bit % 8)));
+    }
+    return writeBytes(target, data.data(), data.size());
 }
 
 TempDir::TempDir()

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // Small test videos made on demand. Every frame carries its own number as a row of large
 // black and white blocks at the top, over a coloured background, so that a test can tell which
@@ -17,6 +18,8 @@ enum class Codec {
     Mpeg4,
     H264,     // libx264
     Mjpeg,
+    Mpeg1,    // MPEG-1 video
+    Mpeg2,    // MPEG-2 video
 };
 
 enum class Container {
@@ -24,6 +27,17 @@ enum class Container {
     Mkv,
     Mp4,
     RawStream, // elementary stream without a container: no duration, no index
+    MpegPs,    // MPEG program stream (MPEG-1 or MPEG-2 video): no index, seeks by searching time
+               // stamps, and the stream starts at the multiplexer's delay, not at 0
+};
+
+// How H.264 key frames are made. The open kinds are flagged as key frames in the container but
+// are no clean entry points: decoding must start earlier to show the pictures after them.
+enum class KeyFrames {
+    Closed,       // IDR pictures
+    OpenGop,      // I pictures whose leading B pictures refer to the GOP before
+    IntraRefresh, // no I pictures at all: a column of intra blocks sweeps the picture; the
+                  // flagged frames are recovery points, clean only some frames later
 };
 
 struct VideoSpec {
@@ -35,12 +49,34 @@ struct VideoSpec {
     Codec codec = Codec::Ffv1;
     Container container = Container::Mkv;
     int gop = 12;    // key frame interval
-    int bFrames = 0; // MPEG-4 and H.264 only
+    int bFrames = 0; // MPEG-1, MPEG-2, MPEG-4 and H.264
+    KeyFrames keyFrames = KeyFrames::Closed; // H.264 only
+    bool indexFirst = false; // MP4: the index before the pictures, so that a cut copy still opens
 };
 
 // Writes the video; the plan's codec must fit the container (raw streams take MPEG-4, H.264 and
 // MJPEG). Frames are numbered from 0.
 Status writeVideo(const std::filesystem::path& file, const VideoSpec& plan);
+
+// Clips of 15 s at 25 frames per second, 160 x 120, on which a plain seek to 5 s or 10 s does
+// not reach its target cleanly: the program stream lands after the target; the open GOP's key
+// frames at 5.04 s and 10.08 s are found for 5 s and 10 s by their decoding times (MP4) and their
+// leading pictures cannot be decoded; the recovery points at 4.96 s and 9.92 s are clean only
+// some frames later. The first plan is the all-intra copy they are compared with.
+struct NamedPlan {
+    const char* name; // file name, with the container's extension
+    VideoSpec plan;
+};
+std::vector<NamedPlan> hardSeekPlans();
+
+// A copy of `source` cut to its first `fraction` of bytes: a recording cut off, a partial
+// download.
+Status writeCutCopy(const std::filesystem::path& source, const std::filesystem::path& target, double fraction);
+
+// A copy of `source` with `bits` bits flipped at places chosen by `seed`, none in the first
+// `spare` bytes (where the container's header usually is).
+Status writeFlippedCopy(const std::filesystem::path& source, const std::filesystem::path& target, int bits,
+                        unsigned seed, std::size_t spare = 0);
 
 // A sound-only file: a 440 Hz sine, 16-bit PCM in WAV, or AAC in Matroska when the name ends
 // in ".mka".

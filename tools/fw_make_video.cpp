@@ -10,9 +10,11 @@ namespace {
 void usage()
 {
     std::fputs("usage: fw_make_video OUTPUT [--size WxH] [--rate NUM/DEN] [--frames N]\n"
-               "                     [--codec ffv1|raw|mpeg4|h264|mjpeg] [--gop N] [--bframes N]\n"
-               "                     [--container avi|mkv|mp4|raw]\n"
-               "       fw_make_video OUTPUT --sound SECONDS   (.wav: PCM, .mka: AAC)\n",
+               "                     [--codec ffv1|raw|mpeg4|h264|mjpeg|mpeg1|mpeg2] [--gop N] [--bframes N]\n"
+               "                     [--keyframes closed|open-gop|intra-refresh] [--container avi|mkv|mp4|raw|ps]\n"
+               "       fw_make_video OUTPUT --sound SECONDS   (.wav: PCM, .mka: AAC)\n"
+               "       fw_make_video OUTPUT --cut-from VIDEO --fraction F\n"
+               "       fw_make_video OUTPUT --flip-from VIDEO --bits N [--seed S]\n",
                stderr);
 }
 
@@ -24,6 +26,8 @@ bool parseCodec(const std::string& s, fw::fixtures::Codec& c)
     else if (s == "mpeg4") c = Codec::Mpeg4;
     else if (s == "h264") c = Codec::H264;
     else if (s == "mjpeg") c = Codec::Mjpeg;
+    else if (s == "mpeg1") c = Codec::Mpeg1;
+    else if (s == "mpeg2") c = Codec::Mpeg2;
     else return false;
     return true;
 }
@@ -35,6 +39,17 @@ bool parseContainer(const std::string& s, fw::fixtures::Container& c)
     else if (s == "mkv") c = Container::Mkv;
     else if (s == "mp4") c = Container::Mp4;
     else if (s == "raw") c = Container::RawStream;
+    else if (s == "ps") c = Container::MpegPs;
+    else return false;
+    return true;
+}
+
+bool parseKeyFrames(const std::string& s, fw::fixtures::KeyFrames& k)
+{
+    using fw::fixtures::KeyFrames;
+    if (s == "closed") k = KeyFrames::Closed;
+    else if (s == "open-gop") k = KeyFrames::OpenGop;
+    else if (s == "intra-refresh") k = KeyFrames::IntraRefresh;
     else return false;
     return true;
 }
@@ -50,6 +65,10 @@ int main(int argc, char* argv[])
     const std::string output = argv[1];
     fw::fixtures::VideoSpec plan;
     double soundSeconds = -1;
+    std::string cutFrom, flipFrom;
+    double fraction = -1;
+    int bits = 0;
+    unsigned seed = 1;
     for (int i = 2; i < argc; ++i) {
         const std::string opt = argv[i];
         if (i + 1 >= argc) {
@@ -65,7 +84,13 @@ int main(int argc, char* argv[])
         else if (opt == "--bframes") ok = std::sscanf(v, "%d", &plan.bFrames) == 1;
         else if (opt == "--codec") ok = parseCodec(v, plan.codec);
         else if (opt == "--container") ok = parseContainer(v, plan.container);
+        else if (opt == "--keyframes") ok = parseKeyFrames(v, plan.keyFrames);
         else if (opt == "--sound") ok = std::sscanf(v, "%lf", &soundSeconds) == 1 && soundSeconds >= 0;
+        else if (opt == "--cut-from") cutFrom = v;
+        else if (opt == "--fraction") ok = std::sscanf(v, "%lf", &fraction) == 1 && fraction >= 0 && fraction <= 1;
+        else if (opt == "--flip-from") flipFrom = v;
+        else if (opt == "--bits") ok = std::sscanf(v, "%d", &bits) == 1 && bits > 0;
+        else if (opt == "--seed") ok = std::sscanf(v, "%u", &seed) == 1;
         else ok = false;
         if (!ok) {
             std::fprintf(stderr, "bad option %s %s\n", opt.c_str(), v);
@@ -73,8 +98,14 @@ int main(int argc, char* argv[])
             return 2;
         }
     }
-    const fw::Status s = soundSeconds >= 0 ? fw::fixtures::writeSoundOnly(output, soundSeconds)
-                                           : fw::fixtures::writeVideo(output, plan);
+    if ((!cutFrom.empty() && fraction < 0) || (!flipFrom.empty() && bits <= 0)) {
+        usage();
+        return 2;
+    }
+    const fw::Status s = !cutFrom.empty()    ? fw::fixtures::writeCutCopy(cutFrom, output, fraction)
+        : !flipFrom.empty()                  ? fw::fixtures::writeFlippedCopy(flipFrom, output, bits, seed)
+        : soundSeconds >= 0                  ? fw::fixtures::writeSoundOnly(output, soundSeconds)
+                                             : fw::fixtures::writeVideo(output, plan);
     if (!s) {
         std::fprintf(stderr, "%s\n", s.error().c_str());
         return 1;

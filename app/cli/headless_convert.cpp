@@ -261,6 +261,7 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--out-dir", "DIR", "To Folder (Edit1)", "destination folder, created one level deep (default the video's folder)"},
     {"--overwrite", "ask|yes|no", "overwrite question", "ask needs a terminal (default ask on a terminal, else no)"},
     {"--quiet", "", "", "no progress on stderr"},
+    {"--verbose", "", "", "FFmpeg's own log and the cost of each seek on stderr"},
     {"--help", "", "", "this text"},
 };
 
@@ -367,6 +368,7 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
         if (a == "--no-dither") { g.ditherColor = false; continue; }
         if (a == "--tga-rle") { g.still.tgaCompression = true; continue; }
         if (a == "--quiet") { o.quiet = true; continue; }
+        if (a == "--verbose") { o.verbose = true; continue; }
         if (a.rfind("--", 0) != 0) {
             if (!o.video.empty())
                 return bad("unexpected argument: " + a);
@@ -531,6 +533,7 @@ int RunConvertCommand(int argc, const char* const* argv, std::istream& in, std::
     }
 
     // Load the video as the main window does.
+    video::ShowLibraryLog(o.verbose);
     video::VideoDecoder decoder;
     if (!decoder.LibrariesReady() && !decoder.BindLibraries(std::string())) {
         err << kLaunchError << "\n";
@@ -563,6 +566,10 @@ int RunConvertCommand(int argc, const char* const* argv, std::istream& in, std::
     const run::ExtractionOutcome extracted =
         extraction.Run({segmentStart, segmentEnd, clip->VideoFps, o.ips});
     extractionUi.endLine();
+    if (o.verbose)
+        err << "Seek to " << video::FormatClock(extracted.pacing.SeekStart, true) << ": " << extracted.seekCost.seeks
+            << (extracted.seekCost.seeks == 1 ? " seek" : " seeks") << (extracted.seekCost.rewound ? " (the last from the start)" : "")
+            << ", " << extracted.seekCost.decoded << " pictures decoded before the first one taken\n";
     if (extracted.empty()) {
         err << "The segment " << video::FormatClock(segmentStart, true) << " - " << video::FormatClock(segmentEnd, true)
             << " keeps no frame: the video gave no picture there.\n";

@@ -27,6 +27,7 @@ struct ConvertOptions {
     std::optional<std::string> outDir;
     std::optional<OverwritePolicy> overwrite;
     bool quiet = false;
+    bool verbose = false; // FFmpeg's own log and the cost of the seeks on stderr
     bool help = false;
 };
 

@@ -42,12 +42,26 @@ bool InfoLines(const std::string& path, std::string& lines, std::string& error)
 
 int RunInfoCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {
-    if (argc != 3 || std::string(argv[2]).empty()) {
-        err << "usage: Framewick info VIDEO\n";
+    std::string video;
+    bool verbose = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--verbose" && !verbose) {
+            verbose = true;
+        } else if (video.empty() && !a.empty() && a != "--verbose") {
+            video = a;
+        } else {
+            video.clear();
+            break;
+        }
+    }
+    video::ShowLibraryLog(verbose);
+    if (video.empty()) {
+        err << "usage: Framewick info [--verbose] VIDEO\n";
         return 2;
     }
     std::string lines, error;
-    if (!InfoLines(argv[2], lines, error)) {
+    if (!InfoLines(video, lines, error)) {
         err << error << "\n";
         return 1;
     }

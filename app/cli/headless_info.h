@@ -9,10 +9,10 @@ namespace fw::cli {
 inline constexpr const char* kUnrecognisedVideo = "Can not be recognize the video format!";
 inline constexpr const char* kLaunchError = "Launch error, please reinstall.";
 
-// `Framewick info VIDEO`: loads the video as the main window does and prints what its
-// information labels would show, one "Caption: value" line each, then the image estimate at one
-// image per second. argv[1] is "info". Returns the exit code: 0, 1 when the video cannot be
-// read, 2 on a usage error.
+// `Framewick info [--verbose] VIDEO`: loads the video as the main window does and prints what
+// its information labels would show, one "Caption: value" line each, then the image estimate at
+// one image per second; --verbose lets FFmpeg's own log through. argv[1] is "info". Returns the
+// exit code: 0, 1 when the video cannot be read, 2 on a usage error.
 int RunInfoCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
 // The seven lines for one file, or empty with `error` set.

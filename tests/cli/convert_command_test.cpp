@@ -1,4 +1,5 @@
 #include "support/engine_support.h"
+#include "support/test_names.h"
 #include "fixture_video.h"
 #include "cli/headless_convert.h"
 
@@ -241,14 +242,115 @@ TEST(ConvertGop, LongGopAndAllIntraGiveTheSameFrames)
 namespace fw::enginetest {
 namespace {
 
-// Real clips of odd shapes; skipped where the shared test data is not present.
+std::vector<int> numbersOf(const Cli& cli)
+{
+    std::vector<int> numbers;
+    for (const std::string& f : cli.files) {
+        const auto picture = ReadWithFfmpeg(f);
+        numbers.push_back(picture ? fixtures::readFrameNumber(*picture) : -1);
+    }
+    return numbers;
+}
+
+// A segment from 10 s to 12 s at 5 images per second: the pre-roll seek goes to 5 s, where none
+// of these files seeks cleanly by itself.
+class ConvertHardSeek : public testing::TestWithParam<fixtures::NamedPlan> {};
+
+TEST_P(ConvertHardSeek, WritesTheFramesOfTheAllIntraCopy)
+{
+    const auto& folder = HardSeekClips();
+    ASSERT_FALSE(folder.empty());
+    fixtures::TempDir out;
+    const Cli cli = convert({(folder / GetParam().name).string(), "--start", "10", "--end", "12", "--ips", "5",
+                             "--format", "bmp", "--out-dir", out.path().string(), "--quiet"});
+    ASSERT_EQ(cli.code, 0) << cli.err;
+    std::vector<int> expected;
+    for (int n = 250; n <= 300; n += 5)
+        expected.push_back(n);
+    EXPECT_EQ(numbersOf(cli), expected) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, ConvertHardSeek, testing::ValuesIn(fixtures::hardSeekPlans()),
+                         [](const auto& plan) { return enginetest::TestNameOf(plan.param.name); });
+
+// Cut and damaged copies: the intact part converts to the same pictures as the whole file, and
+// nothing is ever left under a name that is not a whole picture.
+class ConvertDamaged : public testing::TestWithParam<const char*> {};
+
+TEST_P(ConvertDamaged, CutCopiesConvertTheirIntactPart)
+{
+    fixtures::TempDir dir;
+    fixtures::VideoSpec plan;
+    plan.frames = 250;
+    plan.codec = fixtures::Codec::H264;
+    plan.gop = 25;
+    plan.bFrames = 2;
+    plan.indexFirst = true;
+    const std::string ext = GetParam();
+    plan.container = ext == "mp4" ? fixtures::Container::Mp4 : fixtures::Container::Mkv;
+    const auto whole = dir / ("whole." + ext);
+    ASSERT_TRUE(fixtures::writeVideo(whole, plan));
+    auto run = [&](const std::filesystem::path& file, const fixtures::TempDir& out) {
+        return convert({file.string(), "--end", "10", "--ips", "5", "--format", "png", "--out-dir",
+                        out.path().string(), "--quiet"});
+    };
+    fixtures::TempDir wholeOut;
+    const Cli all = run(whole, wholeOut);
+    ASSERT_EQ(all.code, 0) << all.err;
+    const std::vector<int> allNumbers = numbersOf(all);
+    for (const double fraction : {0.3, 0.6}) {
+        const auto cut = dir / ("cut" + std::to_string(static_cast<int>(fraction * 100)) + "." + ext);
+        ASSERT_TRUE(fixtures::writeCutCopy(whole, cut, fraction));
+        fixtures::TempDir out;
+        const Cli part = run(cut, out);
+        ASSERT_EQ(part.code, 0) << fraction << ": " << part.err;
+        const std::vector<int> numbers = numbersOf(part);
+        ASSERT_GE(numbers.size(), 3u) << fraction;
+        ASSERT_LT(numbers.size(), allNumbers.size()) << fraction;
+        EXPECT_TRUE(std::equal(numbers.begin(), numbers.end(), allNumbers.begin())) << fraction;
+        EXPECT_EQ(part.err.find("Nothing was written"), std::string::npos) << part.err;
+    }
+}
+
+TEST_P(ConvertDamaged, FlippedBitsGiveTheirPicturesOrOneMessage)
+{
+    fixtures::TempDir dir;
+    fixtures::VideoSpec plan;
+    plan.frames = 125;
+    plan.codec = fixtures::Codec::H264;
+    plan.gop = 25;
+    plan.bFrames = 2;
+    plan.indexFirst = true;
+    const std::string ext = GetParam();
+    plan.container = ext == "mp4" ? fixtures::Container::Mp4 : fixtures::Container::Mkv;
+    const auto whole = dir / ("whole." + ext);
+    ASSERT_TRUE(fixtures::writeVideo(whole, plan));
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        const auto flipped = dir / ("flipped" + std::to_string(seed) + "." + ext);
+        ASSERT_TRUE(fixtures::writeFlippedCopy(whole, flipped, 40, seed));
+        fixtures::TempDir out;
+        const Cli cli = convert({flipped.string(), "--ips", "5", "--format", "png", "--out-dir", out.path().string(),
+                                 "--quiet"});
+        ASSERT_TRUE(cli.code == 0 || cli.code == 1) << seed << ": " << cli.err;
+        if (cli.code == 1) {
+            EXPECT_FALSE(cli.err.empty()) << seed << ": a failure says why";
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(out.path())) {
+            EXPECT_EQ(entry.path().extension(), ".png") << seed << ": " << entry.path();
+            EXPECT_TRUE(ReadWithFfmpeg(entry.path())) << seed << ": " << entry.path();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, ConvertDamaged, testing::Values("mkv", "mp4"));
+
+// Real clips of odd shapes, from the shared test data beside the project.
 class ConvertRealClip : public testing::TestWithParam<const char*> {};
 
 TEST_P(ConvertRealClip, ConvertsOneSecondToBmp)
 {
-    const std::filesystem::path clip = std::filesystem::path("/work/shared/testdata/real") / GetParam();
-    if (!std::filesystem::exists(clip))
-        GTEST_SKIP() << clip << " not present";
+    const std::filesystem::path clip = std::filesystem::path(FW_REAL_CLIPS_DIR) / GetParam();
+    ASSERT_TRUE(std::filesystem::exists(clip)) << clip << " is missing: the shared test data belongs beside the project";
     fixtures::TempDir out;
     const Cli cli = convert({clip.string(), "--end", "00:00:00.500", "--ips", "4", "--size", "64x48", "--format", "bmp",
                              "--out-dir", out.path().string(), "--quiet"});
@@ -260,6 +362,19 @@ INSTANTIATE_TEST_SUITE_P(Clips, ConvertRealClip, testing::Values(
     "exoplayer_sample.mp4",                  // 1080 x 720 H.264
     "exoplayer_bear-vp9-odd-dimensions.webm" // 161 x 121
     ));
+
+// The truncated recording of the report: a cut copy of a real clip converts what it holds.
+TEST(ConvertRealClipCut, ATruncatedRecordingWritesItsFrames)
+{
+    const std::filesystem::path clip = std::filesystem::path(FW_REAL_CLIPS_DIR) / "intel_car-detection.mp4";
+    ASSERT_TRUE(std::filesystem::exists(clip)) << clip << " is missing";
+    fixtures::TempDir dir;
+    ASSERT_TRUE(fixtures::writeCutCopy(clip, dir / "car.mp4", 0.3));
+    const Cli cli = convert({(dir / "car.mp4").string(), "--start", "0", "--end", "3", "--ips", "5", "--format",
+                             "png", "--size", "96x54", "--out-dir", (dir / "out").string(), "--quiet"});
+    EXPECT_EQ(cli.code, 0) << cli.err;
+    EXPECT_EQ(cli.files.size(), 16u) << cli.err;
+}
 
 } // namespace
 } // namespace fw::enginetest

@@ -80,8 +80,10 @@ TEST(InfoCommand, UnreadableVideosAndUsage)
     for (const Case& c : {Case{{(dir / "raw.m4v").string()}, 1, notice, "no duration: the frame span division fails"},
                           Case{{(dir / "text.mkv").string()}, 1, notice, "not a video"},
                           Case{{(dir / "missing.avi").string()}, 1, notice, "no such file"},
-                          Case{{}, 2, "usage: Framewick info VIDEO\n", "no file named"},
-                          Case{{"a", "b"}, 2, "usage: Framewick info VIDEO\n", "two files"}}) {
+                          Case{{"--verbose", (dir / "text.mkv").string()}, 1, notice, "--verbose before the file"},
+                          Case{{}, 2, "usage: Framewick info [--verbose] VIDEO\n", "no file named"},
+                          Case{{"--verbose"}, 2, "usage: Framewick info [--verbose] VIDEO\n", "only --verbose"},
+                          Case{{"a", "b"}, 2, "usage: Framewick info [--verbose] VIDEO\n", "two files"}}) {
         const InfoRun r = info(c.args);
         EXPECT_EQ(r.code, c.code) << c.why;
         EXPECT_EQ(r.err, c.err) << c.why;

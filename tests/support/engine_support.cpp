@@ -1,6 +1,7 @@
 #include "engine_support.h"
 
 #include "core/video/video_decoder.h"
+#include "fixture_video.h"
 
 #include <fstream>
 #include <iterator>
@@ -61,6 +62,19 @@ int ScriptedNumber(const Dib& picture, int x, int y)
 {
     const std::uint8_t* p = picture.scanLine(y) + x * (picture.bitsPerPixel() / 8);
     return p[0] | (p[1] << 8);
+}
+
+const std::filesystem::path& HardSeekClips()
+{
+    static fixtures::TempDir dir;
+    static const bool written = [] {
+        for (const fixtures::NamedPlan& p : fixtures::hardSeekPlans())
+            if (!fixtures::writeVideo(dir / p.name, p.plan))
+                return false;
+        return true;
+    }();
+    static const std::filesystem::path none;
+    return written ? dir.path() : none;
 }
 
 } // namespace fw::enginetest

@@ -88,4 +88,7 @@ std::optional<Dib> ReadWithFfmpeg(const std::filesystem::path& file);
 // The frame number the scripted source wrote into a picture (its blue and green bytes).
 int ScriptedNumber(const Dib& picture, int x = 0, int y = 0);
 
+// The hard-seek clips of the fixture maker, written once per test run into a shared folder.
+const std::filesystem::path& HardSeekClips();
+
 } // namespace fw::enginetest

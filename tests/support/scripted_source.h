@@ -4,6 +4,7 @@
 #include "core/video/video_decoder.h"
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 namespace fw::testing_support {
@@ -12,6 +13,9 @@ namespace fw::testing_support {
 // lands on the key frame at or before its target, like the real decoder. Each picture is a
 // uniform 32-bit image whose blue and green bytes carry the frame number, and every
 // PictureToBitmap is logged so a test can tell which frames were converted.
+// The seeks of bad files are scripted too: a seek may land on the key frame after its target,
+// key frames may be no clean entry points (the pictures after one are damaged unless decoding
+// began at an earlier key frame), and single pictures may be damaged or refused outright.
 class ScriptedSource : public video::FrameSource {
 public:
     ScriptedSource(int frameCount, int fps, int gop = 1, int width = 64, int height = 48)
@@ -27,15 +31,26 @@ public:
         while (frame + 1 < m_count && timeOf(frame + 1) <= target)
             ++frame;
         m_next = frame - frame % m_gop;
+        if (landAfter && frame % m_gop != 0 && m_next + m_gop < m_count)
+            m_next += m_gop;
+        m_entry = m_next;
         m_current = -1;
         m_eos = false;
         ++seeks;
+        return true;
+    }
+    bool Rewind() override
+    {
+        Seek(0, 0);
+        ++rewinds;
         return true;
     }
     bool DecodeNext() override
     {
         if (m_eos)
             return false;
+        while (refused.count(m_next))
+            ++m_next;
         if (m_next >= m_count) {
             m_eos = true;
             return false;
@@ -44,6 +59,14 @@ public:
         ++decodes;
         return true;
     }
+    bool PictureDamaged() const override
+    {
+        if (m_current < 0)
+            return false;
+        const bool unclean = m_entry > 0 && m_current - m_entry < recovery;
+        return unclean || damaged.count(m_current) > 0;
+    }
+    std::int64_t FrameDuration() const override { return 1000000 / m_fps; }
     bool EndOfStream() const override { return m_eos; }
     bool SetOutputBits(int bits) override { return bits == 24 || bits == 32 ? (m_bits = bits, true) : false; }
     bool PictureToBitmap(Dib& bitmap) override
@@ -72,12 +95,19 @@ public:
 
     std::vector<int> converted;
     int seeks = 0;
+    int rewinds = 0;
     int decodes = 0;
+
+    bool landAfter = false;
+    int recovery = 0; // pictures damaged after a key frame the decoding began at (frame 0 is clean)
+    std::set<int> damaged;
+    std::set<int> refused;
 
 private:
     int m_count, m_fps, m_gop, m_width, m_height;
     int m_next = 0;
     int m_current = -1;
+    int m_entry = 0;
     int m_bits = 32;
     bool m_eos = false;
 };

@@ -26,6 +26,7 @@ ExtractionOutcome ExtractionRun::Run(const ExtractionSettings& settings)
     outcome.pacing = pacing;
     video::AlignedReader reader(m_source);
     reader.SeekTo(pacing.SeekStart);
+    outcome.seekCost = reader.lastCost();
     m_ui.pumpEvents();
     m_ui.setProgressMaximum(pacing.SegmentFrames + pacing.PreRollFrames + 150);
 

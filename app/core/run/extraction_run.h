@@ -2,6 +2,7 @@
 
 #include "core/run/frame_store.h"
 #include "core/run/pacing.h"
+#include "core/video/frame_source.h"
 
 #include <cstdint>
 
@@ -33,6 +34,7 @@ struct ExtractionOutcome {
     std::int64_t ProgressCount = 0;
     std::int64_t Overrun = 0;
     Pacing pacing;
+    video::SeekCost seekCost; // what the seek to SeekStart cost
     // Nothing to hand over: the run kept no frame (the video ended or failed before the
     // segment, or a cancel came first).
     bool empty() const { return keptCount == 0; }

@@ -26,6 +26,7 @@ bool FrameStore::GrabFrame(video::AlignedReader& reader, FrameRecord& record) co
     Dib picture;
     if (!reader.DecodeNext())
         return false;
+    record.PictureTime = reader.PictureTime();
     reader.SetOutputBits(32);
     reader.PictureToBitmap(picture);
     DrawThumbnail(record.Bitmap, picture);

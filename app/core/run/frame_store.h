@@ -3,6 +3,7 @@
 #include "core/base/dib.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace fw::video {
@@ -15,6 +16,9 @@ namespace fw::run {
 struct FrameRecord {
     Dib Bitmap;
     bool Kept = false;
+    // The decoder's time of the picture (none known: the lowest value), so that the generation
+    // run can tell whether it is pairing the same picture.
+    std::int64_t PictureTime = std::numeric_limits<std::int64_t>::min();
 };
 
 // The frames the extraction run decoded, in decode order, with the lead-in and lead-out

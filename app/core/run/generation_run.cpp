@@ -8,8 +8,11 @@
 #include "core/pixel/depth_convert.h"
 #include "core/pixel/image_effects.h"
 #include "core/run/pacing.h"
+#include "core/video/clip_values.h"
+#include "core/video/video_decoder.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -174,6 +177,9 @@ struct GenerationRun::State {
 
     Dib WallImage;
     int WallX = 0, WallY = 0, WallRow = 1, WallColumn = 1;
+    bool wallPending = false; // cells drawn since the wall was last written
+
+    std::string missingReason; // the first kept frame the decoder did not give again, and why
 
     explicit State(const GenerationSettings& settings) : s(settings) {}
     void fail(const std::string& message)
@@ -287,7 +293,14 @@ GenerationOutcome GenerationRun::GenerateOutput(const GenerationSettings& settin
         return st.out;
     }
 
+    // Pictures pair with the store by position, as the extraction took them. Both runs decode
+    // the same pictures from the same aligned seek, so the times agree; when they do not (the
+    // decoder refused a picture this time), pairing goes by time from there on, and a kept
+    // frame whose picture did not come again is counted, not replaced by another.
     const std::size_t listCount = m_store.FrameList.size();
+    const std::int64_t tolerance = m_source.FrameDuration() / 2;
+    bool byTime = false;
+    bool stopped = false; // the loop ended for another reason than the end of the video
     for (;;) {
         if (CancelRequested) {
             st.out.cancelled = true;
@@ -296,7 +309,7 @@ GenerationOutcome GenerationRun::GenerateOutput(const GenerationSettings& settin
         m_ui.pumpEvents();
         if (reader.EndOfStream())
             break;
-        if (run::ShouldSkip(takenCount, frameStep, decodedCount)) {
+        if (!byTime && run::ShouldSkip(takenCount, frameStep, decodedCount)) {
             reader.DecodeNext();
             decodedCount += 1.0f;
             m_ui.pumpEvents();
@@ -306,8 +319,28 @@ GenerationOutcome GenerationRun::GenerateOutput(const GenerationSettings& settin
             break;
         decodedCount += 1.0f;
         ++takenCount;
-        if (stripIndex >= listCount)
+        if (stripIndex >= listCount) {
+            stopped = true;
             break;
+        }
+        const std::int64_t t = reader.PictureTime();
+        auto timeOf = [&](std::size_t i) { return m_store.FrameList[i].PictureTime; };
+        const bool timed = t != video::kNoPictureTime && timeOf(stripIndex) != video::kNoPictureTime;
+        if (timed && !byTime && std::llabs(t - timeOf(stripIndex)) > tolerance)
+            byTime = true;
+        if (byTime && timed) {
+            for (; stripIndex < listCount && timeOf(stripIndex) != video::kNoPictureTime
+                   && timeOf(stripIndex) < t - tolerance;
+                 ++stripIndex)
+                if (m_store.FrameList[stripIndex].Kept)
+                    noteMissing(st, stripIndex, "the decoder did not give it again");
+            if (stripIndex >= listCount) {
+                stopped = true;
+                break;
+            }
+            if (timeOf(stripIndex) > t + tolerance)
+                continue; // a picture the extraction did not take
+        }
         if (!m_store.FrameList[stripIndex].Kept) {
             ++stripIndex;
             continue;
@@ -315,11 +348,27 @@ GenerationOutcome GenerationRun::GenerateOutput(const GenerationSettings& settin
         ++stripIndex;
         const int n = st.FramesDone++;
         m_ui.setGaugeValue(st.FramesDone);
-        if (processFrame(st, n) == Step::Stop)
+        if (processFrame(st, n) == Step::Stop) {
+            stopped = true;
             break;
+        }
         if (CancelRequested) {
             st.out.cancelled = true;
             break;
+        }
+    }
+    if (!stopped && !st.out.cancelled) {
+        // The video ended before every kept frame came again.
+        const std::string why = reader.LastError().empty() ? std::string("the video ended") : reader.LastError();
+        for (; stripIndex < listCount && st.FramesDone < st.FramesToWrite; ++stripIndex)
+            if (m_store.FrameList[stripIndex].Kept)
+                noteMissing(st, stripIndex, why);
+        // The wall holds the frames that came: it is written as the last frame would have.
+        if (st.wallPending && st.out.framesMissing > 0) {
+            m_image.assign(st.WallImage);
+            st.wallPending = false;
+            if (const Status written = writeFrame(st); !written)
+                st.fail(written.error());
         }
     }
 
@@ -336,6 +385,20 @@ GenerationOutcome GenerationRun::GenerateOutput(const GenerationSettings& settin
     st.out.FramesRefused = st.FramesRefused;
     Generating = false;
     return st.out;
+}
+
+void GenerationRun::noteMissing(State& st, std::size_t index, const std::string& why)
+{
+    // Its number stays taken, so that the written files keep the numbers of their frames.
+    const int n = st.FramesDone++;
+    ++st.out.framesMissing;
+    if (!st.missingReason.empty())
+        return;
+    std::string when;
+    if (const std::int64_t t = m_store.FrameList[index].PictureTime; t != video::kNoPictureTime)
+        when = " (" + video::FormatClock(t, true) + ")";
+    st.missingReason = "kept frame " + std::to_string(n + 1) + " of " + std::to_string(st.FramesToWrite) + when
+        + " could not be decoded again: " + why;
 }
 
 GenerationRun::Step GenerationRun::processFrame(State& st, int n)
@@ -382,6 +445,7 @@ GenerationRun::Step GenerationRun::processFrame(State& st, int n)
         if (st.WallRow > s.rowInfo)
             return Step::Stop;
         drawAt(st.WallImage, m_image.picture(), st.WallX, st.WallY);
+        st.wallPending = true;
         st.WallX += s.picWidth + s.spaceInfo;
         if (++st.WallColumn > s.colInfo) {
             st.WallColumn = 1;
@@ -392,6 +456,7 @@ GenerationRun::Step GenerationRun::processFrame(State& st, int n)
         if (!(st.WallRow > s.rowInfo || st.FramesDone >= st.FramesToWrite))
             return Step::Next;
         m_image.assign(st.WallImage);
+        st.wallPending = false;
     }
 
     const Status written = writeFrame(st);
@@ -485,6 +550,13 @@ void GenerationRun::finish(State& st)
     st.gif.reset();
     st.strip.Clear();
     st.WallImage.clear();
+    if (st.out.framesMissing > 0 && st.out.wroteSomething()) {
+        const std::string message = std::to_string(st.out.framesMissing) + " of " + std::to_string(st.FramesToWrite)
+            + " kept frames were not written; the first: " + st.missingReason + ".";
+        m_ui.reportError(message);
+        if (st.out.error.empty())
+            st.out.error = message;
+    }
     if (st.FramesRefused != st.FramesDone) {
         if (st.out.wroteSomething()) {
             if (m_ui.askClosing(kFinishedQuestion)) {
@@ -493,7 +565,10 @@ void GenerationRun::finish(State& st)
             }
         } else if (!reported) {
             // Every frame failed: the closing message would announce a success that did not happen.
-            const std::string message = "Nothing was written: " + (st.out.error.empty() ? std::string("no frame could be written.") : st.out.error);
+            std::string reason = st.out.error;
+            if (reason.empty())
+                reason = st.missingReason.empty() ? std::string("no frame could be written") : st.missingReason;
+            const std::string message = "Nothing was written: " + reason + (reason.back() == '.' ? "" : ".");
             m_ui.reportError(message);
             if (st.out.error.empty())
                 st.out.error = message;

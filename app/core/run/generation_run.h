@@ -104,6 +104,7 @@ struct GenerationOutcome {
     int FramesDone = 0;
     int FramesRefused = 0;
     int framesFailed = 0;          // frames abandoned by an error
+    int framesMissing = 0;         // kept frames the decoder did not give again
     std::vector<std::string> written; // files created or replaced, in order
     std::string error;             // the first error met, for the caller's report
     bool wroteSomething() const { return !written.empty(); }
@@ -130,6 +131,7 @@ private:
     enum class Step { Next, Stop };
 
     Step processFrame(State& st, int n);
+    void noteMissing(State& st, std::size_t index, const std::string& why);
     Status prepareFrame(State& st);
     Status writeFrame(State& st);
     void addLoopExtension(State& st, int index);

@@ -2,11 +2,17 @@
 
 #include "core/video/video_decoder.h"
 
+#include <limits>
+
 namespace fw::video {
 
 bool DecoderFrameSource::Seek(int flags, std::int64_t positionUs)
 {
     return m_decoder.Seek(flags, positionUs);
+}
+bool DecoderFrameSource::Rewind()
+{
+    return m_decoder.Rewind();
 }
 bool DecoderFrameSource::DecodeNext()
 {
@@ -28,21 +34,99 @@ std::int64_t DecoderFrameSource::PictureTime() const
 {
     return m_decoder.PictureTime();
 }
+bool DecoderFrameSource::PictureDamaged() const
+{
+    return m_decoder.PictureDamaged();
+}
+std::int64_t DecoderFrameSource::FrameDuration() const
+{
+    return m_decoder.FrameDuration();
+}
+std::string DecoderFrameSource::LastError() const
+{
+    return m_decoder.LastError();
+}
 
-void AlignedReader::SeekTo(std::int64_t target)
+namespace {
+constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kFirstStepBack = 1000000;
+} // namespace
+
+bool AlignedReader::SeekTo(std::int64_t target, const Progress& progress)
 {
     m_holding = false;
     m_dropped = 0;
-    m_source.Seek(0, target);
+    m_cost = {};
+    if (target < 0)
+        target = 0;
+    std::int64_t position = target;
+    std::int64_t back = kFirstStepBack;
+    bool rewind = false;
+    // Damage that an earlier start decodes into again lies in the data, not in a missing
+    // reference: going further back cannot mend it.
+    std::int64_t damageIsDataFrom = kNever;
+    for (;;) {
+        const Landing landing = tryFrom(position, rewind, target, damageIsDataFrom, progress);
+        switch (landing) {
+        case Landing::Held:
+        case Landing::End:
+            return true;
+        case Landing::Abandoned:
+            return false;
+        case Landing::Late:
+            damageIsDataFrom = kNever;
+            break;
+        case Landing::Damaged:
+            damageIsDataFrom = m_firstTime;
+            break;
+        }
+        position = target - back;
+        back *= 2;
+        rewind = position <= 0;
+    }
+}
+
+AlignedReader::Landing AlignedReader::tryFrom(std::int64_t position, bool rewind, std::int64_t target,
+                                              std::int64_t damageIsDataFrom, const Progress& progress)
+{
+    ++m_cost.seeks;
+    m_dropped = 0;
+    if (rewind) {
+        m_cost.rewound = true;
+        m_source.Rewind();
+    } else {
+        m_source.Seek(0, position); // a failed seek still leaves the input somewhere to read from
+    }
+    // From the start of the file there is nowhere further back: whatever comes is taken.
+    const bool final = rewind;
+    const std::int64_t tolerance = m_source.FrameDuration() / 2;
+    bool first = true;
     while (m_source.DecodeNext()) {
+        ++m_cost.decoded;
         const std::int64_t t = m_source.PictureTime();
-        // A picture without a time cannot be placed: count it, as the runs always did.
-        if (t == video::kNoPictureTime || t >= target) {
+        const bool timed = t != video::kNoPictureTime;
+        if (first) {
+            first = false;
+            m_firstTime = timed ? t : 0;
+            if (!final && timed && t > target + tolerance)
+                return Landing::Late;
+        }
+        if (!final && m_source.PictureDamaged()) {
+            const bool inData = timed && m_firstTime < damageIsDataFrom && t >= damageIsDataFrom;
+            if (!inData)
+                return Landing::Damaged;
+        }
+        // A picture without a time cannot be placed: it is counted, as the runs always did.
+        if (!timed || t >= target) {
+            --m_cost.decoded;
             m_holding = true;
-            return;
+            return Landing::Held;
         }
         ++m_dropped;
+        if (progress && !progress())
+            return Landing::Abandoned;
     }
+    return Landing::End;
 }
 
 bool AlignedReader::DecodeNext()

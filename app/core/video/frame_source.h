@@ -3,6 +3,8 @@
 #include "core/base/dib.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace fw::video {
 class VideoDecoder;
@@ -10,58 +12,92 @@ class VideoDecoder;
 
 namespace fw::video {
 
-// What the extraction and generation runs need of a decoder. The program's decoder stands
-// behind it; tests put a scripted source there.
+// What the runs and the player need of a decoder. The program's decoder stands behind it;
+// tests put a scripted source there.
 class FrameSource {
 public:
     virtual ~FrameSource() = default;
     virtual bool Seek(int flags, std::int64_t positionUs) = 0;
+    // Back to the very start, whatever the file's index says.
+    virtual bool Rewind() { return Seek(0, 0); }
     virtual bool DecodeNext() = 0;
     virtual bool EndOfStream() const = 0;
     virtual bool SetOutputBits(int bits) = 0;
     virtual bool PictureToBitmap(Dib& bitmap) = 0;
     virtual std::int64_t PictureTime() const = 0;
+    // The current picture may show missing references or concealed damage.
+    virtual bool PictureDamaged() const { return false; }
+    virtual std::int64_t FrameDuration() const { return 40000; }
+    virtual std::string LastError() const { return {}; }
 };
 
 class DecoderFrameSource final : public FrameSource {
 public:
     explicit DecoderFrameSource(video::VideoDecoder& decoder) : m_decoder(decoder) {}
     bool Seek(int flags, std::int64_t positionUs) override;
+    bool Rewind() override;
     bool DecodeNext() override;
     bool EndOfStream() const override;
     bool SetOutputBits(int bits) override;
     bool PictureToBitmap(Dib& bitmap) override;
     std::int64_t PictureTime() const override;
+    bool PictureDamaged() const override;
+    std::int64_t FrameDuration() const override;
+    std::string LastError() const override;
 
 private:
     video::VideoDecoder& m_decoder;
 };
 
-// The runs count decoded frames from their seek position and take it to be the seek target.
-// A seek lands on the key frame at or before the target, up to a GOP earlier, so this reader
-// decodes and drops the pictures before the target: counting then starts at the target on
-// every video, whatever its key-frame spacing, and both runs stay paired.
+// What one aligned seek cost: seeks made (a rewind counts as one) and pictures decoded before
+// the one handed out.
+struct SeekCost {
+    int seeks = 0;
+    int decoded = 0;
+    bool rewound = false;
+};
+
+// The one seek of the program: after SeekTo(T) the next DecodeNext hands out the first picture
+// at or after T, cleanly decoded, and counting starts there.
+//
+// A seek lands on a key frame near T; decoding forward from there drops the pictures before T.
+// Some files do not seek well: the demuxer lands after T (MPEG program streams), or the flagged
+// key frame is no clean entry point (open GOPs, recovery points), so the decoder drops or
+// damages the first pictures. Either shows as a first picture later than T, or a damaged picture
+// before the one handed out; then the seek is made again further back (T - 1 s, - 2 s, - 4 s ...,
+// at last from the start of the file). A file that seeks well costs one seek, as ever.
 class AlignedReader {
 public:
     explicit AlignedReader(FrameSource& source) : m_source(source) {}
 
-    // Seek (result ignored, as the runs do) and drop the pictures timed before `target`. The
-    // first picture at or after it is held and handed out by the next DecodeNext.
-    void SeekTo(std::int64_t target);
+    // Called after every picture dropped on the way; false abandons the seek.
+    using Progress = std::function<bool()>;
+
+    // False only when `progress` abandoned the seek. A seek that ends in the stream's end
+    // holds nothing: the next DecodeNext fails and EndOfStream is set.
+    bool SeekTo(std::int64_t target, const Progress& progress = {});
 
     bool DecodeNext();
     bool EndOfStream() const { return !m_holding && m_source.EndOfStream(); }
     bool SetOutputBits(int bits) { return m_source.SetOutputBits(bits); }
     bool PictureToBitmap(Dib& bitmap) { return m_source.PictureToBitmap(bitmap); }
     std::int64_t PictureTime() const { return m_source.PictureTime(); }
+    std::string LastError() const { return m_source.LastError(); }
 
-    // Pictures dropped by the last SeekTo, for diagnostics and tests.
+    // Pictures dropped before the target by the seek that succeeded, and the whole cost.
     int droppedBeforeTarget() const { return m_dropped; }
+    const SeekCost& lastCost() const { return m_cost; }
 
 private:
+    enum class Landing { Held, End, Late, Damaged, Abandoned };
+    Landing tryFrom(std::int64_t position, bool rewind, std::int64_t target, std::int64_t damageIsDataFrom,
+                    const Progress& progress);
+
     FrameSource& m_source;
     bool m_holding = false;
     int m_dropped = 0;
+    SeekCost m_cost;
+    std::int64_t m_firstTime = 0;   // time of the first picture of the last attempt
 };
 
 } // namespace fw::video

@@ -11,6 +11,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -75,7 +76,15 @@ AVPixelFormat withoutJpegRange(AVPixelFormat f, bool* fullRange)
     }
 }
 
+std::atomic<bool> s_libraryLogShown{false};
+
 } // namespace
+
+void ShowLibraryLog(bool shown)
+{
+    s_libraryLogShown = shown;
+    av_log_set_level(shown ? AV_LOG_INFO : AV_LOG_QUIET);
+}
 
 struct VideoDecoder::Impl {
     FormatPtr format;
@@ -94,6 +103,8 @@ struct VideoDecoder::Impl {
     bool endOfStream = false;
     bool havePicture = false;
     bool librariesChecked = false;
+    bool refusedSincePicture = false; // data refused since the last picture was handed out
+    bool pictureDamaged = false;
     int outputBits = 32;
     std::string path;
     std::string lastError;
@@ -121,6 +132,8 @@ struct VideoDecoder::Impl {
         draining = false;
         endOfStream = false;
         havePicture = false;
+        refusedSincePicture = false;
+        pictureDamaged = false;
         if (wasOpen)
             videoStreams = -1;
     }
@@ -128,14 +141,17 @@ struct VideoDecoder::Impl {
     bool openCodec();
     bool openInput(const std::string& file, FormatPtr& into);
     bool reopenAtStart();
+    void forgetPosition();
     bool takePicture();
+    bool endOfData(std::string reason);
 };
 
 VideoDecoder::VideoDecoder() : d(std::make_unique<Impl>())
 {
     // Failures reach the user as values and messages of our own, never as library log lines
     // on the terminal.
-    av_log_set_level(AV_LOG_QUIET);
+    if (!s_libraryLogShown)
+        av_log_set_level(AV_LOG_QUIET);
     d->picture.reset(av_frame_alloc());
     d->scratch.reset(av_frame_alloc());
     d->packet.reset(av_packet_alloc());
@@ -231,18 +247,30 @@ VideoStreamInfo VideoDecoder::ReadVideoInfo() const
     return info;
 }
 
+void VideoDecoder::Impl::forgetPosition()
+{
+    endOfStream = false;
+    havePicture = false;
+    draining = false;
+    refusedSincePicture = false;
+    pictureDamaged = false;
+    if (picture)
+        av_frame_unref(picture.get());
+    if (codec)
+        avcodec_flush_buffers(codec.get());
+}
+
 bool VideoDecoder::Seek(int /*flags*/, std::int64_t positionUs)
 {
-    d->endOfStream = false;
-    d->havePicture = false;
-    d->draining = false;
-    if (d->picture)
-        av_frame_unref(d->picture.get());
-    if (d->codec)
-        avcodec_flush_buffers(d->codec.get());
+    d->forgetPosition();
     AVStream* s = d->format ? d->stream() : nullptr;
     if (!s)
         return d->fail("No video stream is open");
+    // The end flag of the last read would otherwise survive a demuxer that moves its read
+    // position only on the next read (MP4 does): a file read to its end would seem to end
+    // at every later seek.
+    if (d->format->pb)
+        d->format->pb->eof_reached = 0;
 
     if (positionUs < 0)
         positionUs = 0;
@@ -296,6 +324,14 @@ bool VideoDecoder::Impl::openInput(const std::string& file, FormatPtr& into)
     return true;
 }
 
+bool VideoDecoder::Rewind()
+{
+    d->forgetPosition();
+    if (!d->format || !d->stream())
+        return d->fail("No video stream is open");
+    return d->reopenAtStart();
+}
+
 // Streams without an index (raw elementary streams) cannot seek by time, but the start is
 // always reachable by opening the file again.
 bool VideoDecoder::Impl::reopenAtStart()
@@ -345,7 +381,16 @@ bool VideoDecoder::Impl::takePicture()
     av_frame_unref(picture.get());
     av_frame_move_ref(picture.get(), scratch.get());
     havePicture = true;
+    pictureDamaged = refusedSincePicture || (picture->flags & AV_FRAME_FLAG_CORRUPT) != 0
+        || picture->decode_error_flags != 0;
+    refusedSincePicture = false;
     return true;
+}
+
+bool VideoDecoder::Impl::endOfData(std::string reason)
+{
+    endOfStream = true;
+    return fail(std::move(reason));
 }
 
 bool VideoDecoder::DecodeNext()
@@ -362,51 +407,56 @@ bool VideoDecoder::DecodeNext()
     }
     AVCodecContext* ctx = d->codec.get();
     AVPacket* pkt = d->packet.get();
-    constexpr int kMaxBadPictures = 64;
-    int badPictures = 0;
+    // Every refused packet or picture moves the input on, so skipping them ends at the end of
+    // the file; only read errors that do not move it are counted.
+    constexpr int kMaxReadErrors = 100;
+    int readErrors = 0;
+    std::string readError;
     for (;;) {
         int rc = avcodec_receive_frame(ctx, d->scratch.get());
         if (rc == 0)
             return d->takePicture();
-        if (rc == AVERROR_EOF) {
-            // Every delayed picture has been handed out.
-            d->endOfStream = true;
-            return d->fail("End of stream");
-        }
+        if (rc == AVERROR_EOF) // every delayed picture has been handed out
+            return d->endOfData(readError.empty() ? "End of stream" : "Reading stopped: " + readError);
         if (rc != AVERROR(EAGAIN)) {
-            // A damaged picture: go on with the next one, but give up on a stream that
-            // yields nothing else.
-            if (++badPictures > kMaxBadPictures)
-                return d->fail("Decoding failed: " + avErrorText(rc));
+            // A damaged picture: skipped, as a player would; the next key frame recovers.
+            d->refusedSincePicture = true;
             continue;
         }
-        if (d->draining) { // a draining decoder that wants more input has nothing left
-            d->endOfStream = true;
-            return d->fail("End of stream");
-        }
+        if (d->draining) // a draining decoder that wants more input has nothing left
+            return d->endOfData(readError.empty() ? "End of stream" : "Reading stopped: " + readError);
 
         rc = av_read_frame(d->format.get(), pkt);
-        if (rc == AVERROR(EAGAIN))
-            return d->fail("No data available yet");
         if (rc < 0) {
             const bool atEnd = rc == AVERROR_EOF || (d->format->pb && avio_feof(d->format->pb));
+            if (!atEnd && ++readErrors <= kMaxReadErrors) {
+                // A damaged stretch of the container: the demuxer finds the next packet. "Not
+                // yet" is no damage.
+                if (rc != AVERROR(EAGAIN))
+                    d->refusedSincePicture = true;
+                continue;
+            }
             if (!atEnd)
-                return d->fail("Reading failed: " + avErrorText(rc));
-            // End of file: the decoder still holds the pictures it delayed for reordering.
+                readError = avErrorText(rc);
+            // The end of what can be read: the decoder still holds the pictures it delayed for
+            // reordering.
             avcodec_send_packet(ctx, nullptr);
             d->draining = true;
             continue;
         }
+        readErrors = 0;
         if (pkt->stream_index != d->streamIndex) {
             av_packet_unref(pkt);
             continue;
         }
+        if (pkt->flags & AV_PKT_FLAG_CORRUPT)
+            d->refusedSincePicture = true;
         rc = avcodec_send_packet(ctx, pkt);
         av_packet_unref(pkt);
         if (rc == AVERROR(ENOMEM))
             return d->fail("out of memory");
-        // Any other refusal is a damaged packet: skipped, as a player would; the next key
-        // frame recovers.
+        if (rc < 0 && rc != AVERROR(EAGAIN)) // a damaged packet: skipped
+            d->refusedSincePicture = true;
     }
 }
 
@@ -477,6 +527,23 @@ std::int64_t VideoDecoder::PictureTime() const
     if (ts == AV_NOPTS_VALUE)
         return kNoPictureTime;
     return av_rescale_q(ts - d->startTime, s->time_base, kMicroseconds);
+}
+
+bool VideoDecoder::PictureDamaged() const { return d->havePicture && d->pictureDamaged; }
+
+std::int64_t VideoDecoder::FrameDuration() const
+{
+    constexpr std::int64_t kDefault = 40000;
+    const AVStream* s = d->format ? d->stream() : nullptr;
+    if (!s)
+        return kDefault;
+    double rate = 0;
+    for (const AVRational r : {s->avg_frame_rate, s->r_frame_rate})
+        if (r.num > 0 && r.den > 0 && (rate == 0 || av_q2d(r) < rate))
+            rate = av_q2d(r);
+    if (rate <= 0)
+        return kDefault;
+    return std::max<std::int64_t>(1, static_cast<std::int64_t>(1e6 / rate));
 }
 
 bool VideoDecoder::EndOfStream() const { return d->endOfStream; }

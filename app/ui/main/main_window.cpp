@@ -62,6 +62,10 @@ TForm1::~TForm1()
 void TForm1::FormCreate()
 {
     setMask(platform::roundRectRegion(0, 0, width() + 1, height() + 1, 9, 9));
+    // The window itself holds the focus at start, so that the first Space plays and no text
+    // field takes the key; a click on the background takes it back there.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocus(Qt::OtherFocusReason);
     // The marker drag and the key preview see every event the application delivers.
     QCoreApplication::instance()->installEventFilter(this);
     QString folder = QCoreApplication::applicationDirPath();

@@ -4,6 +4,7 @@
 #include "ui/controls/picture_box.h"
 #include "ui/controls/znq_button.h"
 #include "core/timeline/timeline_math.h"
+#include "core/video/frame_source.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -48,35 +49,31 @@ bool TForm1::SeekToTime(std::int64_t target)
     if (!FAVProbe || m_closing)
         return false;
     BusyScope busy(*this);
-    FAVProbe->Seek(0, target);
     FrameClock = target;
-    std::int64_t position = 0;
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        if (!FAVProbe->DecodeNext())
-            continue;
+    // The aligned seek hands over the first picture at or after the target, decoded cleanly
+    // even where the file's key frames are no clean entry points; the pictures before it are
+    // decoded but not drawn.
+    video::DecoderFrameSource source(*FAVProbe);
+    video::AlignedReader reader(source);
+    const bool reached = reader.SeekTo(target, [this] {
         FrameClock += FrameSpan;
-        const std::int64_t time = FAVProbe->PictureTime();
-        const bool known = time != video::kNoPictureTime;
-        position = known ? time : 0;
-        // A real time of 0 (the first key frame) is no reason to stop short of the target; only
-        // a picture without a time is shown as it comes.
-        if (position > 0 || (known && target > position))
-            break;
-        ShowNextFrame();
-        return true;
-    }
-    while (position < target) {
-        FrameClock += FrameSpan;
-        if (!FAVProbe->DecodeNext())
-            break;
-        position = PictureTimeOrZero();
         PumpDelay(1);
         // A close inside the pump leaves the decoder to be released; nothing more may be read.
-        if (m_closing || !FAVProbe || SeekAbort)
-            return false;
+        return !(m_closing || !FAVProbe || SeekAbort);
+    });
+    if (!reached || m_closing || !FAVProbe)
+        return false;
+    // A first picture at the very start (or without a time) is shown as it comes; otherwise the
+    // frame drawn is the one after the first that reaches the target.
+    bool atOnce = false;
+    if (reader.DecodeNext()) {
+        FrameClock += FrameSpan;
+        const std::int64_t time = FAVProbe->PictureTime();
+        atOnce = reader.droppedBeforeTarget() == 0 && (time == video::kNoPictureTime || time <= 0);
     }
     ShowNextFrame();
-    FrameClock += FrameSpan;
+    if (!atOnce)
+        FrameClock += FrameSpan;
     return true;
 }
 

@@ -369,5 +369,38 @@ TEST(GenerationEmpty, NoKeptFrameWritesNothingAndAsksNothing)
     EXPECT_TRUE(bench.ui.errors.empty());
 }
 
+// A picture the decoder gave the extraction but refuses the second time: the others keep their
+// own frames and file numbers, and the run says what it could not write.
+TEST(GenerationPairing, ARefusedPictureIsCountedAndTheRestStaysPaired)
+{
+    Bench b(100, 10, 10);
+    b.extract(1'000'000, 2'000'000, 5); // kept: frames 10, 12, ..., 20
+    ASSERT_EQ(b.keptNumbers(), (std::vector<int>{10, 12, 14, 16, 18, 20}));
+    b.source.refused = {14};
+    const GenerationOutcome outcome = b.generate();
+    EXPECT_EQ(b.writtenNumbers(outcome), (std::vector<int>{10, 12, 16, 18, 20}));
+    ASSERT_EQ(outcome.written.size(), 5u);
+    EXPECT_NE(outcome.written[2].find("clip3.bmp"), std::string::npos) << "the third file keeps the number of its frame";
+    EXPECT_EQ(outcome.framesMissing, 1);
+    ASSERT_EQ(b.ui.errors.size(), 1u);
+    EXPECT_NE(b.ui.errors[0].find("1 of 6 kept frames were not written"), std::string::npos) << b.ui.errors[0];
+    EXPECT_NE(b.ui.errors[0].find("00:00:01:400"), std::string::npos) << b.ui.errors[0];
+}
+
+TEST(GenerationPairing, NothingWrittenSaysWhichFrameAndWhy)
+{
+    Bench b(100, 10, 10);
+    b.extract(1'000'000, 2'000'000, 5);
+    for (int n = 0; n < 100; ++n)
+        b.source.refused.insert(n); // the video gives nothing the second time
+    const GenerationOutcome outcome = b.generate();
+    EXPECT_FALSE(outcome.wroteSomething());
+    ASSERT_EQ(b.ui.errors.size(), 1u);
+    EXPECT_EQ(b.ui.errors[0].rfind("Nothing was written: kept frame 1 of 6 (00:00:01:000) could not be decoded again", 0),
+              0u)
+        << b.ui.errors[0];
+    EXPECT_TRUE(b.ui.closing.empty()) << "no closing question for a run that wrote nothing";
+}
+
 } // namespace
 } // namespace fw::enginetest

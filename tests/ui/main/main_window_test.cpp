@@ -14,6 +14,7 @@
 #include "ui/main/program.h"
 #include "ui/main/splash_window.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -112,6 +113,7 @@ private slots:
     void captionLabelsBesideValues();
     void initialStates();
     void typingIntoPathOnlyShowsHint();
+    void startsWithNoTextFieldFocused();
     void shellOpens();
     void helpWithoutChmReaderNamesOne();
     void showInFolderOnlyForExistingFile();
@@ -323,6 +325,28 @@ void MainWindowTest::typingIntoPathOnlyShowsHint()
     QTest::keyClick(p.form().path, Qt::Key_A);
     QCOMPARE(p.messages, QStringList{QStringLiteral("Please click 'Open' button to load your video.")});
     QCOMPARE(p.form().path->text(), before);
+}
+
+void MainWindowTest::startsWithNoTextFieldFocused()
+{
+    Program p;
+    p.form().show();
+    p.form().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&p.form()));
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY2(!qobject_cast<QLineEdit*>(focused) && !qobject_cast<QAbstractSpinBox*>(focused),
+             focused ? focused->metaObject()->className() : "none");
+    // Space goes to the player: without a video the first Space pauses, the second plays.
+    QWidget* target = focused ? focused : &p.form();
+    QTest::keyClick(target, Qt::Key_Space);
+    QVERIFY(p.form().PlaybackStopped);
+    QTest::keyClick(target, Qt::Key_Escape);
+    QVERIFY(p.messages.isEmpty());
+    // Typing into the path after clicking it still brings the hint.
+    QTest::mouseClick(p.form().path, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), p.form().path);
+    QTest::keyClick(p.form().path, Qt::Key_A);
+    QCOMPARE(p.messages, QStringList{QStringLiteral("Please click 'Open' button to load your video.")});
 }
 
 void MainWindowTest::shellOpens()

@@ -105,6 +105,8 @@ private slots:
     void initTestCase() { quietOffscreen(); }
     void timelineClickMapsPixelToFrameAndTime();
     void seekInsideFirstKeyFrameInterval();
+    void seekOnFilesThatDoNotSeekWell_data();
+    void seekOnFilesThatDoNotSeekWell();
     void previousFrameStepsBackEightTenths();
     void escapeAbortsSeek();
     void playbackStopsAtSegmentEnd();
@@ -169,6 +171,33 @@ void PlayerTest::seekInsideFirstKeyFrameInterval()
     QVERIFY(f.SeekToTime(0));
     QCOMPARE(shownFrame(f), 1);
     QCOMPARE(f.FrameClock, 80000);
+}
+
+void PlayerTest::seekOnFilesThatDoNotSeekWell_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const fw::fixtures::NamedPlan& p : fw::fixtures::hardSeekPlans())
+        QTest::newRow(p.name) << QString::fromLatin1(p.name);
+}
+
+void PlayerTest::seekOnFilesThatDoNotSeekWell()
+{
+    // Program streams, open GOPs and recovery points show what the all-intra copy shows: the
+    // frame after the first one at the target.
+    QFETCH(QString, name);
+    static fw::fixtures::TempDir dir;
+    const auto file = dir / name.toStdString();
+    if (!std::filesystem::exists(file))
+        for (const fw::fixtures::NamedPlan& p : fw::fixtures::hardSeekPlans())
+            if (name == QLatin1String(p.name))
+                QVERIFY(fw::fixtures::writeVideo(file, p.plan).ok());
+    Program p;
+    TForm1& f = p.form();
+    p.load(file);
+    for (const auto& [target, frame] : {std::pair{10'000'000, 251}, std::pair{5'000'000, 126}, std::pair{9'960'000, 250}}) {
+        QVERIFY(f.SeekToTime(target));
+        QCOMPARE(shownFrame(f), frame);
+    }
 }
 
 void PlayerTest::previousFrameStepsBackEightTenths()
