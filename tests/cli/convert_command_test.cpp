@@ -277,19 +277,25 @@ INSTANTIATE_TEST_SUITE_P(Containers, ConvertHardSeek, testing::ValuesIn(fixtures
 // nothing is ever left under a name that is not a whole picture.
 class ConvertDamaged : public testing::TestWithParam<const char*> {};
 
-TEST_P(ConvertDamaged, CutCopiesConvertTheirIntactPart)
+// H.264 with B-frames and the index first, so that a cut copy still opens.
+fixtures::VideoSpec DamagedPlan(int frames, const std::string& ext)
 {
-    fixtures::TempDir dir;
     fixtures::VideoSpec plan;
-    plan.frames = 250;
+    plan.frames = frames;
     plan.codec = fixtures::Codec::H264;
     plan.gop = 25;
     plan.bFrames = 2;
     plan.indexFirst = true;
-    const std::string ext = GetParam();
     plan.container = ext == "mp4" ? fixtures::Container::Mp4 : fixtures::Container::Mkv;
+    return plan;
+}
+
+TEST_P(ConvertDamaged, CutCopiesConvertTheirIntactPart)
+{
+    fixtures::TempDir dir;
+    const std::string ext = GetParam();
     const auto whole = dir / ("whole." + ext);
-    ASSERT_TRUE(fixtures::writeVideo(whole, plan));
+    ASSERT_TRUE(fixtures::writeVideo(whole, DamagedPlan(250, ext)));
     auto run = [&](const std::filesystem::path& file, const fixtures::TempDir& out) {
         return convert({file.string(), "--end", "10", "--ips", "5", "--format", "png", "--out-dir",
                         out.path().string(), "--quiet"});
@@ -315,16 +321,9 @@ TEST_P(ConvertDamaged, CutCopiesConvertTheirIntactPart)
 TEST_P(ConvertDamaged, FlippedBitsGiveTheirPicturesOrOneMessage)
 {
     fixtures::TempDir dir;
-    fixtures::VideoSpec plan;
-    plan.frames = 125;
-    plan.codec = fixtures::Codec::H264;
-    plan.gop = 25;
-    plan.bFrames = 2;
-    plan.indexFirst = true;
     const std::string ext = GetParam();
-    plan.container = ext == "mp4" ? fixtures::Container::Mp4 : fixtures::Container::Mkv;
     const auto whole = dir / ("whole." + ext);
-    ASSERT_TRUE(fixtures::writeVideo(whole, plan));
+    ASSERT_TRUE(fixtures::writeVideo(whole, DamagedPlan(125, ext)));
     for (unsigned seed = 1; seed <= 6; ++seed) {
         const auto flipped = dir / ("flipped" + std::to_string(seed) + "." + ext);
         ASSERT_TRUE(fixtures::writeFlippedCopy(whole, flipped, 40, seed));
