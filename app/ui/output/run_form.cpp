@@ -102,12 +102,8 @@ void TRUN_FORM::showMessage(const QString& text)
         m_messageBox(text);
         return;
     }
+    // A child of this window, so the program's style sheet gives it the dark theme.
     QMessageBox box(QMessageBox::NoIcon, platform::kProductName, text, QMessageBox::Ok, this);
-    // The window's light text would vanish on the box's default light background.
-    box.setStyleSheet(QStringLiteral(
-        "QMessageBox { background: #1e232c; }"
-        "QPushButton { color: #dce1ea; background: #2c3340; border: 1px solid #424a5a; border-radius: 3px;"
-        "  padding: 3px 16px; }"));
     box.exec();
 }
 
