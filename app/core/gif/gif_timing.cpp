@@ -3,6 +3,7 @@
 #include "core/base/arith.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 
 namespace fw::gif {
@@ -28,6 +29,15 @@ std::optional<long double> ParseDecimalSeconds(std::string_view text)
     if (ec != std::errc() || end != text.data() + text.size() || text.empty())
         return std::nullopt;
     return negative ? -value : value;
+}
+
+int PreviewIntervalMs(std::string_view text)
+{
+    long double seconds = ParseDecimalSeconds(text).value_or(0.05L);
+    // A timer takes whole milliseconds up to about 24 days.
+    if (!std::isfinite(seconds) || seconds < 0 || seconds * 1000 > INT_MAX)
+        seconds = 0.05L;
+    return static_cast<int>(roundHalfEven(seconds * 1000));
 }
 
 std::uint16_t DelayFromText(std::string_view text)

@@ -14,6 +14,10 @@ std::uint16_t DelayFromText(std::string_view text);
 // The delay text as seconds, or nothing when it is not a decimal number.
 std::optional<long double> ParseDecimalSeconds(std::string_view text);
 
+// The animation preview's timer interval for the delay text: seconds (0.05 when the text is not
+// a number, is negative or is beyond a timer's reach) in whole milliseconds, rounded half to even.
+int PreviewIntervalMs(std::string_view text);
+
 // Items of the "Cycle:" list, in list order.
 enum class CycleChoice { AlwaysCycling = 0, FiveTimes = 1, TwoTimes = 2, OneTime = 3 };
 

@@ -134,7 +134,7 @@ std::string SetupIniPath()
 {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     std::string base;
-    // The base directory specification ignores a relative value.
+    // XDG ignores a relative value.
     if (config && config[0] == '/')
         base = config;
     else if (const char* home = std::getenv("HOME"); home && home[0])

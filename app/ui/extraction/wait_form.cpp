@@ -1,6 +1,6 @@
 #include "ui/extraction/wait_form.h"
 
-#include "core/base/arith.h"
+#include "core/gif/gif_timing.h"
 #include "core/video/frame_source.h"
 #include "ui/controls/artwork.h"
 #include "ui/controls/znq_button.h"
@@ -149,12 +149,7 @@ void TForm_wait::FormActivate()
 
 int TForm_wait::PreviewInterval(const QString& delayText)
 {
-    bool ok = false;
-    double seconds = delayText.trimmed().toDouble(&ok);
-    // A timer takes whole milliseconds up to about 24 days; anything else counts as no number.
-    if (!ok || !std::isfinite(seconds) || seconds < 0 || seconds * 1000 > INT_MAX)
-        seconds = 0.05;
-    return static_cast<int>(roundHalfEven(static_cast<long double>(seconds) * 1000.0L));
+    return gif::PreviewIntervalMs(delayText.toStdString());
 }
 
 void TForm_wait::HandOver(output::TRUN_FORM& r, std::int32_t kept)

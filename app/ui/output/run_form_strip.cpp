@@ -151,9 +151,7 @@ bool TRUN_FORM::ani_delayKeyPress(const QString& text)
 
 void TRUN_FORM::ani_delayChange()
 {
-    const long double seconds = gif::ParseDecimalSeconds(ani_delay->text().toStdString()).value_or(0.05L);
-    const long double ms = std::nearbyint(seconds * 1000);
-    int interval = ms <= 0 ? 0 : ms > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(ms);
+    int interval = gif::PreviewIntervalMs(ani_delay->text().toStdString());
     if (interval == 0)
         interval = 30;
     Timer2->setInterval(interval);
