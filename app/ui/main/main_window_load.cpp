@@ -9,7 +9,6 @@
 #include "core/pixel/bilinear_resize.h"
 #include "core/pixel/fit_rect.h"
 #include "core/pixel/image_effects.h"
-#include "ui/controls/dib_image.h"
 #include "core/video/clip_values.h"
 #include "ui/main/program.h"
 
@@ -23,7 +22,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyle>
-
 
 namespace fw::ui::main {
 
