@@ -156,6 +156,13 @@ bool smoothAt(const Dib& source, int x, int y)
     return a <= kSmoothSteps;
 }
 
+// Part of each pixel's error that is passed on, in sixteenths, cut to whole levels (so an error
+// of one or two levels goes nowhere). Any dither that puts a band's mean right mixes two palette
+// colours a band step apart, and on clean gradients of moving video that noise costs more
+// (structure, and a file that grows with noise changing every frame) than the bands it removes;
+// three eighths of the error softens the bands while keeping the mixture sparse.
+constexpr int kCarriedSixteenths = 6;
+
 // Floyd–Steinberg, the scan direction alternating by row so that errors do not pile up towards
 // one side, held back where the picture is not smooth: such a pixel takes its nearest colour and
 // passes nothing on. So the dither works only across slow ramps, where bands would show; flat
@@ -163,7 +170,7 @@ bool smoothAt(const Dib& source, int x, int y)
 void mapDiffused(const Dib& source, Dib& target, NearestCache& lookup, const std::vector<PaletteEntry>& palette)
 {
     const int w = source.width();
-    // Errors in sixteenths, one spare pixel at each side.
+    // Carried errors in sixteenths, one spare pixel at each side.
     std::vector<std::array<int, 3>> current(static_cast<std::size_t>(w + 2)), next(static_cast<std::size_t>(w + 2));
     for (int y = 0; y < source.height(); ++y) {
         std::fill(next.begin(), next.end(), std::array<int, 3>{0, 0, 0});
@@ -181,7 +188,9 @@ void mapDiffused(const Dib& source, Dib& target, NearestCache& lookup, const std
             const int index = lookup(want[0], want[1], want[2]);
             t[x] = static_cast<std::uint8_t>(index);
             const PaletteEntry& got = palette[static_cast<std::size_t>(index)];
-            const int err[3] = {smooth ? want[0] - got.r : 0, smooth ? want[1] - got.g : 0, smooth ? want[2] - got.b : 0};
+            const int err[3] = {smooth ? (want[0] - got.r) * kCarriedSixteenths / 16 : 0,
+                                smooth ? (want[1] - got.g) * kCarriedSixteenths / 16 : 0,
+                                smooth ? (want[2] - got.b) * kCarriedSixteenths / 16 : 0};
             const std::size_t ahead = static_cast<std::size_t>(x + 1 + step);
             const std::size_t behind = static_cast<std::size_t>(x + 1 - step);
             for (std::size_t c = 0; c < 3; ++c) {

@@ -137,9 +137,11 @@ INSTANTIATE_TEST_SUITE_P(Dither, QualityStripDither, ::testing::Bool(),
 
 // A ramp of 65536 colours through 256 entries: mapped to the nearest entry it shows bands, steps
 // of several levels that stay where they are over a wide area; the dither mixes neighbouring
-// entries so that the mean over a small neighbourhood follows the ramp. Measured as the error of
-// 8 x 8 block means, as a viewer's eye averages.
-TEST(QualityStrip, DitherHidesTheBandsOfARamp)
+// entries so that the mean over a small neighbourhood follows the ramp more closely. Measured as
+// the error of 8 x 8 block means, as a viewer's eye averages. The dither passes on only part of
+// the error (full diffusion would take the block error below half, at the cost of noise on
+// every gradient of a video), so the bands soften rather than vanish.
+TEST(QualityStrip, DitherSoftensTheBandsOfARamp)
 {
     Dib ramp(256, 256, 24);
     for (int y = 0; y < 256; ++y)
@@ -173,7 +175,7 @@ TEST(QualityStrip, DitherHidesTheBandsOfARamp)
     const double banded = blockError(false);
     const double dithered = blockError(true);
     EXPECT_GT(banded, 1.0) << "the ramp should need more than 256 colours";
-    EXPECT_LT(dithered, banded / 2) << "banded " << banded << ", dithered " << dithered;
+    EXPECT_LT(dithered, banded * 0.85) << "banded " << banded << ", dithered " << dithered;
 }
 
 // The palette and the mapping run on every core; the result must not depend on how many.
