@@ -34,31 +34,37 @@ ffmpeg -v error -ss "$s" -to "$e" -i "$clip" -vf "${fpsfilter}scale=$width:$heig
 # rule, which is often the neighbour of the one FFmpeg's fps filter picks (at 10 of 25 images
 # per second every other image): compared at the same time, such a frame measures motion, not
 # colours. The "matched" columns compare each GIF frame with the nearest of the three source
-# pictures around its time (for every tool alike); they need every source frame.
-if [ -n "$fpsfilter" ]; then
-    ffmpeg -v error -ss "$s" -to "$e" -i "$clip" -vf "scale=$width:$height:flags=lanczos" \
-        -pix_fmt rgb24 -c:v ffv1 "$work/all.mkv"
-fi
+# pictures around its time (for every tool alike; with every frame taken, only the one at its
+# time). They are given against two references: the source scaled in YUV before the conversion
+# to RGB (FFmpeg's path, the reference above) and scaled in RGB after it (the program's path);
+# the two scalings alone differ by about 34 dB on grainy video, so each favours its own tool.
+ffmpeg -v error -ss "$s" -to "$e" -i "$clip" -vf "scale=$width:$height:flags=lanczos" \
+    -pix_fmt rgb24 -c:v ffv1 "$work/all_yuv.mkv"
+ffmpeg -v error -ss "$s" -to "$e" -i "$clip" \
+    -vf "format=rgb24,scale=$width:$height:flags=lanczos+accurate_rnd+full_chroma_int" \
+    -pix_fmt rgb24 -c:v ffv1 "$work/all_rgb.mkv"
+if [ -n "$fpsfilter" ]; then neighbours="-1 0 1"; step="$fps_rate/$ips"; else neighbours="0"; step=1; fi
 
-# Per-frame scores of a GIF against the source frames round(i * rate / ips) + d, d = -1, 0, 1;
-# prints the PSNR of the mean of each frame's lowest error and the mean SSIM of those frames.
-matched() { # gif, shift
-    local d a="[0:v]format=rgb24"
+# Per-frame scores of a GIF against the reference frames round(i * step) + d; prints the PSNR of
+# the mean of each frame's lowest error and the mean SSIM of those frames.
+matched() { # gif, shift, reference
+    local d a="[0:v]format=rgb24" files=() ssims=()
     [ "$2" -lt 0 ] && a="$a,trim=start_frame=$(( -$2 ))"
-    for d in -1 0 1; do
-        local pick="select='eq(n\\,max(0\\,round((selected_n+$(( $2 > 0 ? $2 : 0 )))*$fps_rate/$ips)+($d)))'"
-        ffmpeg -nostats -v error -i "$1" -i "$work/all.mkv" -lavfi \
+    for d in $neighbours; do
+        local pick="select='eq(n\\,max(0\\,round((selected_n+$(( $2 > 0 ? $2 : 0 )))*$step)+($d)))'"
+        ffmpeg -nostats -v error -i "$1" -i "$3" -lavfi \
             "$a,setpts=N/TB,split[a1][a2];[1:v]format=rgb24,$pick,setpts=N/TB,split[b1][b2];[a1][b1]psnr=stats_file=$work/p$d.txt:shortest=1[o1];[a2][b2]ssim=stats_file=$work/s$d.txt:shortest=1[o2]" \
             -map "[o1]" -f null - -map "[o2]" -f null - 2>/dev/null
+        files+=("$work/p$d.txt") ssims+=("$work/s$d.txt")
     done
-    awk '
+    awk -v k="${#files[@]}" '
         FNR == 1 { file++ }
         { for (i = 1; i <= NF; i++) { split($i, kv, ":"); v[kv[1]] = kv[2] } }
-        file <= 3 { n = v["n"]; m = v["mse_avg"]; if (!(n in mse) || m < mse[n]) { mse[n] = m; best[n] = file } }
-        file > 3 { n = v["n"]; if (best[n] == file - 3) ssim[n] = v["All"] }
+        file <= k { n = v["n"]; m = v["mse_avg"]; if (!(n in mse) || m < mse[n]) { mse[n] = m; best[n] = file } }
+        file > k { n = v["n"]; if (best[n] == file - k) ssim[n] = v["All"] }
         END { for (n in mse) { s += mse[n]; q += ssim[n]; c++ }
               printf "%.2f | %.4f", (s / c > 0 ? 10 * log(255 * 255 / (s / c)) / log(10) : 99), q / c }
-    ' "$work/p-1.txt" "$work/p0.txt" "$work/p1.txt" "$work/s-1.txt" "$work/s0.txt" "$work/s1.txt"
+    ' "${files[@]}" "${ssims[@]}"
 }
 
 score() { # gif, shift (frames the GIF starts late against the reference), filter
@@ -89,15 +95,13 @@ measure() { # name, output gif, command...
     done
     psnr=$best
     ssim=$(score "$out" "$best_shift" ssim | sed -n 's/.*All:\([0-9.]*\).*/\1/p' | tail -1)
-    local both="– | –"
-    [ -n "$fpsfilter" ] && both=$(matched "$out" "$best_shift")
-    echo "| $name | $wall | $cpu | $rss | $size | $frames | $psnr | $ssim | $best_shift | $both |"
+    echo "| $name | $wall | $cpu | $rss | $size | $frames | $psnr | $ssim | $best_shift | $(matched "$out" "$best_shift" "$work/all_yuv.mkv") | $(matched "$out" "$best_shift" "$work/all_rgb.mkv") |"
 }
 
 echo "Clip $(basename "$clip") ${vw}x${vh} @ $rate fps, $start-$end, $ips images/s, output ${width}x${height}"
 echo
-echo "| tool | wall s | CPU s | peak MB | size KB | frames | PSNR dB | SSIM | shift | matched PSNR dB | matched SSIM |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|"
+echo "| tool | wall s | CPU s | peak MB | size KB | frames | PSNR dB | SSIM | shift | matched PSNR | matched SSIM | RGB-ref PSNR | RGB-ref SSIM |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 for variant in "best" "best --no-dither" "win256"; do
     dir="$work/fw_${variant// /}"
     mkdir -p "$dir"
