@@ -1,6 +1,7 @@
 #include "core/gif/frame_optimizer.h"
 
 #include "core/gif/descending_quicksort.h"
+#include "core/gif/lzw_encoder.h"
 
 #include <algorithm>
 #include <array>
@@ -169,6 +170,9 @@ void markPixels(TGIFImage& image, TGIFSubImage& frame, int left, int top, int ri
 // frames before it composed, their disposal applied), not with the frame before: a pixel left
 // transparent keeps showing the older colour, and comparing with the frame before would let
 // the difference grow by up to the tolerance at every frame.
+// Scattered unchanged pixels among changed ones (grain, a moving camera) break the runs LZW
+// lives on, so a frame then keeps its own pixels inside the rectangle that changed and is
+// transparent only around it, whichever of the two compresses smaller.
 void mergeWithScreen(TGIFImage& image, int tolerance)
 {
     const int width = image.Header().ScreenWidth;
@@ -176,6 +180,8 @@ void mergeWithScreen(TGIFImage& image, int tolerance)
     const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     std::vector<PaletteEntry> screen(size);
     std::vector<std::uint8_t> known(size, 0); // 0 where no frame has painted, or disposal cleared it
+    std::vector<std::uint8_t> unchanged(size), solid, sparse;
+    auto at = [width](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x); };
     auto close = [tolerance](const PaletteEntry& a, const PaletteEntry& b) {
         return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
     };
@@ -188,25 +194,63 @@ void mergeWithScreen(TGIFImage& image, int tolerance)
         const int right = std::min(frame.Left + frame.Width(), width);
         const int bottom = std::min(frame.Top + frame.Height(), height);
         const TGIFColorMap& table = tableOf(image, frame);
-        markPixels(image, frame, left, top, right, bottom, [&](int x, int y, int f) {
-            const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
-            return known[at] && f < table.Count() && close(table[f], screen[at]);
-        });
-        const int disposal = disposalOf(frame);
-        if (disposal == 3) // the screen goes back to what it was before this frame
-            continue;
         const bool transparent = frame.Transparent();
         const int t = frame.TransparentIndex();
+
+        int boxLeft = right, boxTop = bottom, boxRight = left, boxBottom = top;
+        bool anyUnchanged = false;
         for (int y = top; y < bottom; ++y) {
             const std::uint8_t* row = frame.Row(y - frame.Top);
             for (int x = left; x < right; ++x) {
                 const int f = row[x - frame.Left];
-                const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+                const bool same = (transparent && f == t)
+                    || (known[at(x, y)] && f < table.Count() && close(table[f], screen[at(x, y)]));
+                unchanged[at(x, y)] = same;
+                anyUnchanged = anyUnchanged || same;
+                if (!same) {
+                    boxLeft = std::min(boxLeft, x);
+                    boxRight = std::max(boxRight, x + 1);
+                    boxTop = std::min(boxTop, y);
+                    boxBottom = std::max(boxBottom, y + 1);
+                }
+            }
+        }
+        // The index a transparent pixel will get, or one like it for the size estimate.
+        const int standIn = transparent ? t : table.Count();
+        bool onlyAround = false;
+        if (anyUnchanged && boxLeft < boxRight && standIn < TGIFColorMap::kMaxColors) {
+            solid.clear();
+            sparse.clear();
+            for (int y = boxTop; y < boxBottom; ++y) {
+                const std::uint8_t* row = frame.Row(y - frame.Top);
+                for (int x = boxLeft; x < boxRight; ++x) {
+                    solid.push_back(row[x - frame.Left]);
+                    sparse.push_back(unchanged[at(x, y)] ? static_cast<std::uint8_t>(standIn) : row[x - frame.Left]);
+                }
+            }
+            const int w = boxRight - boxLeft, h = boxBottom - boxTop;
+            const IndexView solidView{solid.data(), w, h, w}, sparseView{sparse.data(), w, h, w};
+            onlyAround = LzwCodeStream(solidView, 8).size() <= LzwCodeStream(sparseView, 8).size();
+        }
+        markPixels(image, frame, left, top, right, bottom, [&](int x, int y, int) {
+            const bool inBox = x >= boxLeft && x < boxRight && y >= boxTop && y < boxBottom;
+            return unchanged[at(x, y)] && !(onlyAround && inBox);
+        });
+
+        const int disposal = disposalOf(frame);
+        if (disposal == 3) // the screen goes back to what it was before this frame
+            continue;
+        const bool nowTransparent = frame.Transparent();
+        const int nowT = frame.TransparentIndex();
+        for (int y = top; y < bottom; ++y) {
+            const std::uint8_t* row = frame.Row(y - frame.Top);
+            for (int x = left; x < right; ++x) {
+                const int f = row[x - frame.Left];
                 if (disposal == 2 || f >= table.Count()) {
-                    known[at] = 0; // viewers differ in what they show there
-                } else if (!transparent || f != t) {
-                    screen[at] = table[f];
-                    known[at] = 1;
+                    known[at(x, y)] = 0; // viewers differ in what they show there
+                } else if (!nowTransparent || f != nowT) {
+                    screen[at(x, y)] = table[f];
+                    known[at(x, y)] = 1;
                 }
             }
         }
