@@ -380,11 +380,10 @@ TEST_P(GenerationGifSmallerFile, UnchangedPixelsAmongChangedOnesBecomeTransparen
 
 TEST_P(GenerationGifSmallerFile, ErrorsDoNotAddUpOverManyFrames)
 {
-    // The ramp slides one level a frame, so frames within the tolerance are dropped and their
-    // time goes to the frame before. Against the source, the picture shown at every tenth of a
-    // second stays within the tolerance of the plain file's error, the last as well as the
-    // first; compared with the frame before instead of the screen, the error would reach 24
-    // levels by the end.
+    // The ramp slides one level a frame, so much of each frame stays within the tolerance of
+    // what is shown. Against the source, the picture shown at every tenth of a second stays
+    // within the tolerance of the plain file's error, the last as well as the first; compared
+    // with the frame before instead of the screen, the error would reach 24 levels by the end.
     constexpr int kFrames = 24;
     SmallerFileRun run(slidingNoisyRamp, GetParam(), true, kFrames);
     SmallerFileRun plain(slidingNoisyRamp, GetParam(), false, kFrames);
@@ -392,7 +391,7 @@ TEST_P(GenerationGifSmallerFile, ErrorsDoNotAddUpOverManyFrames)
     const auto want = decodeAll(plain.gif.bytes);
     const auto got = decodeAll(run.gif.bytes);
     ASSERT_EQ(want.size(), static_cast<std::size_t>(kFrames));
-    ASSERT_LT(got.size(), want.size());
+    ASSERT_GE(transparentFrames(*run.file), kFrames / 2) << "the still parts are left to the screen";
     std::size_t shown = 0;
     std::int64_t shownUntil = got[0].duration;
     for (int i = 0; i < kFrames; ++i) {
