@@ -5,7 +5,8 @@
 #include <optional>
 #include <string>
 
-// Setup.ini: the output window's destination and format, remembered between program starts.
+// Setup.ini: the output window's destination, format and "Smaller file" choice, remembered
+// between program starts.
 // The file is INI text that other programs and the installer may also write; only the four
 // keys of section "Setup" are ours, every other byte is kept as it was.
 namespace fw::run {
