@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Side-by-side conversion of one clip segment to an animated GIF by `Framewick convert` (Best
-# Quality and Windows 256 Colors) and by FFmpeg's two-stage palette recipes. Prints one Markdown
+# Quality with and without dither and "Smaller file", Windows 256 Colors), by FFmpeg's two-stage
+# palette recipes and by gifsicle -O3 over the tuned recipe's file. Prints one Markdown
 # table row per tool: wall time, CPU time (user + system, the steadier figure on a shared
 # machine), peak memory, file size, frames, and quality as the mean PSNR and SSIM of every GIF
 # frame against the source frames at the same times and size.
@@ -102,7 +103,7 @@ echo "Clip $(basename "$clip") ${vw}x${vh} @ $rate fps, $start-$end, $ips images
 echo
 echo "| tool | wall s | CPU s | peak MB | size KB | frames | PSNR dB | SSIM | shift | matched PSNR | matched SSIM | RGB-ref PSNR | RGB-ref SSIM |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
-for variant in "best" "best --no-dither" "win256"; do
+for variant in "best" "best --no-dither" "best --optimize" "win256"; do
     dir="$work/fw_${variant// /}"
     mkdir -p "$dir"
     # shellcheck disable=SC2086 # the variant carries its options
@@ -116,3 +117,7 @@ measure "ffmpeg palettegen + paletteuse" "$work/ff1.gif" \
 measure "ffmpeg stats_mode=diff + bayer:5 rectangle" "$work/ff2.gif" \
     ffmpeg -v error -y -ss "$s" -to "$e" -i "$clip" \
     -vf "${fpsfilter}scale=$width:$height:flags=lanczos,split[a][b];[a]palettegen=stats_mode=diff[p];[b][p]paletteuse=dither=bayer:bayer_scale=5:diff_mode=rectangle" "$work/ff2.gif"
+# The tuned recipe's file through gifsicle's strongest lossless optimiser (time of gifsicle alone).
+if command -v gifsicle >/dev/null; then
+    measure "gifsicle -O3 on the tuned recipe's file" "$work/ff2o.gif" gifsicle -O3 "$work/ff2.gif" -o "$work/ff2o.gif"
+fi

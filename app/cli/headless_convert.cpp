@@ -245,6 +245,7 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--format", "F", "File Format list", "animated-gif, gif (still), jpg, bmp, tga, tif, pcx, png, ico (default animated-gif)"},
     {"--gif-quality", "Q", "GIF Quality list", "best, win256, web216, gray, win20, gray4, bw (default win256)"},
     {"--no-dither", "", "Dither Color unticked", "GIF colour reduction without dithering"},
+    {"--optimize", "", "Smaller file check box", "best quality GIF: frames keep only what changed (smaller file)"},
     {"--delay", "SECONDS", "Speed (Sec.) (ani_delay)", "delay between GIF frames (default 0.1)"},
     {"--loop", "always|5|2|1", "Cycle list", "how often the GIF plays (default always)"},
     {"--jpeg-quality", "N", "JPEG Quality track bar", "1 ... 100 (default 80)"},
@@ -366,6 +367,7 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
             continue;
         }
         if (a == "--no-dither") { g.ditherColor = false; continue; }
+        if (a == "--optimize") { g.optimizeFrames = true; continue; }
         if (a == "--tga-rle") { g.still.tgaCompression = true; continue; }
         if (a == "--quiet") { o.quiet = true; continue; }
         if (a == "--verbose") { o.verbose = true; continue; }

@@ -80,11 +80,22 @@ TEST(ConvertHelp, ListsEveryOptionWithItsControl)
     EXPECT_EQ(cli.code, 0);
     const std::string text = [] { std::string t = cli::ConvertHelpText(); return t; }();
     for (const char* option : {"--start", "--end", "--ips", "--size", "--interp", "--effect", "--tvwall", "--format",
-                               "--gif-quality", "--no-dither", "--delay", "--loop", "--jpeg-quality", "--bmp", "--tga",
+                               "--gif-quality", "--no-dither", "--optimize", "--delay", "--loop", "--jpeg-quality", "--bmp", "--tga",
                                "--tga-rle", "--tif-compression", "--tif-color", "--ico-size", "--ico-color",
                                "--ico-transparent", "--front", "--back", "--out-dir", "--overwrite", "--quiet"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
     EXPECT_NE(text.find("[Images per sec. (IPS)]"), std::string::npos);
+}
+
+TEST(ConvertOptions, OptimizeTicksSmallerFile)
+{
+    std::string error;
+    const auto plain = cli::ParseConvertOptions({"a.mp4", "--gif-quality", "best"}, error);
+    const auto smaller = cli::ParseConvertOptions({"a.mp4", "--gif-quality", "best", "--optimize"}, error);
+    ASSERT_TRUE(plain && smaller) << error;
+    EXPECT_FALSE(plain->generation.optimizeFrames);
+    EXPECT_TRUE(smaller->generation.optimizeFrames);
+    EXPECT_NE(cli::ConvertHelpText().find("[Smaller file check box]"), std::string::npos);
 }
 
 TEST(ConvertErrors, UnreadableVideoGivesTheProgramsMessage)
@@ -149,6 +160,7 @@ TEST_P(ConvertFormats, WritesFilesAnIndependentReaderOpens)
 INSTANTIATE_TEST_SUITE_P(Formats, ConvertFormats, testing::Values(
     FormatCase{{}, 1, true, "animated GIF by default"},
     FormatCase{{"--format", "animated-gif", "--gif-quality", "best"}, 1, true, "Best Quality"},
+    FormatCase{{"--gif-quality", "best", "--optimize"}, 1, true, "Best Quality, smaller file"},
     FormatCase{{"--format", "gif"}, 3, true, "still GIF"},
     FormatCase{{"--format", "jpg", "--jpeg-quality", "90"}, 3, true, "JPEG"},
     FormatCase{{"--format", "bmp"}, 3, true, "BMP"},

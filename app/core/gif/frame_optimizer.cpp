@@ -1,9 +1,11 @@
 #include "core/gif/frame_optimizer.h"
 
 #include "core/gif/descending_quicksort.h"
+#include "core/gif/lzw_encoder.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 namespace fw::gif {
 
@@ -70,19 +72,29 @@ void cleanUpFirst(TGIFImage& image)
     }
 }
 
-void cropFrames(TGIFImage& image)
+// A frame left with nothing is deleted. Its delay goes to the frame before when that one is
+// transparent, or, with `keepTiming`, to any frame before; when that frame's delay cannot take
+// it, the frame stays as one transparent pixel carrying its own.
+void cropFrames(TGIFImage& image, bool keepTiming)
 {
     for (int i = image.FrameCount() - 1; i >= 0; --i) {
         TGIFSubImage& frame = image.Frame(i);
         if (frame.Empty() || !frame.Transparent())
             continue;
         const std::uint16_t delay = frame.GraphicControlExtension()->Delay;
+        const int transparent = frame.TransparentIndex();
         TrimTransparentBorder(frame);
         if (!frame.Empty())
             continue;
-        if (i > 0 && image.Frame(i - 1).Transparent()) {
-            auto* before = image.Frame(i - 1).GraphicControlExtension();
-            before->Delay = static_cast<std::uint16_t>(before->Delay + delay);
+        if (i > 0 && (keepTiming || image.Frame(i - 1).Transparent())) {
+            auto& before = image.Frame(i - 1).EnsureGraphicControlExtension();
+            if (keepTiming && before.Delay + delay > 0xFFFF) {
+                frame.SetSize(1, 1);
+                frame.Row(0)[0] = static_cast<std::uint8_t>(transparent);
+                frame.Left = frame.Top = 0;
+                continue;
+            }
+            before.Delay = static_cast<std::uint16_t>(before.Delay + delay);
         }
         image.DeleteFrame(i);
     }
@@ -104,6 +116,144 @@ void cleanUpFinal(TGIFImage& image)
         });
         if (frame.Empty() && extensions.empty())
             image.DeleteFrame(i);
+    }
+}
+
+// Turns into the transparent index every pixel of frame, within the screen rectangle, that
+// `unchanged(x, y, index)` accepts. A frame that is not transparent yet becomes so only if its
+// table has room; the index is taken at the first match, so a frame with nothing unchanged
+// keeps its table as it was.
+template <typename Unchanged>
+void markPixels(TGIFImage& image, TGIFSubImage& frame, int left, int top, int right, int bottom, Unchanged unchanged)
+{
+    const bool ownTable = !frame.ColorMap().Empty();
+    const bool wasTransparent = frame.Transparent();
+    int transparent = wasTransparent ? frame.TransparentIndex() : -1;
+    if (!wasTransparent) {
+        const int count = ownTable ? frame.ColorMap().Count() : image.GlobalColorMap().Count();
+        if (count < 1 || count >= TGIFColorMap::kMaxColors)
+            return;
+    }
+    auto allocate = [&]() {
+        if (ownTable) {
+            transparent = *frame.ColorMap().Add(PaletteEntry{});
+            return;
+        }
+        for (int i = 0; i < image.FrameCount(); ++i) {
+            const TGIFSubImage& other = image.Frame(i);
+            if (&other != &frame && other.Transparent() && other.ColorMap().Empty()) {
+                transparent = other.TransparentIndex();
+                return;
+            }
+        }
+        transparent = *image.GlobalColorMap().Add(PaletteEntry{});
+    };
+    for (int y = top; y < bottom; ++y) {
+        std::uint8_t* row = frame.Row(y - frame.Top);
+        for (int x = left; x < right; ++x) {
+            std::uint8_t& f = row[x - frame.Left];
+            if ((transparent >= 0 && f == transparent) || !unchanged(x, y, f))
+                continue;
+            if (transparent < 0)
+                allocate();
+            f = static_cast<std::uint8_t>(transparent);
+        }
+    }
+    if (!wasTransparent && transparent >= 0) {
+        auto& gce = frame.EnsureGraphicControlExtension();
+        gce.Transparent = true;
+        gce.TransparentIndex = static_cast<std::uint8_t>(transparent);
+    }
+}
+
+// Merge with a tolerance. Each frame is compared with the picture on screen when it comes (the
+// frames before it composed, their disposal applied), not with the frame before: a pixel left
+// transparent keeps showing the older colour, and comparing with the frame before would let
+// the difference grow by up to the tolerance at every frame.
+// Scattered unchanged pixels among changed ones (grain, a moving camera) break the runs LZW
+// lives on, so a frame then keeps its own pixels inside the rectangle that changed and is
+// transparent only around it, whichever of the two compresses smaller.
+void mergeWithScreen(TGIFImage& image, int tolerance)
+{
+    const int width = image.Header().ScreenWidth;
+    const int height = image.Header().ScreenHeight;
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::vector<PaletteEntry> screen(size);
+    std::vector<std::uint8_t> known(size, 0); // 0 where no frame has painted, or disposal cleared it
+    std::vector<std::uint8_t> unchanged(size), solid, sparse;
+    auto at = [width](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x); };
+    auto close = [tolerance](const PaletteEntry& a, const PaletteEntry& b) {
+        return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    };
+    for (int i = 0; i < image.FrameCount(); ++i) {
+        TGIFSubImage& frame = image.Frame(i);
+        if (frame.Empty())
+            continue;
+        const int left = std::max(frame.Left, 0);
+        const int top = std::max(frame.Top, 0);
+        const int right = std::min(frame.Left + frame.Width(), width);
+        const int bottom = std::min(frame.Top + frame.Height(), height);
+        const TGIFColorMap& table = tableOf(image, frame);
+        const bool transparent = frame.Transparent();
+        const int t = frame.TransparentIndex();
+
+        int boxLeft = right, boxTop = bottom, boxRight = left, boxBottom = top;
+        bool anyUnchanged = false;
+        for (int y = top; y < bottom; ++y) {
+            const std::uint8_t* row = frame.Row(y - frame.Top);
+            for (int x = left; x < right; ++x) {
+                const int f = row[x - frame.Left];
+                const bool same = (transparent && f == t)
+                    || (known[at(x, y)] && f < table.Count() && close(table[f], screen[at(x, y)]));
+                unchanged[at(x, y)] = same;
+                anyUnchanged = anyUnchanged || same;
+                if (!same) {
+                    boxLeft = std::min(boxLeft, x);
+                    boxRight = std::max(boxRight, x + 1);
+                    boxTop = std::min(boxTop, y);
+                    boxBottom = std::max(boxBottom, y + 1);
+                }
+            }
+        }
+        // The index a transparent pixel will get, or one like it for the size estimate.
+        const int standIn = transparent ? t : table.Count();
+        bool onlyAround = false;
+        if (anyUnchanged && boxLeft < boxRight && standIn < TGIFColorMap::kMaxColors) {
+            solid.clear();
+            sparse.clear();
+            for (int y = boxTop; y < boxBottom; ++y) {
+                const std::uint8_t* row = frame.Row(y - frame.Top);
+                for (int x = boxLeft; x < boxRight; ++x) {
+                    solid.push_back(row[x - frame.Left]);
+                    sparse.push_back(unchanged[at(x, y)] ? static_cast<std::uint8_t>(standIn) : row[x - frame.Left]);
+                }
+            }
+            const int w = boxRight - boxLeft, h = boxBottom - boxTop;
+            const IndexView solidView{solid.data(), w, h, w}, sparseView{sparse.data(), w, h, w};
+            onlyAround = LzwCodeStream(solidView, 8).size() <= LzwCodeStream(sparseView, 8).size();
+        }
+        markPixels(image, frame, left, top, right, bottom, [&](int x, int y, int) {
+            const bool inBox = x >= boxLeft && x < boxRight && y >= boxTop && y < boxBottom;
+            return unchanged[at(x, y)] && !(onlyAround && inBox);
+        });
+
+        const int disposal = disposalOf(frame);
+        if (disposal == 3) // the screen goes back to what it was before this frame
+            continue;
+        const bool nowTransparent = frame.Transparent();
+        const int nowT = frame.TransparentIndex();
+        for (int y = top; y < bottom; ++y) {
+            const std::uint8_t* row = frame.Row(y - frame.Top);
+            for (int x = left; x < right; ++x) {
+                const int f = row[x - frame.Left];
+                if (disposal == 2 || f >= table.Count()) {
+                    known[at(x, y)] = 0; // viewers differ in what they show there
+                } else if (!nowTransparent || f != nowT) {
+                    screen[at(x, y)] = table[f];
+                    known[at(x, y)] = 1;
+                }
+            }
+        }
     }
 }
 
@@ -182,60 +332,19 @@ void MarkUnchangedPixels(TGIFImage& image, TGIFSubImage& frame, const TGIFSubIma
     const int bottom = std::min(frame.Top + frame.Height(), reference.Top + reference.Height());
     if (left >= right || top >= bottom)
         return;
-
-    const bool ownTable = !frame.ColorMap().Empty();
-    const bool wasTransparent = frame.Transparent();
-    int transparent = wasTransparent ? frame.TransparentIndex() : -1;
-    if (!wasTransparent) {
-        const int count = ownTable ? frame.ColorMap().Count() : image.GlobalColorMap().Count();
-        if (count < 1 || count >= TGIFColorMap::kMaxColors)
-            return;
-    }
-    // The index is only taken when a first pixel matches, so a frame with nothing unchanged
-    // keeps its table as it was.
-    auto allocate = [&]() {
-        if (ownTable) {
-            transparent = *frame.ColorMap().Add(PaletteEntry{});
-            return;
-        }
-        for (int i = 0; i < image.FrameCount(); ++i) {
-            const TGIFSubImage& other = image.Frame(i);
-            if (&other != &frame && other.Transparent() && other.ColorMap().Empty()) {
-                transparent = other.TransparentIndex();
-                return;
-            }
-        }
-        transparent = *image.GlobalColorMap().Add(PaletteEntry{});
-    };
-
     const TGIFColorMap& frameTable = tableOf(image, frame);
     const TGIFColorMap& refTable = tableOf(image, reference);
     const bool sameTable = &frameTable == &refTable;
     const bool refTransparent = reference.Transparent();
     const int refIndex = reference.TransparentIndex();
-    for (int y = top; y < bottom; ++y) {
-        std::uint8_t* row = frame.Row(y - frame.Top);
-        const std::uint8_t* refRow = reference.Row(y - reference.Top);
-        for (int x = left; x < right; ++x) {
-            std::uint8_t& f = row[x - frame.Left];
-            const int p = refRow[x - reference.Left];
-            if ((transparent >= 0 && f == transparent) || (refTransparent && p == refIndex))
-                continue;
-            bool same = sameTable && f == p;
-            if (!same && f < frameTable.Count() && p < refTable.Count())
-                same = frameTable[f] == refTable[p];
-            if (!same)
-                continue;
-            if (transparent < 0)
-                allocate();
-            f = static_cast<std::uint8_t>(transparent);
-        }
-    }
-    if (!wasTransparent && transparent >= 0) {
-        auto& gce = frame.EnsureGraphicControlExtension();
-        gce.Transparent = true;
-        gce.TransparentIndex = static_cast<std::uint8_t>(transparent);
-    }
+    markPixels(image, frame, left, top, right, bottom, [&](int x, int y, int f) {
+        const int p = reference.Row(y - reference.Top)[x - reference.Left];
+        if (refTransparent && p == refIndex)
+            return false;
+        if (sameTable && f == p)
+            return true;
+        return f < frameTable.Count() && p < refTable.Count() && frameTable[f] == refTable[p];
+    });
 }
 
 void TrimTransparentBorder(TGIFSubImage& frame)
@@ -279,7 +388,9 @@ void TGIFImage::CompactFrames(const CompactOptions& options)
     }
     if (options.cleanup)
         cleanUpFirst(*this);
-    if (options.merge) {
+    if (options.merge && options.tolerance > 0) {
+        mergeWithScreen(*this, options.tolerance);
+    } else if (options.merge) {
         for (int i = FrameCount() - 1; i >= 1; --i) {
             int ref = i - 1;
             while (ref > 0 && disposalOf(Frame(ref)) == 3)
@@ -288,7 +399,7 @@ void TGIFImage::CompactFrames(const CompactOptions& options)
         }
     }
     if (options.crop)
-        cropFrames(*this);
+        cropFrames(*this, options.tolerance > 0);
     if (options.cleanup)
         cleanUpFinal(*this);
     // reduce-colours: the program always passes clean-up with it, which turns it off, and its

@@ -158,6 +158,13 @@ CompactOptions CompactOptions::BestQuality()
     return o;
 }
 
+CompactOptions CompactOptions::SmallerFile()
+{
+    CompactOptions o = Standard();
+    o.tolerance = kSmallerFileTolerance;
+    return o;
+}
+
 TGIFImage::TGIFImage(PaletteMode paletteMode, DitherChoice ditherChoice)
     : m_paletteMode(paletteMode), m_ditherChoice(ditherChoice)
 {

@@ -122,6 +122,12 @@ public:
 
 using WarningHandler = std::function<void(const std::string& message)>;
 
+// Tolerance of the "Smaller file" choice: about the noise the Best Quality dither leaves
+// between frames of a still picture, so that it is not sent again frame after frame. Higher
+// values shrink screen recordings further but freeze the grain of camera pictures, which costs
+// more of their likeness (8 lost 0.05 of SSIM on a street camera clip, 4 lost 0.012).
+inline constexpr int kSmallerFileTolerance = 4;
+
 // Options of CompactFrames (the frame optimiser).
 struct CompactOptions {
     bool crop = false;
@@ -134,9 +140,16 @@ struct CompactOptions {
     PaletteMode reductionMode = PaletteMode::NoReduction;
     DitherChoice reductionDither = DitherChoice::NoDither;
     int reductionBits = 8;
+    // Largest difference, in levels of any one channel, at which merge still counts a pixel
+    // as unchanged. 0 asks for the same colour. Above 0, merge compares each frame with the
+    // picture a viewer shows at that moment, so that small differences cannot add up from frame
+    // to frame, and crop hands the delay of a frame left with nothing to the frame before.
+    int tolerance = 0;
 
     static CompactOptions Standard();     // crop, merge, clean-up, colour-map, reduce-colours
     static CompactOptions BestQuality();  // the same without colour-map
+    // The standard set with the tolerance of the "Smaller file" choice.
+    static CompactOptions SmallerFile();
 };
 
 class TGIFImage {

@@ -588,7 +588,9 @@ Status GenerationRun::finishGif(State& st)
         m_ui.setGaugeRange(0, frames - 1);
         m_ui.setGaugeValue(0);
         m_ui.pumpEvents();
-        if (Status reduced = st.strip.Reduce(st.s.ditherColor); !reduced)
+        // "Smaller file" keeps one index of the table free for the transparent pixels.
+        const int colours = st.s.optimizeFrames ? gif::TGIFColorMap::kMaxColors - 1 : gif::TGIFColorMap::kMaxColors;
+        if (Status reduced = st.strip.Reduce(st.s.ditherColor, colours); !reduced)
             return reduced;
         for (int i = 0; i < frames; ++i) {
             m_ui.setGaugeValue(i);
@@ -601,7 +603,14 @@ Status GenerationRun::finishGif(State& st)
             addDelayExtension(st, *index);
         }
         st.strip.Clear();
-        image.CompactFrames(gif::CompactOptions::BestQuality());
+        if (st.s.optimizeFrames) {
+            // The frames share one palette, so the shared table is that palette, written once.
+            image.CompactFrames(gif::CompactOptions::SmallerFile());
+            if (Status shared = image.BuildSharedColorTable(); !shared)
+                return shared;
+        } else {
+            image.CompactFrames(gif::CompactOptions::BestQuality());
+        }
     } else {
         if (image.FrameCount() == 0)
             return {};

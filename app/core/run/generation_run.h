@@ -60,6 +60,8 @@ struct GenerationSettings {
     int formatIndex = 0;      // ComboBox1 of the output window
     int gifQualityIndex = 1;  // ComboBox2
     bool ditherColor = true;  // DitherColor
+    // SmallerFile: a Best Quality animation sends only what changed from frame to frame.
+    bool optimizeFrames = false;
     int cycleIndex = 0;       // CycleTimes: 0 always, 1 five, 2 two, 3 once
     std::uint16_t LoopCount = 0;
 

@@ -503,13 +503,14 @@ std::vector<PaletteEntry> QualityStrip::SharedPalette(const std::vector<Dib>& fr
     return palette;
 }
 
-Status QualityStrip::Reduce(bool dither)
+Status QualityStrip::Reduce(bool dither, int maxColors)
 {
-    m_palette = SharedPalette(m_frames);
+    maxColors = std::clamp(maxColors, 1, 256);
+    m_palette = SharedPalette(m_frames, maxColors);
     if (m_palette.empty())
         m_palette.push_back({0, 0, 0});
     std::vector<PaletteEntry> table = m_palette;
-    table.resize(256, PaletteEntry{0, 0, 0});
+    table.resize(static_cast<std::size_t>(maxColors), PaletteEntry{0, 0, 0});
     NearestCache lookup(m_palette);
     // Frames are mapped on every core; each frame's mapping depends on that frame alone.
     std::atomic<bool> outOfMemory{false};

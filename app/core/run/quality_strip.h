@@ -27,12 +27,13 @@ public:
     int StripFrames() const { return static_cast<int>(m_frames.size()); }
     void Clear() { m_frames.clear(); }
 
-    // Reduces every frame to 8 bits per pixel with one shared palette of at most 256 colours
-    // (then black up to 256 entries). With `dither`, error diffusion runs across the smooth
+    // Reduces every frame to 8 bits per pixel with one shared palette of at most `maxColors`
+    // colours (then black up to `maxColors` entries; fewer than 256 leave room in the frames'
+    // tables for a transparent entry). With `dither`, error diffusion runs across the smooth
     // parts of each frame, where bands would show; without, every pixel takes its nearest colour.
     // Frames are mapped on every core; the result does not depend on how many there are.
     // Afterwards Frame(i) is the indexed slice i.
-    Status Reduce(bool dither);
+    Status Reduce(bool dither, int maxColors = 256);
     const Dib& Frame(int index) const { return m_frames[static_cast<std::size_t>(index)]; }
     const std::vector<PaletteEntry>& Palette() const { return m_palette; }
 

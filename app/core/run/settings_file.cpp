@@ -20,6 +20,7 @@ namespace {
 constexpr const char* kOutputDir = "OutputDir";
 constexpr const char* kOutputOption = "OutputOption";
 constexpr const char* kOutputFormat = "OutputFormat";
+constexpr const char* kOptimizeFrames = "OptimizeFrames";
 constexpr int kFormats = 9;
 
 // One line of the file with its own ending, so that untouched lines go back byte for byte.
@@ -203,6 +204,7 @@ SetupValues ReadSetupIni(const std::string& path)
     values.toFolder = IniValue(*text, kSetupSection, kOutputOption).value_or("0") != "0";
     const std::optional<int> format = wholeNumber(IniValue(*text, kSetupSection, kOutputFormat).value_or("0"));
     values.OutputFormat = format && *format >= 0 && *format < kFormats ? *format : 0;
+    values.OptimizeFrames = IniValue(*text, kSetupSection, kOptimizeFrames).value_or("0") != "0";
     return values;
 }
 
@@ -226,6 +228,7 @@ Status WriteSetupIni(const std::string& path, const SetupValues& values)
     text = WithIniValue(text, kSetupSection, kOutputDir, values.OutputDir);
     text = WithIniValue(text, kSetupSection, kOutputOption, values.toFolder ? "1" : "0");
     text = WithIniValue(text, kSetupSection, kOutputFormat, std::to_string(values.OutputFormat));
+    text = WithIniValue(text, kSetupSection, kOptimizeFrames, values.OptimizeFrames ? "1" : "0");
 
     ReplacingFileSink sink(path);
     sink.write(text.data(), text.size());

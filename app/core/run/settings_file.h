@@ -5,8 +5,9 @@
 #include <optional>
 #include <string>
 
-// Setup.ini: the output window's destination and format, remembered between program starts.
-// The file is INI text that other programs and the installer may also write; only the three
+// Setup.ini: the output window's destination, format and "Smaller file" choice, remembered
+// between program starts.
+// The file is INI text that other programs and the installer may also write; only the four
 // keys of section "Setup" are ours, every other byte is kept as it was.
 namespace fw::run {
 
@@ -16,6 +17,7 @@ struct SetupValues {
     std::string OutputDir;  // Edit1
     bool toFolder = false;  // OutputOption: "0" is the video's folder, anything else "To Folder "
     int OutputFormat = 0;   // ComboBox1 index, 0 ... 8
+    bool OptimizeFrames = false; // SmallerFile: as OutputOption, "0" unticked, anything else ticked
 };
 
 // $XDG_CONFIG_HOME/Corvalith/Framewick/Setup.ini, or ~/.config/... when it is unset.
@@ -25,7 +27,7 @@ std::string SetupIniPath();
 // not a whole number from 0 to 8 gives 0.
 SetupValues ReadSetupIni(const std::string& path);
 
-// Writes the three keys, creating the folder, the file, the section or a key when missing.
+// Writes the four keys, creating the folder, the file, the section or a key when missing.
 // The new text goes to a temporary file that replaces the old one only once it is complete.
 Status WriteSetupIni(const std::string& path, const SetupValues& values);
 

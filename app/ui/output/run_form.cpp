@@ -163,6 +163,7 @@ void TRUN_FORM::FormShow()
         RadioButton1->setChecked(true);
         RadioButton1Click();
     }
+    SmallerFile->setChecked(values.OptimizeFrames);
     if (ComboBox1->currentIndex() == values.OutputFormat)
         ComboBox1Change();
     else
@@ -307,7 +308,8 @@ void TRUN_FORM::ico_cMouseDown()
 
 void TRUN_FORM::WriteSettings()
 {
-    const run::SetupValues values{Edit1->text().toStdString(), RadioButton2->isChecked(), ComboBox1->currentIndex()};
+    const run::SetupValues values{Edit1->text().toStdString(), RadioButton2->isChecked(), ComboBox1->currentIndex(),
+                                  SmallerFile->isChecked()};
     const Status written = run::WriteSetupIni(run::SetupIniPath(), values);
     // Said once: the run itself does not depend on it, and a message after every run would nag.
     if (!written && !m_settingsErrorShown) {

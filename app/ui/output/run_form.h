@@ -116,6 +116,7 @@ public:
     QLabel* Label14 = nullptr;
     QComboBox* ComboBox2 = nullptr;
     QCheckBox* DitherColor = nullptr;
+    QCheckBox* SmallerFile = nullptr;
     QGroupBox* jpeg_setup = nullptr;
     QLabel* Label8 = nullptr;
     QSlider* jpeg_quality = nullptr;

@@ -272,6 +272,8 @@ void TRUN_FORM::createFormatBoxes()
     DitherColor = new QCheckBox(QStringLiteral("Dither Color"), gif_setup);
     DitherColor->setGeometry(194, 18, 84, 18);
     DitherColor->setChecked(true);
+    SmallerFile = new QCheckBox(QStringLiteral("Smaller file"), gif_setup);
+    SmallerFile->setGeometry(194, 36, 84, 18);
 
     jpeg_setup = box(this, 57);
     Label8 = label(jpeg_setup, QStringLiteral("Quality : 80"), 8, 20);
@@ -342,6 +344,7 @@ void TRUN_FORM::createFormatBoxes()
 
     const std::pair<QObject*, const char*> names[] = {
         {gif_setup, "gif_setup"}, {Label14, "Label14"},   {ComboBox2, "ComboBox2"},   {DitherColor, "DitherColor"},
+        {SmallerFile, "SmallerFile"},
         {jpeg_setup, "jpeg_setup"}, {Label8, "Label8"},   {jpeg_quality, "jpeg_quality"}, {bmp_setup, "bmp_setup"},
         {bmp_bw, "bmp_bw"},       {bmp_bw1, "bmp_bw1"},   {bmp_16, "bmp_16"},         {bmp_256, "bmp_256"},
         {bmp_24, "bmp_24"},       {tga_setup, "tga_setup"}, {tga_bw, "tga_bw"},       {tga_256, "tga_256"},

@@ -156,6 +156,7 @@ run::GenerationSettings TRUN_FORM::CollectSettings() const
     s.formatIndex = ComboBox1->currentIndex();
     s.gifQualityIndex = ComboBox2->currentIndex();
     s.ditherColor = DitherColor->isChecked();
+    s.optimizeFrames = SmallerFile->isChecked();
     s.cycleIndex = CycleTimes->currentIndex();
     s.LoopCount = static_cast<std::uint16_t>(LoopCount);
     s.toFolder = RadioButton2->isChecked();

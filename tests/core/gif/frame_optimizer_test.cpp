@@ -284,5 +284,80 @@ INSTANTIATE_TEST_SUITE_P(Animations, CompactAppearance,
         AppearanceCase{8, 25, 9, 200, 2, false, "many colours, short frames"},
         AppearanceCase{5, 20, 20, 256, 1, false, "256-entry tables shrink to the colours in use"}));
 
+// One grey pixel per frame at the given levels, with the given delays.
+TGIFImage greyAnimation(const std::vector<int>& levels, const std::vector<std::uint16_t>& delays)
+{
+    std::vector<PaletteEntry> palette;
+    for (int level : levels)
+        palette.push_back({static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(level)});
+    TGIFImage image;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        const int at = *image.AppendFrame(IndexedDib(2, 1, palette, [&](int, int) { return static_cast<int>(i); }));
+        AddTiming(image.Frame(at), at == 0 ? 0 : -1, delays[i % delays.size()]);
+    }
+    return image;
+}
+
+TEST(CompactFramesTolerance, ComparesWithWhatIsOnScreenSoDriftCannotGrow)
+{
+    // A slow fade, 3 levels a frame. Each frame is within the tolerance of the one before, so
+    // a comparison with the frame before would keep the first grey for ever; against the screen
+    // the picture is redrawn whenever it has moved more than the tolerance away.
+    std::vector<int> levels;
+    for (int i = 0; i < 12; ++i)
+        levels.push_back(60 + 3 * i);
+    TGIFImage image = greyAnimation(levels, {10});
+    CompactOptions options = CompactOptions::Standard();
+    options.tolerance = 4;
+    image.CompactFrames(options);
+    ASSERT_TRUE(image.BuildSharedColorTable().ok());
+    const auto decoded = testsupport::DecodeGifWithFfmpeg(SaveToMemory(image));
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    ASSERT_LT(image.FrameCount(), 12) << "frames within the tolerance are dropped";
+    // Every tenth of a second of the original shows a grey within the tolerance of its own.
+    std::size_t frame = 0;
+    std::int64_t shownUntil = decoded.frames[0].duration;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        while (static_cast<std::int64_t>(i) * 10 >= shownUntil) {
+            ++frame;
+            ASSERT_LT(frame, decoded.frames.size());
+            shownUntil += decoded.frames[frame].duration;
+        }
+        EXPECT_LE(std::abs(decoded.frames[frame].rgb[0] - levels[i]), 4) << "tenth " << i;
+    }
+    EXPECT_EQ(shownUntil, 120) << "the frames dropped hand their delay on";
+}
+
+struct ToleranceTimingCase {
+    std::vector<int> levels;
+    std::vector<std::uint16_t> delays;
+    std::vector<std::uint16_t> kept; // delays of the frames left
+    const char* why;
+};
+
+class CompactFramesTiming : public ::testing::TestWithParam<ToleranceTimingCase> {};
+
+TEST_P(CompactFramesTiming, AFrameLeftWithNothingKeepsItsTime)
+{
+    const ToleranceTimingCase& c = GetParam();
+    TGIFImage image = greyAnimation(c.levels, c.delays);
+    CompactOptions options = CompactOptions::Standard();
+    options.tolerance = 8;
+    image.CompactFrames(options);
+    ASSERT_TRUE(image.BuildSharedColorTable().ok());
+    std::vector<std::uint16_t> kept;
+    for (int i = 0; i < image.FrameCount(); ++i)
+        kept.push_back(image.Frame(i).GraphicControlExtension()->Delay);
+    EXPECT_EQ(kept, c.kept) << c.why;
+    const auto decoded = testsupport::DecodeGifWithFfmpeg(SaveToMemory(image));
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_EQ(decoded.frames.size(), c.kept.size()) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, CompactFramesTiming, ::testing::Values(
+    ToleranceTimingCase{{100, 104, 98, 200}, {10, 20, 30, 40}, {60, 40}, "the first frame, opaque, takes the delays"},
+    ToleranceTimingCase{{100, 200, 205, 100}, {10, 20, 30, 40}, {10, 50, 40}, "a drawn frame takes the next one's"},
+    ToleranceTimingCase{{100, 100, 100}, {65530, 10, 10}, {65530, 20}, "a delay past 16 bits: one transparent pixel carries it"}));
+
 } // namespace
 } // namespace fw::gif

@@ -2,11 +2,15 @@
 #include "fixture_video.h"
 #include "core/stills/working_image.h"
 #include "core/pixel/noise_source.h"
+#include "core/base/parallel.h"
+#include "core/gif/gif_image.h"
 #include "support/ffmpeg_gif_reader.h"
 #include "support/gif_blocks.h"
 #include "support/scripted_source.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace fw::enginetest {
 namespace {
@@ -15,6 +19,21 @@ using run::GenerationOutcome;
 using testing_support::ScriptedSource;
 
 constexpr int kSpacing = 40;
+
+// The scripted frames, repainted by `paint` (picture, kept frame number) when it is set.
+class PaintedSource : public ScriptedSource {
+public:
+    using ScriptedSource::ScriptedSource;
+    bool PictureToBitmap(Dib& bitmap) override
+    {
+        if (!ScriptedSource::PictureToBitmap(bitmap))
+            return false;
+        if (paint)
+            paint(bitmap, frameNumberOf(bitmap) / kSpacing);
+        return true;
+    }
+    std::function<void(Dib&, int)> paint;
+};
 
 struct GifRun {
     // Kept frames 40 apart, so that no two look alike after colour reduction.
@@ -41,7 +60,7 @@ struct GifRun {
         return testsupport::ParseGif(bytes);
     }
     fixtures::TempDir dir;
-    ScriptedSource source;
+    PaintedSource source;
     run::FrameStore store;
     stills::WorkingImage image;
     pixel::NoiseSource noise{1};
@@ -199,6 +218,215 @@ TEST(GenerationGifTvWall, TheWallIsTheOnlyFrame)
     EXPECT_EQ(file->screenWidth, 2 * 16 + 3 * 2);
     EXPECT_EQ(file->screenHeight, 2 * 12 + 3 * 2);
 }
+
+// "Smaller file" fixtures, painted at 32 bits (the scripted source's depth), top row y = 0.
+void putPixel(Dib& picture, int x, int y, int r, int g, int b)
+{
+    std::uint8_t* p = picture.scanLine(y) + x * (picture.bitsPerPixel() / 8);
+    p[0] = static_cast<std::uint8_t>(b);
+    p[1] = static_cast<std::uint8_t>(g);
+    p[2] = static_cast<std::uint8_t>(r);
+}
+
+// A square of 8 × 8 moving 5 pixels a frame over a still pattern of 48 colours, some of whose
+// pixels flicker by 3 levels from frame to frame (noise well below the tolerance). Fewer than
+// 255 colours in all, so the shared palette holds them exactly and the plain file shows the
+// source as it is.
+void squareOverNoise(Dib& picture, int frame)
+{
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const int cell = (x / 6 + 3 * (y / 4)) % 24;
+            const bool flicker = (x * 7 + y * 13 + frame * 5) % 11 == 0;
+            const int level = 40 + cell * 8 + (flicker ? 3 : 0);
+            const bool square = x >= 2 + frame * 5 && x < 10 + frame * 5 && y >= 10 && y < 18;
+            if (square)
+                putPixel(picture, x, y, 250, 30, 20);
+            else
+                putPixel(picture, x, y, level, 255 - level, 90);
+        }
+}
+
+// A ramp of more than 256 colours sliding one pixel a frame, with a few levels of noise on its
+// left half: the palette must be computed and, with "Dither Color", the smooth half dithered.
+void slidingNoisyRamp(Dib& picture, int frame)
+{
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const unsigned hash = static_cast<unsigned>(x * 73856093) ^ static_cast<unsigned>(y * 19349663)
+                ^ static_cast<unsigned>(frame * 83492791);
+            const int noise = x < picture.width() / 2 ? static_cast<int>(hash % 5) : 0;
+            putPixel(picture, x, y, 60 + x + frame + noise, 80 + y + noise, 100 + (x + frame + y) / 2);
+        }
+}
+
+std::vector<testsupport::DecodedFrame> decodeAll(const std::vector<std::uint8_t>& bytes)
+{
+    const testsupport::DecodedGif decoded = testsupport::DecodeGifWithFfmpeg(bytes);
+    EXPECT_TRUE(decoded.ok) << decoded.error;
+    return decoded.frames;
+}
+
+int transparentFrames(const testsupport::GifFile& file)
+{
+    int count = 0;
+    for (const auto& image : file.images)
+        for (const auto& e : image.extensions)
+            if (e.label == 0xF9 && !e.subBlocks.empty() && (e.subBlocks[0][0] & 1))
+                ++count;
+    return count;
+}
+
+std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::uint8_t b : bytes)
+        h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+struct SmallerFileRun {
+    SmallerFileRun(void (*paint)(Dib&, int), bool dither, bool optimize, int frames = 8) : gif(frames, 48, 32)
+    {
+        gif.source.paint = paint;
+        gif.settings.gifQualityIndex = 0;
+        gif.settings.ditherColor = dither;
+        gif.settings.optimizeFrames = optimize;
+        file = gif.run();
+    }
+    GifRun gif;
+    std::optional<testsupport::GifFile> file;
+};
+
+// Without "Smaller file" Best Quality writes what it wrote before the choice existed.
+TEST(GenerationGifSmallerFile, UntickedWritesTheSameBytesAsBefore)
+{
+    const std::pair<bool, std::uint64_t> expected[] = {{false, 0xf491b42843f00998ull}, {true, 0x7c1f0dccc6401ea1ull}};
+    for (const auto& [dither, hash] : expected) {
+        SmallerFileRun run(slidingNoisyRamp, dither, false);
+        ASSERT_TRUE(run.file);
+        EXPECT_EQ(fnv1a(run.gif.bytes), hash) << "dither " << dither << std::hex << " got 0x" << fnv1a(run.gif.bytes);
+    }
+}
+
+class GenerationGifSmallerFile : public testing::TestWithParam<bool> {};
+
+TEST_P(GenerationGifSmallerFile, OneGlobalTableAndFramesCutToWhatChanged)
+{
+    SmallerFileRun run(squareOverNoise, GetParam(), true);
+    ASSERT_TRUE(run.file);
+    const testsupport::GifFile& file = *run.file;
+    EXPECT_TRUE(file.packed & 0x80) << "a global table";
+    EXPECT_LE(file.globalTable.size(), 256u * 3);
+    ASSERT_EQ(file.images.size(), 8u);
+    for (std::size_t i = 0; i < file.images.size(); ++i) {
+        const auto& image = file.images[i];
+        EXPECT_FALSE(image.packed & 0x80) << "frame " << i << " has its own table";
+        if (i == 0)
+            continue;
+        // Only the square's old and new place changed: 13 × 8 pixels, the flicker left out.
+        EXPECT_EQ(image.width, 13) << "frame " << i;
+        EXPECT_EQ(image.height, 8) << "frame " << i;
+        EXPECT_EQ(image.top, 10) << "frame " << i;
+    }
+
+    // Composed by FFmpeg, every picture is within the tolerance of the plain file's.
+    SmallerFileRun plain(squareOverNoise, GetParam(), false);
+    const auto want = decodeAll(plain.gif.bytes);
+    const auto got = decodeAll(run.gif.bytes);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        int worst = 0;
+        for (std::size_t p = 0; p < want[i].rgb.size(); ++p)
+            worst = std::max(worst, std::abs(want[i].rgb[p] - got[i].rgb[p]));
+        EXPECT_LE(worst, gif::kSmallerFileTolerance) << "picture " << i;
+        EXPECT_EQ(got[i].duration, want[i].duration) << "picture " << i;
+    }
+    EXPECT_LT(run.gif.bytes.size(), plain.gif.bytes.size() / 2);
+}
+
+// Two small squares in opposite corners of a still picture: what changed spans the frame, and
+// the unchanged middle is sent as the transparent index.
+void cornerSquares(Dib& picture, int frame)
+{
+    squareOverNoise(picture, 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            putPixel(picture, frame % 4 + x, y, 10, 200, 10);
+            putPixel(picture, 40 + frame % 4 + x, 28 + y, 10, 10, 200);
+        }
+}
+
+TEST_P(GenerationGifSmallerFile, UnchangedPixelsAmongChangedOnesBecomeTransparent)
+{
+    SmallerFileRun run(cornerSquares, GetParam(), true);
+    ASSERT_TRUE(run.file);
+    const testsupport::GifFile& file = *run.file;
+    EXPECT_GE(transparentFrames(file), 7);
+    for (const auto& image : file.images) {
+        for (const auto& e : image.extensions) {
+            if (e.label == 0xF9 && (e.subBlocks[0][0] & 1)) {
+                EXPECT_LT(e.subBlocks[0][3] * 3u, file.globalTable.size()) << "the transparent entry is in the table";
+            }
+        }
+    }
+    SmallerFileRun plain(cornerSquares, GetParam(), false);
+    const auto want = decodeAll(plain.gif.bytes);
+    const auto got = decodeAll(run.gif.bytes);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_TRUE(got[i].rgb == want[i].rgb) << "picture " << i;
+}
+
+TEST_P(GenerationGifSmallerFile, ErrorsDoNotAddUpOverManyFrames)
+{
+    // The ramp slides one level a frame, so much of each frame stays within the tolerance of
+    // what is shown. Against the source, the picture shown at every tenth of a second stays
+    // within the tolerance of the plain file's error, the last as well as the first; compared
+    // with the frame before instead of the screen, the error would reach 24 levels by the end.
+    constexpr int kFrames = 24;
+    SmallerFileRun run(slidingNoisyRamp, GetParam(), true, kFrames);
+    SmallerFileRun plain(slidingNoisyRamp, GetParam(), false, kFrames);
+    ASSERT_TRUE(run.file && plain.file);
+    const auto want = decodeAll(plain.gif.bytes);
+    const auto got = decodeAll(run.gif.bytes);
+    ASSERT_EQ(want.size(), static_cast<std::size_t>(kFrames));
+    ASSERT_GE(transparentFrames(*run.file), kFrames / 2) << "the still parts are left to the screen";
+    std::size_t shown = 0;
+    std::int64_t shownUntil = got[0].duration;
+    for (int i = 0; i < kFrames; ++i) {
+        while (i * 10 >= shownUntil && shown + 1 < got.size())
+            shownUntil += got[++shown].duration;
+        Dib source(48, 32, 32);
+        slidingNoisyRamp(source, i);
+        auto meanError = [&](const std::vector<std::uint8_t>& rgb) {
+            double sum = 0;
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 48; ++x) {
+                    const std::uint8_t* s = source.scanLine(y) + x * 4;
+                    const std::uint8_t* q = rgb.data() + (y * 48 + x) * 3;
+                    sum += std::abs(q[0] - s[2]) + std::abs(q[1] - s[1]) + std::abs(q[2] - s[0]);
+                }
+            return sum / (48 * 32 * 3);
+        };
+        EXPECT_LE(meanError(got[shown].rgb), meanError(want[static_cast<std::size_t>(i)].rgb) + gif::kSmallerFileTolerance)
+            << "tenth " << i;
+    }
+    EXPECT_EQ(shownUntil, kFrames * 10) << "the dropped frames' time is kept";
+}
+
+TEST_P(GenerationGifSmallerFile, OneThreadAndAllCoresWriteTheSameFile)
+{
+    SetWorkerThreads(1);
+    SmallerFileRun one(slidingNoisyRamp, GetParam(), true);
+    SetWorkerThreads(0);
+    SmallerFileRun all(slidingNoisyRamp, GetParam(), true);
+    ASSERT_TRUE(one.file && all.file);
+    EXPECT_TRUE(one.gif.bytes == all.gif.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(DitherColor, GenerationGifSmallerFile, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& param) { return param.param ? "Dither" : "NoDither"; });
 
 } // namespace
 } // namespace fw::enginetest

@@ -97,7 +97,7 @@ TEST(SetupIni, WriteKeepsEveryOtherByte)
               "[Tail]\r\nz=1");
     ASSERT_TRUE(WriteSetupIni(file, {"/data/out", true, 7}).ok());
     EXPECT_EQ(get(file), "; kept\n[Other]\r\nOutputDir=not ours\r\n\r\n[Setup]\r\nOutputFormat=7\nExtra = x \r\n"
-                         "OutputDir=/data/out\r\nOutputOption=1\r\n\r\n[Tail]\r\nz=1");
+                         "OutputDir=/data/out\r\nOutputOption=1\r\nOptimizeFrames=0\r\n\r\n[Tail]\r\nz=1");
     const SetupValues v = ReadSetupIni(file);
     EXPECT_EQ(v.OutputDir, "/data/out");
     EXPECT_TRUE(v.toFolder);
@@ -109,12 +109,35 @@ TEST(SetupIni, WriteCreatesFolderFileAndSectionWithCrLf)
     ScratchDir dir;
     const std::string file = (dir.path / "Corvalith" / "Framewick" / "Setup.ini").string();
     ASSERT_TRUE(WriteSetupIni(file, {"", false, 0}).ok());
-    EXPECT_EQ(get(file), "[Setup]\r\nOutputDir=\r\nOutputOption=0\r\nOutputFormat=0\r\n");
+    EXPECT_EQ(get(file), "[Setup]\r\nOutputDir=\r\nOutputOption=0\r\nOutputFormat=0\r\nOptimizeFrames=0\r\n");
 
     // The installer's copy has no Setup section and may lack a final line ending.
     put(file, "[Version]\r\nBuild=12");
     ASSERT_TRUE(WriteSetupIni(file, {"/x", false, 1}).ok());
-    EXPECT_EQ(get(file), "[Version]\r\nBuild=12\r\n[Setup]\r\nOutputDir=/x\r\nOutputOption=0\r\nOutputFormat=1\r\n");
+    EXPECT_EQ(get(file), "[Version]\r\nBuild=12\r\n[Setup]\r\nOutputDir=/x\r\nOutputOption=0\r\nOutputFormat=1\r\n"
+                         "OptimizeFrames=0\r\n");
+}
+
+TEST(SetupIni, SmallerFileIsRememberedInPlace)
+{
+    const std::pair<const char*, bool> reads[] = {
+        {"[Setup]\r\nOutputFormat=0\r\n", false}, // files written before the key existed
+        {"[Setup]\r\nOptimizeFrames=0\r\n", false},
+        {"[Setup]\r\nOptimizeFrames=1\r\n", true},
+        {"[setup]\noptimizeframes = 1\n", true},
+        {"[Other]\r\nOptimizeFrames=1\r\n", false},
+    };
+    ScratchDir dir;
+    const std::string file = dir.file("Setup.ini");
+    for (const auto& [text, ticked] : reads) {
+        put(file, text);
+        EXPECT_EQ(ReadSetupIni(file).OptimizeFrames, ticked) << text;
+    }
+    put(file, "[Setup]\r\nOptimizeFrames=0\r\nOutputDir=/a\r\n; note\r\n");
+    SetupValues values{"/a", false, 0, true};
+    ASSERT_TRUE(WriteSetupIni(file, values).ok());
+    EXPECT_EQ(get(file), "[Setup]\r\nOptimizeFrames=1\r\nOutputDir=/a\r\n; note\r\nOutputOption=0\r\nOutputFormat=0\r\n");
+    EXPECT_TRUE(ReadSetupIni(file).OptimizeFrames);
 }
 
 TEST(SetupIni, LineBreakInAFolderCannotAddAKey)

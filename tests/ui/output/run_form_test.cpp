@@ -161,6 +161,7 @@ private slots:
     void settingsRows();
     void settingsWrittenAfterEveryRunClick();
     void unwritableSettingsReportedOnce();
+    void smallerFileBox();
     void formatBoxes_data();
     void formatBoxes();
     void jpegQualityCaption();
@@ -263,7 +264,7 @@ void RunFormTest::settingsWrittenAfterEveryRunClick()
     QCOMPARE(p.questions[0].message, QStringLiteral("          Please select output folder!"));
     QVERIFY(!f.Generating);
     QCOMPARE(readAll(p.settingsFile()),
-             other + "[Setup]\r\nOutputFormat=5\r\nOutputDir=\r\nOutputOption=1\r\n");
+             other + "[Setup]\r\nOutputFormat=5\r\nOutputDir=\r\nOutputOption=1\r\nOptimizeFrames=0\r\n");
 
     // A folder typed but not used for a run is replaced by the stored one at the next showing.
     f.Edit1->setText(QStringLiteral("/not/used"));
@@ -288,6 +289,49 @@ void RunFormTest::unwritableSettingsReportedOnce()
     QCOMPARE(p.questions.size(), std::size_t{2}); // the run happened both times
     QCOMPARE(p.messages.size(), 1);
     QVERIFY2(p.messages[0].contains(QStringLiteral("Corvalith")), qPrintable(p.messages[0]));
+}
+
+void RunFormTest::smallerFileBox()
+{
+    fw::fixtures::TempDir out;
+    std::string remembered;
+    {
+        Program p;
+        p.loadAndExtract("clip.mkv", 25, 5);
+        TRUN_FORM& f = p.form();
+        f.show();
+        // Under "Dither Color", inside the GIF box, clear of its other controls; not ticked.
+        QCOMPARE(f.SmallerFile->parentWidget(), f.gif_setup);
+        QCOMPARE(f.SmallerFile->text(), QStringLiteral("Smaller file"));
+        QVERIFY(!f.SmallerFile->isChecked());
+        QCOMPARE(f.SmallerFile->x(), f.DitherColor->x());
+        QVERIFY(f.SmallerFile->y() >= f.DitherColor->geometry().bottom());
+        QVERIFY(f.gif_setup->rect().contains(f.SmallerFile->geometry()));
+        for (QWidget* other : {static_cast<QWidget*>(f.Label14), static_cast<QWidget*>(f.ComboBox2),
+                               static_cast<QWidget*>(f.DitherColor)})
+            QVERIFY(!other->geometry().intersects(f.SmallerFile->geometry()));
+        QCOMPARE(f.gif_setup->height(), 57);
+
+        // Ticked with Best Quality: the run writes one global table (the plain Best Quality file
+        // has none), and the choice is written to Setup.ini.
+        p.toFolder(out.path());
+        f.ComboBox1->setCurrentIndex(0);
+        f.ComboBox2->setCurrentIndex(0);
+        f.SmallerFile->setChecked(true);
+        f.ZNQButton1Click();
+        QVERIFY2(p.messages.isEmpty(), qPrintable(p.messages.join(QLatin1Char('|'))));
+        const std::string gif = readAll(out.path() / "clip.gif");
+        QVERIFY(gif.size() > 13);
+        QVERIFY(static_cast<unsigned char>(gif[10]) & 0x80);
+        remembered = readAll(p.settingsFile());
+        QVERIFY(remembered.find("OptimizeFrames=1\r\n") != std::string::npos);
+    }
+    // A new start of the program reads it back.
+    Program again;
+    fs::create_directories(again.settingsFile().parent_path());
+    writeAll(again.settingsFile(), remembered);
+    again.form().show();
+    QVERIFY(again.form().SmallerFile->isChecked());
 }
 
 void RunFormTest::formatBoxes_data()
