@@ -519,7 +519,7 @@ Status GenerationRun::prepareFrame(State& st)
         if (!m_source.PictureToBitmap(decoded))
             return Status::failure("The frame could not be read.");
         Dib picture;
-        const Status prepared = PrepareOutputPicture(decoded, picture, m_resampler, OutputShapeOf(s));
+        const Status prepared = PrepareOutputPicture(decoded, picture, m_full, m_resampler, OutputShapeOf(s));
         if (!prepared)
             return prepared;
         m_image.assign(std::move(picture));

@@ -156,6 +156,7 @@ private:
     pixel::NoiseSource& m_noise;
     GenerationUi& m_ui;
     pixel::OutputResampler m_resampler;
+    Dib m_full; // the 24-bit picture before scaling, one buffer for every frame
     PreparedPictures* m_pictures = nullptr;
 };
 

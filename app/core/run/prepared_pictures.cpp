@@ -16,14 +16,14 @@ constexpr int kMarginRecords = 2;
 
 } // namespace
 
-Status PrepareOutputPicture(const Dib& decoded, Dib& picture, pixel::OutputResampler& resampler,
+Status PrepareOutputPicture(const Dib& decoded, Dib& picture, Dib& full, pixel::OutputResampler& resampler,
                             const OutputShape& shape)
 {
-    if (Status converted = pixel::To24Bits(decoded, picture); !converted)
+    if (shape.VideoWidth == shape.picWidth && shape.VideoHeight == shape.picHeight)
+        return pixel::To24Bits(decoded, picture);
+    if (Status converted = pixel::To24Bits(decoded, full); !converted)
         return converted;
-    if (shape.VideoWidth != shape.picWidth || shape.VideoHeight != shape.picHeight)
-        return resampler.ResampleToOutput(picture, shape.picWidth, shape.picHeight, shape.interpolation);
-    return {};
+    return resampler.ResampleInto(full, picture, shape.picWidth, shape.picHeight, shape.interpolation);
 }
 
 PreparedPictures::PreparedPictures(const OutputShape& shape, int front, int back)
@@ -71,7 +71,7 @@ void PreparedPictures::Hold(std::size_t index, const Dib& decoded, bool read)
         m_entries.resize(index + 1);
     Entry& entry = m_entries[index];
     entry.held = true;
-    entry.status = read ? PrepareOutputPicture(decoded, entry.picture, m_resampler, m_shape)
+    entry.status = read ? PrepareOutputPicture(decoded, entry.picture, m_full, m_resampler, m_shape)
                         : Status::failure("The frame could not be read.");
     if (!entry.status)
         entry.picture.clear();

@@ -22,10 +22,10 @@ struct OutputShape {
     pixel::ResizeFilter interpolation = pixel::ResizeFilter::Sharpen;
 };
 
-// A decoded picture made ready for the effect: converted to 24 bits into `picture`, then
-// scaled to the output size unless the video already has it. "decoded" failing to read is the
-// caller's to report.
-Status PrepareOutputPicture(const Dib& decoded, Dib& picture, pixel::OutputResampler& resampler,
+// A decoded picture made ready for the effect: converted to 24 bits, then scaled to the output
+// size unless the video already has it. `full` holds the 24-bit picture on the way, so that a
+// caller preparing frame after frame reuses one buffer for it.
+Status PrepareOutputPicture(const Dib& decoded, Dib& picture, Dib& full, pixel::OutputResampler& resampler,
                             const OutputShape& shape);
 
 // Output pictures kept from the extraction pass so that the generation run need not decode the
@@ -80,6 +80,7 @@ private:
     std::int64_t m_firstIndex = 0;
     std::int64_t m_lastDecoded = -1;
     pixel::OutputResampler m_resampler;
+    Dib m_full;
     std::vector<Entry> m_entries;
 };
 
