@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 namespace fw::run {
 
@@ -534,7 +535,8 @@ Status GenerationRun::writeFrame(State& st)
 {
     if (st.format == OutputFormat::AnimatedGif) {
         if (st.bestStrip) {
-            st.strip.Add(m_image.picture());
+            // The strip takes the picture over: the next frame replaces it anyway.
+            st.strip.Add(std::exchange(m_image.picture(), Dib{}));
             return {};
         }
         Result<int> index = st.gif->AppendFrame(m_image.picture());

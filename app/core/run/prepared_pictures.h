@@ -4,6 +4,7 @@
 #include "core/base/result.h"
 #include "core/pixel/output_resampler.h"
 #include "core/run/pacing.h"
+#include "core/run/quality_strip.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,8 +39,9 @@ Status PrepareOutputPicture(const Dib& decoded, Dib& picture, Dib& full, pixel::
 // be widened by).
 class PreparedPictures {
 public:
-    // What the held pictures may take at most; beyond it the runs decode twice.
-    static constexpr std::uint64_t kMaxBytes = std::uint64_t{1} << 31;
+    // What the held pictures may take at most, as much as the Best Quality strip; beyond it
+    // the runs decode twice.
+    static constexpr std::uint64_t kMaxBytes = QualityStrip::kMaxBytes;
 
     // `front` and `back`: the widest widening the kept range will get at either end (the
     // convert command's --front and --back).
