@@ -38,9 +38,11 @@ std::int64_t PreparedPictures::firstWanted(const Pacing& pacing) const
 
 std::int64_t PreparedPictures::lastDecodedWanted(const Pacing& pacing) const
 {
+    // No record is taken past the frame limit, however far the back may be widened.
     const double step = static_cast<double>(pacing.FrameStep);
-    return pacing.PreRollFrames + pacing.SegmentFrames
-        + static_cast<std::int64_t>(std::ceil(static_cast<double>(m_back + kMarginRecords) * step));
+    const double past = std::ceil(static_cast<double>(m_back + kMarginRecords) * step);
+    return std::min(pacing.PreRollFrames + pacing.SegmentFrames + static_cast<std::int64_t>(std::min(past, 1e12)),
+                    pacing.FrameLimit);
 }
 
 std::uint64_t PreparedPictures::MaxBytesFor(const Pacing& pacing) const

@@ -92,6 +92,9 @@ TEST(PreparedPictures, BudgetCountsTheRecordsThatCanBeKept)
     PreparedPictures small(kShape, 0, 0);
     EXPECT_EQ(small.MaxBytesFor(pacing), std::uint64_t{96} * 24 * 23);
     EXPECT_TRUE(small.FitsBudget(pacing));
+    // However far the back may be widened, no record is taken past the frame limit (325).
+    PreparedPictures wide(kShape, 0, 1000000);
+    EXPECT_EQ(wide.MaxBytesFor(pacing), std::uint64_t{96} * 24 * (130 - 50 + 1));
     // Twenty minutes of 4000 x 3000 pictures would not fit.
     PreparedPictures large({4000, 3000, 4000, 3000, fw::pixel::ResizeFilter::Sharpen}, 0, 0);
     EXPECT_FALSE(large.FitsBudget(fw::run::ComputePacing(10000000, 1210000000, 25, 25)));
