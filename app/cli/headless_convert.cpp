@@ -587,10 +587,15 @@ int RunConvert(const ConvertOptions& o, std::istream& in, std::ostream& out, std
     std::optional<run::PreparedPictures> pictures;
     if (o.onePass) {
         pictures.emplace(run::OutputShapeOf(g), o.front, o.back);
-        if (pictures->FitsBudget(run::ComputePacing(segmentStart, segmentEnd, clip->VideoFps, o.ips)))
+        const run::Pacing pacing = run::ComputePacing(segmentStart, segmentEnd, clip->VideoFps, o.ips);
+        if (pictures->FitsBudget(pacing)) {
             extraction.HoldPictures(&*pictures);
-        else
+        } else {
+            if (o.verbose)
+                err << "The output pictures could take " << pictures->MaxBytesFor(pacing) / (1024 * 1024)
+                    << " MB: the segment is decoded twice.\n";
             pictures.reset();
+        }
     }
     extraction.SetReadAhead(kReadAhead);
     const run::ExtractionOutcome extracted =
@@ -616,8 +621,11 @@ int RunConvert(const ConvertOptions& o, std::istream& in, std::ostream& out, std
         err << "Total " << store.KeptCount << " frames.\n";
 
     // Generation run, from the kept pictures when every kept frame has one.
-    if (pictures && !pictures->KeepOnly(store))
+    if (pictures && !pictures->KeepOnly(store)) {
+        if (o.verbose)
+            err << "A kept frame has no picture from the first pass: the segment is decoded again.\n";
         pictures.reset();
+    }
 
     stills::WorkingImage image;
     pixel::NoiseSource noise = o.noiseSeed ? pixel::NoiseSource(*o.noiseSeed) : pixel::NoiseSource::fromClock();
