@@ -1,6 +1,8 @@
 #include "cli/headless_convert.h"
 
 #include "core/run/kept_range.h"
+#include "core/run/pacing.h"
+#include "core/run/prepared_pictures.h"
 #include "core/stills/working_image.h"
 #include "core/run/extraction_run.h"
 #include "core/video/frame_source.h"
@@ -28,6 +30,8 @@ using run::AskAnswer;
 using run::GenerationSettings;
 
 constexpr int kMaxControlValue = 10000; // the spin edits' maximum
+// Frames the extraction decodes ahead on its worker while the one before is drawn and prepared.
+constexpr int kReadAhead = 3;
 
 std::optional<long long> parseInt(const std::string& text)
 {
@@ -523,11 +527,15 @@ int RunConvertCommand(int argc, const char* const* argv, std::istream& in, std::
         err << "Framewick convert: " << error << "\n" << "Try 'Framewick convert --help'.\n";
         return 2;
     }
-    ConvertOptions& o = *parsed;
-    if (o.help) {
+    if (parsed->help) {
         out << ConvertHelpText();
         return 0;
     }
+    return RunConvert(*parsed, in, out, err, interactive);
+}
+
+int RunConvert(const ConvertOptions& o, std::istream& in, std::ostream& out, std::ostream& err, bool interactive)
+{
     const OverwritePolicy policy = o.overwrite.value_or(interactive ? OverwritePolicy::Ask : OverwritePolicy::No);
     if (policy == OverwritePolicy::Ask && !interactive) {
         err << "Framewick convert: --overwrite ask needs a terminal\n";
@@ -560,11 +568,38 @@ int RunConvertCommand(int argc, const char* const* argv, std::istream& in, std::
         return 1;
     }
 
-    // Extraction run, then the strip editor's edits.
+    GenerationSettings g = o.generation;
+    g.path = path;
+    g.VideoFps = clip->VideoFps;
+    g.VideoWidth = clip->VideoWidth;
+    g.VideoHeight = clip->VideoHeight;
+    g.SegmentStart = segmentStart;
+    g.IPS = o.ips;
+    g.picWidth = o.size ? o.size->first : clip->VideoWidth;
+    g.picHeight = o.size ? o.size->second : clip->VideoHeight;
+    g.toFolder = o.outDir.has_value();
+    g.folderText = o.outDir.value_or(std::string());
+
+    // Extraction run, then the strip editor's edits. No editor waits between the runs here, so
+    // one pass can also keep the output pictures, unless they would take too much memory.
     video::DecoderFrameSource source(decoder);
     run::FrameStore store;
     ConsoleExtractionUi extractionUi(err, o.quiet);
     run::ExtractionRun extraction(source, store, extractionUi);
+    std::optional<run::PreparedPictures> pictures;
+    if (o.onePass) {
+        pictures.emplace(run::OutputShapeOf(g), o.front, o.back);
+        const run::Pacing pacing = run::ComputePacing(segmentStart, segmentEnd, clip->VideoFps, o.ips);
+        if (pictures->FitsBudget(pacing)) {
+            extraction.HoldPictures(&*pictures);
+        } else {
+            if (o.verbose)
+                err << "The output pictures could take " << pictures->MaxBytesFor(pacing) / (1024 * 1024)
+                    << " MB: the segment is decoded twice.\n";
+            pictures.reset();
+        }
+    }
+    extraction.SetReadAhead(kReadAhead);
     const run::ExtractionOutcome extracted =
         extraction.Run({segmentStart, segmentEnd, clip->VideoFps, o.ips});
     extractionUi.endLine();
@@ -587,23 +622,19 @@ int RunConvertCommand(int argc, const char* const* argv, std::istream& in, std::
     if (!o.quiet)
         err << "Total " << store.KeptCount << " frames.\n";
 
-    // Generation run.
-    GenerationSettings g = o.generation;
-    g.path = path;
-    g.VideoFps = clip->VideoFps;
-    g.VideoWidth = clip->VideoWidth;
-    g.VideoHeight = clip->VideoHeight;
-    g.SegmentStart = segmentStart;
-    g.IPS = o.ips;
-    g.picWidth = o.size ? o.size->first : clip->VideoWidth;
-    g.picHeight = o.size ? o.size->second : clip->VideoHeight;
-    g.toFolder = o.outDir.has_value();
-    g.folderText = o.outDir.value_or(std::string());
+    // Generation run, from the kept pictures when every kept frame has one.
+    if (pictures && !pictures->KeepOnly(store)) {
+        if (o.verbose)
+            err << "A kept frame has no picture from the first pass: the segment is decoded again.\n";
+        pictures.reset();
+    }
 
     stills::WorkingImage image;
-    pixel::NoiseSource noise = pixel::NoiseSource::fromClock();
+    pixel::NoiseSource noise = o.noiseSeed ? pixel::NoiseSource(*o.noiseSeed) : pixel::NoiseSource::fromClock();
     ConsoleGenerationUi ui(in, err, o.quiet, policy, o.delay);
     run::GenerationRun run(source, store, image, noise, ui);
+    if (pictures)
+        run.UsePreparedPictures(&*pictures);
     const run::GenerationOutcome outcome = run.GenerateOutput(g);
     ui.endLine();
     for (const std::string& file : outcome.written)

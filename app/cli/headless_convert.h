@@ -29,6 +29,10 @@ struct ConvertOptions {
     bool quiet = false;
     bool verbose = false; // FFmpeg's own log and the cost of the seeks on stderr
     bool help = false;
+
+    // Not on the command line; tests and benchmarks set them.
+    bool onePass = true;                    // decode once when the kept pictures fit the budget
+    std::optional<std::uint32_t> noiseSeed; // the Noise effect's seed (default: from the clock)
 };
 
 // Reads the arguments after "convert". Empty with `error` set on a usage error.
@@ -38,6 +42,9 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
 std::optional<std::int64_t> ParseClockTime(const std::string& text);
 
 std::string ConvertHelpText();
+
+// The conversion itself, once the options are read: `options.help` is not looked at.
+int RunConvert(const ConvertOptions& options, std::istream& in, std::ostream& out, std::ostream& err, bool interactive);
 
 // `Framewick convert VIDEO [options]`: argv[1] is "convert". Prints the files written, one
 // path per line, on `out` and progress and messages on `err`; `in` answers overwrite questions

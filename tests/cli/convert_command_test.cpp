@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <sstream>
 
 namespace fw::enginetest {
@@ -385,6 +387,136 @@ TEST(ConvertRealClipCut, ATruncatedRecordingWritesItsFrames)
                              "png", "--size", "96x54", "--out-dir", (dir / "out").string(), "--quiet"});
     EXPECT_EQ(cli.code, 0) << cli.err;
     EXPECT_EQ(cli.files.size(), 16u) << cli.err;
+}
+
+} // namespace
+} // namespace fw::enginetest
+
+namespace fw::enginetest {
+namespace {
+
+// The files of one conversion by name, with their bytes.
+std::map<std::string, std::string> filesOf(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+// One decode pass, the pictures kept from the extraction, writes the bytes of two passes.
+struct PassCase {
+    std::vector<std::string> options;
+    const char* why;
+};
+
+void PrintTo(const PassCase& c, std::ostream* os)
+{
+    *os << c.why;
+}
+
+class ConvertOnePass : public testing::TestWithParam<PassCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new fixtures::TempDir;
+        // Long GOPs with B-frames, 10 s at 25 fps: a lossy stream decoded from a seek.
+        fixtures::VideoSpec plan;
+        plan.width = 96;
+        plan.height = 64;
+        plan.frames = 250;
+        plan.codec = fixtures::Codec::H264;
+        plan.gop = 25;
+        plan.bFrames = 2;
+        ASSERT_TRUE(fixtures::writeVideo(video(), plan));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    static std::filesystem::path video() { return *s_dir / "clip.mkv"; }
+    static fixtures::TempDir* s_dir;
+
+    static int run(const std::vector<std::string>& extra, bool onePass, const fixtures::TempDir& out, std::string& err)
+    {
+        // From 6.2 s to 7.4 s at 5 per second, the kept run widened at the front, narrowed at the back.
+        std::vector<std::string> args{video().string(), "--start", "6.2", "--end", "7.4", "--ips", "5", "--front", "2",
+                                      "--back", "-1", "--out-dir", out.path().string(), "--quiet"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::string error;
+        std::optional<cli::ConvertOptions> options = cli::ParseConvertOptions(args, error);
+        if (!options) {
+            err = error;
+            return 2;
+        }
+        options->onePass = onePass;
+        options->noiseSeed = 20261215;
+        std::istringstream in;
+        std::ostringstream o, e;
+        const int code = cli::RunConvert(*options, in, o, e, false);
+        err = e.str();
+        return code;
+    }
+};
+fixtures::TempDir* ConvertOnePass::s_dir = nullptr;
+
+TEST_P(ConvertOnePass, WritesTheBytesOfTwoPasses)
+{
+    const PassCase& c = GetParam();
+    fixtures::TempDir once, twice;
+    std::string errOnce, errTwice;
+    ASSERT_EQ(run(c.options, true, once, errOnce), 0) << c.why << "\n" << errOnce;
+    ASSERT_EQ(run(c.options, false, twice, errTwice), 0) << c.why << "\n" << errTwice;
+    EXPECT_EQ(errOnce, errTwice) << c.why;
+    const auto a = filesOf(once.path());
+    const auto b = filesOf(twice.path());
+    ASSERT_FALSE(a.empty()) << c.why;
+    ASSERT_EQ(a.size(), b.size()) << c.why;
+    for (const auto& [name, bytes] : b) {
+        ASSERT_TRUE(a.count(name)) << c.why << ": " << name;
+        EXPECT_TRUE(a.at(name) == bytes) << c.why << ": " << name << " differs";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, ConvertOnePass, testing::Values(
+    PassCase{{"--gif-quality", "win256", "--effect", "Noise"}, "animated GIF, Windows 256 colours, noise"},
+    PassCase{{"--gif-quality", "best", "--effect", "Noise", "--size", "120x80"}, "Best Quality, scaled, noise"},
+    PassCase{{"--gif-quality", "best", "--no-dither"}, "Best Quality without dither"},
+    PassCase{{"--gif-quality", "web216", "--interp", "smooth", "--size", "50x40"}, "web palette, reduced smoothly"},
+    PassCase{{"--gif-quality", "gray"}, "grey palette"},
+    PassCase{{"--gif-quality", "win20", "--effect", "Emboss"}, "20 colours, emboss"},
+    PassCase{{"--gif-quality", "gray4", "--no-dither"}, "4 greys"},
+    PassCase{{"--gif-quality", "bw", "--effect", "Blur"}, "black and white, blur"},
+    PassCase{{"--format", "gif", "--effect", "Noise"}, "still GIFs, noise"},
+    PassCase{{"--format", "jpg", "--size", "64x48", "--interp", "sawtooth"}, "JPEG"},
+    PassCase{{"--format", "bmp", "--effect", "Invert"}, "BMP"},
+    PassCase{{"--format", "tga", "--effect", "Red"}, "TGA"},
+    PassCase{{"--format", "tif", "--tif-compression", "lzw", "--effect", "Sharpen"}, "TIFF"},
+    PassCase{{"--format", "pcx", "--effect", "Black/White"}, "PCX"},
+    PassCase{{"--format", "png", "--effect", "Noise", "--size", "100x70"}, "PNG, scaled, noise"},
+    PassCase{{"--format", "ico"}, "icons"},
+    PassCase{{"--format", "png", "--tvwall", "2x2+3", "--effect", "Noise"}, "TV Wall, full before the end, noise"},
+    PassCase{{"--format", "animated-gif", "--tvwall", "3x4", "--effect", "Brighten"}, "TV Wall GIF, cells left white"}),
+    [](const testing::TestParamInfo<PassCase>& param) { return std::to_string(param.index); });
+
+// The widening asked for is more than the lead-in holds: the refusal is reported and the
+// frames that could be admitted are written as two passes write them.
+TEST_F(ConvertOnePass, WideningPastTheRecordsWritesTheSameFiles)
+{
+    for (const std::vector<std::string>& widen : {std::vector<std::string>{"--front", "40", "--back", "40"},
+                                                  std::vector<std::string>{"--front", "-3", "--back", "3"}}) {
+        std::vector<std::string> options{"--format", "bmp", "--effect", "Noise"};
+        options.insert(options.end(), widen.begin(), widen.end());
+        fixtures::TempDir once, twice;
+        std::string errOnce, errTwice;
+        ASSERT_EQ(run(options, true, once, errOnce), 0) << errOnce;
+        ASSERT_EQ(run(options, false, twice, errTwice), 0) << errTwice;
+        EXPECT_EQ(errOnce, errTwice);
+        EXPECT_EQ(filesOf(once.path()), filesOf(twice.path())) << widen[1] << " " << widen[3];
+    }
 }
 
 } // namespace

@@ -205,27 +205,35 @@ const OutputResampler::Axis& OutputResampler::axis(Axis& cached, ResizeFilter fi
 
 Status OutputResampler::ResampleToOutput(Dib& picture, int width, int height, ResizeFilter filter)
 {
-    if (picture.bitsPerPixel() != 24)
+    Dib out;
+    Status resampled = ResampleInto(picture, out, width, height, filter);
+    if (resampled)
+        picture = std::move(out);
+    return resampled;
+}
+
+Status OutputResampler::ResampleInto(const Dib& source, Dib& out, int width, int height, ResizeFilter filter)
+{
+    if (source.bitsPerPixel() != 24)
         return Status::failure("ResampleToOutput: the working picture must have 24 bits per pixel");
     if (width < 0 || height < 0)
         return Status::failure("ResampleToOutput: negative output size");
     try {
-        Dib out;
         if (!out.resize(width, height, 24))
             return Status::failure("Not enough memory for the output picture");
-        if (!picture.isEmpty() && !out.isEmpty()) {
+        if (!source.isEmpty() && !out.isEmpty()) {
             if (filter == ResizeFilter::Sawtooth) {
-                nearest(picture, out);
+                nearest(source, out);
             } else {
-                const Axis& vertical = axis(m_vertical, filter, picture.height(), height);
-                const Axis& horizontal = axis(m_horizontal, filter, picture.width(), width);
-                m_between.resize(rowBytes(picture) * static_cast<std::size_t>(height));
-                verticalPass(picture, m_between, height, vertical);
-                horizontalPass(m_between, out, picture.width(), horizontal);
+                const Axis& vertical = axis(m_vertical, filter, source.height(), height);
+                const Axis& horizontal = axis(m_horizontal, filter, source.width(), width);
+                m_between.resize(rowBytes(source) * static_cast<std::size_t>(height));
+                verticalPass(source, m_between, height, vertical);
+                horizontalPass(m_between, out, source.width(), horizontal);
             }
         }
-        picture = std::move(out);
     } catch (const std::bad_alloc&) {
+        out.clear();
         return Status::failure("Not enough memory for the output picture");
     }
     return {};

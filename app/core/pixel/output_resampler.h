@@ -36,6 +36,9 @@ public:
     // size; a zero output side gives an empty picture. Fails, leaving the picture alone, for
     // another depth, a negative size or an output too large to hold.
     Status ResampleToOutput(Dib& picture, int width, int height, ResizeFilter filter);
+    // The same from `source` into `out`, leaving the source alone (a caller that converts every
+    // frame into one buffer keeps it).
+    Status ResampleInto(const Dib& source, Dib& out, int width, int height, ResizeFilter filter);
 
     // Fixed-point weights of one axis: output pixel i reads count[i] source pixels from first[i],
     // with weights[i × taps …].

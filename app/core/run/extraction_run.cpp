@@ -1,5 +1,8 @@
 #include "core/run/extraction_run.h"
 
+#include "core/run/paced_feed.h"
+#include "core/run/prepared_pictures.h"
+
 #include "core/base/arith.h"
 #include "core/video/frame_source.h"
 
@@ -30,33 +33,38 @@ ExtractionOutcome ExtractionRun::Run(const ExtractionSettings& settings)
     m_ui.pumpEvents();
     m_ui.setProgressMaximum(pacing.SegmentFrames + pacing.PreRollFrames + 150);
 
+    if (m_pictures)
+        m_pictures->Begin(pacing);
+
     std::int64_t progressCount = 0;
-    float decodedCount = pacing.FrameStep;
-    std::int64_t takenCount = 1;
-    for (;;) {
-        if (ExtractCancel)
-            break;
-        if (ShouldSkip(takenCount, pacing.FrameStep, decodedCount)) {
-            reader.DecodeNext();
-            decodedCount += 1.0f;
-            ++progressCount;
-            m_ui.setProgressPosition(progressCount);
-        } else {
-            if (reader.EndOfStream())
+    {
+        PacedFeed feed(reader, pacing.FrameStep, m_readAhead);
+        for (;;) {
+            if (ExtractCancel)
                 break;
-            FrameRecord record = m_store.NewFrameRecord();
-            if (!m_store.GrabFrame(reader, record))
+            PacedFrame frame = feed.Next();
+            if (frame.kind == PacedFrame::Kind::End)
                 break;
-            record.Kept = true;
-            if (progressCount > pacing.FrameLimit)
-                break;
-            m_store.FrameList.push_back(std::move(record));
-            decodedCount += 1.0f;
-            ++takenCount;
-            m_ui.setProgressPosition(progressCount);
-            ++progressCount;
+            if (frame.kind == PacedFrame::Kind::Skip) {
+                ++progressCount;
+                m_ui.setProgressPosition(progressCount);
+            } else {
+                FrameRecord record = m_store.NewFrameRecord();
+                record.PictureTime = frame.time;
+                m_store.DrawThumbnail(record.Bitmap, frame.picture);
+                record.Kept = true;
+                if (progressCount > pacing.FrameLimit)
+                    break;
+                const std::size_t index = m_store.FrameList.size();
+                if (m_pictures && m_pictures->Wants(static_cast<std::int64_t>(index), progressCount))
+                    m_pictures->Hold(index, frame.picture, frame.pictureRead);
+                m_store.FrameList.push_back(std::move(record));
+                feed.Recycle(std::move(frame.picture));
+                m_ui.setProgressPosition(progressCount);
+                ++progressCount;
+            }
+            m_ui.pumpEvents();
         }
-        m_ui.pumpEvents();
     }
 
     outcome.cancelled = ExtractCancel;
@@ -86,11 +94,7 @@ void ExtractionRun::setKeptRange(const Pacing& pacing, ExtractionOutcome& outcom
         s.FrameList[static_cast<std::size_t>(i)].Kept = false;
 
     s.ListFirstIndex = 0;
-    if (pacing.PreRoll == 0)
-        s.FirstKeptIndex = 0;
-    else
-        s.FirstKeptIndex = roundHalfEven(static_cast<long double>(pacing.PreRollFrames)
-                                         / static_cast<long double>(pacing.FrameStep));
+    s.FirstKeptIndex = FirstKeptIndexFor(pacing);
     for (std::int64_t i = 0; i < std::min(s.FirstKeptIndex, count); ++i)
         s.FrameList[static_cast<std::size_t>(i)].Kept = false;
 

@@ -12,6 +12,8 @@ class FrameSource;
 
 namespace fw::run {
 
+class PreparedPictures;
+
 // What the extraction run needs of a user interface.
 class ExtractionUi {
 public:
@@ -49,6 +51,14 @@ public:
 
     ExtractionOutcome Run(const ExtractionSettings& settings);
 
+    // The convert command's one pass: each taken frame the kept range can reach is also made
+    // ready for output in `pictures`, for the generation run to take instead of decoding again.
+    void HoldPictures(PreparedPictures* pictures) { m_pictures = pictures; }
+    // Frames decoded ahead on a worker thread while the run draws and prepares the frame before
+    // (0: none). The decoder then belongs to that thread until Run returns, so nothing else may
+    // use it meanwhile (the windows pump events that could).
+    void SetReadAhead(int frames) { m_readAhead = frames; }
+
     bool ExtractCancel = false;
     bool running() const { return m_running; }
 
@@ -58,6 +68,8 @@ private:
     video::FrameSource& m_source;
     FrameStore& m_store;
     ExtractionUi& m_ui;
+    PreparedPictures* m_pictures = nullptr;
+    int m_readAhead = 0;
     bool m_running = false;
 };
 

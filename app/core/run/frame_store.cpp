@@ -1,6 +1,5 @@
 #include "core/run/frame_store.h"
 
-#include "core/video/frame_source.h"
 #include "core/pixel/bilinear_resize.h"
 
 #include <algorithm>
@@ -19,18 +18,6 @@ FrameRecord FrameStore::NewFrameRecord() const
     FrameRecord record;
     record.Bitmap.resize(kThumbWidth, std::max(StripHeight, 0), 32); // zero-filled: black
     return record;
-}
-
-bool FrameStore::GrabFrame(video::AlignedReader& reader, FrameRecord& record) const
-{
-    Dib picture;
-    if (!reader.DecodeNext())
-        return false;
-    record.PictureTime = reader.PictureTime();
-    reader.SetOutputBits(32);
-    reader.PictureToBitmap(picture);
-    DrawThumbnail(record.Bitmap, picture);
-    return true;
 }
 
 void FrameStore::DrawThumbnail(Dib& target, const Dib& picture) const

@@ -6,10 +6,6 @@
 #include <limits>
 #include <vector>
 
-namespace fw::video {
-class AlignedReader;
-}
-
 namespace fw::run {
 
 // One decoded frame of the segment: a small thumbnail and whether it belongs to the output.
@@ -41,9 +37,6 @@ public:
 
     void ClearFrames();
     FrameRecord NewFrameRecord() const;
-    // Decodes the next frame and draws its thumbnail into the record; false, with the record
-    // untouched, when no frame could be decoded.
-    bool GrabFrame(video::AlignedReader& reader, FrameRecord& record) const;
     // Scales the picture to 95 x (StripHeight - 2) and puts it at (1, 1) of the target.
     void DrawThumbnail(Dib& target, const Dib& picture) const;
 

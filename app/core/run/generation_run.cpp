@@ -5,7 +5,6 @@
 #include "core/run/quality_strip.h"
 #include "core/stills/working_image.h"
 #include "core/video/frame_source.h"
-#include "core/pixel/depth_convert.h"
 #include "core/pixel/image_effects.h"
 #include "core/run/pacing.h"
 #include "core/video/clip_values.h"
@@ -17,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 namespace fw::run {
 
@@ -104,6 +104,11 @@ private:
 
 } // namespace
 
+OutputShape OutputShapeOf(const GenerationSettings& settings)
+{
+    return {settings.picWidth, settings.picHeight, settings.VideoWidth, settings.VideoHeight, settings.interpolation};
+}
+
 const char* OutputExtensionFor(int formatIndex)
 {
     static constexpr const char* kExtensions[kFormatCount] = {"gif", "gif", "jpg", "bmp", "tga", "tif", "pcx", "png", "ico"};
@@ -180,6 +185,7 @@ struct GenerationRun::State {
     bool wallPending = false; // cells drawn since the wall was last written
 
     std::string missingReason; // the first kept frame the decoder did not give again, and why
+    std::size_t recordIndex = 0; // the store's record of the frame being written
 
     explicit State(const GenerationSettings& settings) : s(settings) {}
     void fail(const std::string& message)
@@ -236,8 +242,10 @@ GenerationOutcome GenerationRun::GenerateOutput(const GenerationSettings& settin
     std::int64_t takenCount = 1;
     std::size_t stripIndex = 0;
     video::AlignedReader reader(m_source);
-    reader.SetOutputBits(32);
-    reader.SeekTo(run::SeekStartFor(settings.SegmentStart));
+    if (!m_pictures) {
+        reader.SetOutputBits(32);
+        reader.SeekTo(run::SeekStartFor(settings.SegmentStart));
+    }
 
     st.FramesToWrite = m_store.CountKept();
     CancelRequested = false;
@@ -301,60 +309,65 @@ GenerationOutcome GenerationRun::GenerateOutput(const GenerationSettings& settin
     const std::int64_t tolerance = m_source.FrameDuration() / 2;
     bool byTime = false;
     bool stopped = false; // the loop ended for another reason than the end of the video
-    for (;;) {
-        if (CancelRequested) {
-            st.out.cancelled = true;
-            break;
-        }
-        m_ui.pumpEvents();
-        if (reader.EndOfStream())
-            break;
-        if (!byTime && run::ShouldSkip(takenCount, frameStep, decodedCount)) {
-            reader.DecodeNext();
-            decodedCount += 1.0f;
+    if (m_pictures) {
+        writePrepared(st);
+        stopped = true; // every kept frame was there: none is missing
+    } else {
+        for (;;) {
+            if (CancelRequested) {
+                st.out.cancelled = true;
+                break;
+            }
             m_ui.pumpEvents();
-            continue;
-        }
-        if (!reader.DecodeNext())
-            break;
-        decodedCount += 1.0f;
-        ++takenCount;
-        if (stripIndex >= listCount) {
-            stopped = true;
-            break;
-        }
-        const std::int64_t t = reader.PictureTime();
-        auto timeOf = [&](std::size_t i) { return m_store.FrameList[i].PictureTime; };
-        const bool timed = t != video::kNoPictureTime && timeOf(stripIndex) != video::kNoPictureTime;
-        if (timed && !byTime && std::llabs(t - timeOf(stripIndex)) > tolerance)
-            byTime = true;
-        if (byTime && timed) {
-            for (; stripIndex < listCount && timeOf(stripIndex) != video::kNoPictureTime
-                   && timeOf(stripIndex) < t - tolerance;
-                 ++stripIndex)
-                if (m_store.FrameList[stripIndex].Kept)
-                    noteMissing(st, stripIndex, "the decoder did not give it again");
+            if (reader.EndOfStream())
+                break;
+            if (!byTime && run::ShouldSkip(takenCount, frameStep, decodedCount)) {
+                reader.DecodeNext();
+                decodedCount += 1.0f;
+                m_ui.pumpEvents();
+                continue;
+            }
+            if (!reader.DecodeNext())
+                break;
+            decodedCount += 1.0f;
+            ++takenCount;
             if (stripIndex >= listCount) {
                 stopped = true;
                 break;
             }
-            if (timeOf(stripIndex) > t + tolerance)
-                continue; // a picture the extraction did not take
-        }
-        if (!m_store.FrameList[stripIndex].Kept) {
+            const std::int64_t t = reader.PictureTime();
+            auto timeOf = [&](std::size_t i) { return m_store.FrameList[i].PictureTime; };
+            const bool timed = t != video::kNoPictureTime && timeOf(stripIndex) != video::kNoPictureTime;
+            if (timed && !byTime && std::llabs(t - timeOf(stripIndex)) > tolerance)
+                byTime = true;
+            if (byTime && timed) {
+                for (; stripIndex < listCount && timeOf(stripIndex) != video::kNoPictureTime
+                       && timeOf(stripIndex) < t - tolerance;
+                     ++stripIndex)
+                    if (m_store.FrameList[stripIndex].Kept)
+                        noteMissing(st, stripIndex, "the decoder did not give it again");
+                if (stripIndex >= listCount) {
+                    stopped = true;
+                    break;
+                }
+                if (timeOf(stripIndex) > t + tolerance)
+                    continue; // a picture the extraction did not take
+            }
+            if (!m_store.FrameList[stripIndex].Kept) {
+                ++stripIndex;
+                continue;
+            }
             ++stripIndex;
-            continue;
-        }
-        ++stripIndex;
-        const int n = st.FramesDone++;
-        m_ui.setGaugeValue(st.FramesDone);
-        if (processFrame(st, n) == Step::Stop) {
-            stopped = true;
-            break;
-        }
-        if (CancelRequested) {
-            st.out.cancelled = true;
-            break;
+            const int n = st.FramesDone++;
+            m_ui.setGaugeValue(st.FramesDone);
+            if (processFrame(st, n) == Step::Stop) {
+                stopped = true;
+                break;
+            }
+            if (CancelRequested) {
+                st.out.cancelled = true;
+                break;
+            }
         }
     }
     if (!stopped && !st.out.cancelled) {
@@ -385,6 +398,30 @@ GenerationOutcome GenerationRun::GenerateOutput(const GenerationSettings& settin
     st.out.FramesRefused = st.FramesRefused;
     Generating = false;
     return st.out;
+}
+
+void GenerationRun::writePrepared(State& st)
+{
+    for (std::size_t i = 0; i < m_store.FrameList.size(); ++i) {
+        if (CancelRequested) {
+            st.out.cancelled = true;
+            return;
+        }
+        m_ui.pumpEvents();
+        if (!m_store.FrameList[i].Kept)
+            continue;
+        st.recordIndex = i;
+        const int n = st.FramesDone++;
+        m_ui.setGaugeValue(st.FramesDone);
+        const Step step = processFrame(st, n);
+        m_pictures->Drop(i); // a refused frame's picture too
+        if (step == Step::Stop)
+            return;
+        if (CancelRequested) {
+            st.out.cancelled = true;
+            return;
+        }
+    }
 }
 
 void GenerationRun::noteMissing(State& st, std::size_t index, const std::string& why)
@@ -473,18 +510,20 @@ GenerationRun::Step GenerationRun::processFrame(State& st, int n)
 Status GenerationRun::prepareFrame(State& st)
 {
     const GenerationSettings& s = st.s;
-    Dib decoded;
-    if (!m_source.PictureToBitmap(decoded))
-        return Status::failure("The frame could not be read.");
-    Dib picture;
-    if (Status converted = pixel::To24Bits(decoded, picture); !converted)
-        return converted;
-    decoded.clear();
-    m_image.assign(std::move(picture));
-    if (s.VideoWidth != s.picWidth || s.VideoHeight != s.picHeight) {
-        if (Status scaled = m_resampler.ResampleToOutput(m_image.picture(), s.picWidth, s.picHeight, s.interpolation);
-            !scaled)
-            return scaled;
+    if (m_pictures) {
+        Result<Dib> picture = m_pictures->Take(st.recordIndex);
+        if (!picture)
+            return Status::failure(picture.error());
+        m_image.assign(std::move(*picture));
+    } else {
+        Dib decoded;
+        if (!m_source.PictureToBitmap(decoded))
+            return Status::failure("The frame could not be read.");
+        Dib picture;
+        const Status prepared = PrepareOutputPicture(decoded, picture, m_full, m_resampler, OutputShapeOf(s));
+        if (!prepared)
+            return prepared;
+        m_image.assign(std::move(picture));
     }
     if (Status effected = pixel::ApplyEffect(m_image.picture(), s.effect, m_noise); !effected)
         return effected;
@@ -496,7 +535,8 @@ Status GenerationRun::writeFrame(State& st)
 {
     if (st.format == OutputFormat::AnimatedGif) {
         if (st.bestStrip) {
-            st.strip.Add(m_image.picture());
+            // The strip takes the picture over: the next frame replaces it anyway.
+            st.strip.Add(std::exchange(m_image.picture(), Dib{}));
             return {};
         }
         Result<int> index = st.gif->AppendFrame(m_image.picture());

@@ -3,6 +3,7 @@
 #include "core/stills/still_options.h"
 #include "core/run/frame_store.h"
 #include "core/pixel/output_resampler.h"
+#include "core/run/prepared_pictures.h"
 
 #include <cstdint>
 #include <string>
@@ -71,6 +72,9 @@ struct GenerationSettings {
     stills::StillOptions still;
 };
 
+// The output size and interpolation of the settings.
+OutputShape OutputShapeOf(const GenerationSettings& settings);
+
 // What the run needs of the output window (or of the console, or of a test).
 class GenerationUi {
 public:
@@ -113,14 +117,20 @@ struct GenerationOutcome {
 };
 
 // Writes the kept frames of the frame store: decodes the segment again at full size with the
-// extraction's pacing, pairs the frames with the store by position, and hands each kept one
-// to the GIF image, a still writer or the TV Wall.
+// extraction's pacing (or takes the pictures the extraction pass prepared), pairs the frames
+// with the store by position, and hands each kept one to the GIF image, a still writer or the
+// TV Wall.
 class GenerationRun {
 public:
     GenerationRun(video::FrameSource& source, const run::FrameStore& store, stills::WorkingImage& image,
                   pixel::NoiseSource& noise, GenerationUi& ui);
 
     GenerationOutcome GenerateOutput(const GenerationSettings& settings);
+
+    // Takes the kept frames' pictures from the extraction pass instead of decoding the segment
+    // again; they must have been prepared for the same output shape, and `pictures` must hold
+    // every kept record (PreparedPictures::KeepOnly). The pictures are freed as they are used.
+    void UsePreparedPictures(PreparedPictures* pictures) { m_pictures = pictures; }
 
     // Shared state of the output window.
     bool Generating = false;
@@ -132,6 +142,7 @@ private:
     struct State;
     enum class Step { Next, Stop };
 
+    void writePrepared(State& st);
     Step processFrame(State& st, int n);
     void noteMissing(State& st, std::size_t index, const std::string& why);
     Status prepareFrame(State& st);
@@ -147,6 +158,8 @@ private:
     pixel::NoiseSource& m_noise;
     GenerationUi& m_ui;
     pixel::OutputResampler m_resampler;
+    Dib m_full; // the 24-bit picture before scaling, one buffer for every frame
+    PreparedPictures* m_pictures = nullptr;
 };
 
 // Naming helpers, exposed for tests.

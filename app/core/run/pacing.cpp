@@ -23,6 +23,13 @@ std::int64_t SeekStartFor(std::int64_t segmentStart)
     return s < 0 ? 0 : s;
 }
 
+std::int64_t FirstKeptIndexFor(const Pacing& pacing)
+{
+    if (pacing.PreRoll == 0)
+        return 0;
+    return roundHalfEven(static_cast<long double>(pacing.PreRollFrames) / static_cast<long double>(pacing.FrameStep));
+}
+
 Pacing ComputePacing(std::int64_t segmentStart, std::int64_t segmentEnd, std::int64_t videoFps,
                      double imagesPerSecond)
 {

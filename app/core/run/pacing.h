@@ -19,6 +19,9 @@ struct Pacing {
 Pacing ComputePacing(std::int64_t segmentStart, std::int64_t segmentEnd, std::int64_t videoFps,
                      double imagesPerSecond);
 
+// The first record of the segment proper, after the lead-in of the pre-roll.
+std::int64_t FirstKeptIndexFor(const Pacing& pacing);
+
 // FrameStep alone: fps / ips in single precision, at least 1.
 float FrameStepFor(std::int64_t videoFps, double imagesPerSecond);
 std::int64_t SeekStartFor(std::int64_t segmentStart);

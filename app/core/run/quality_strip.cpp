@@ -451,9 +451,9 @@ Status QualityStrip::CheckBudget(int width, int height, std::int64_t frames)
                            + " frames, choose a smaller size or another quality.");
 }
 
-void QualityStrip::Add(const Dib& frame)
+void QualityStrip::Add(Dib frame)
 {
-    m_frames.push_back(frame);
+    m_frames.push_back(std::move(frame));
 }
 
 std::vector<PaletteEntry> QualityStrip::SharedPalette(const std::vector<Dib>& frames, int maxColors)

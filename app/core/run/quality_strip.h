@@ -22,8 +22,8 @@ public:
     // 24 bits would pass kMaxBytes. Computed in 64 bits before anything is allocated.
     static Status CheckBudget(int width, int height, std::int64_t frames);
 
-    // Appends a copy of a 24-bit frame; all frames must share one size.
-    void Add(const Dib& frame);
+    // Appends a 24-bit frame; all frames must share one size.
+    void Add(Dib frame);
     int StripFrames() const { return static_cast<int>(m_frames.size()); }
     void Clear() { m_frames.clear(); }
 

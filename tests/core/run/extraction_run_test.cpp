@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <ostream>
 
 namespace {
@@ -198,6 +199,57 @@ TEST(FrameStore, ThumbnailHasItsBorders)
     EXPECT_EQ(px(96, 10), 0) << "right border of four";
     EXPECT_EQ(px(1, 1), 0xFF);
     EXPECT_EQ(px(95, 73), 0xFF) << "95 x 73 picture at (1, 1)";
+}
+
+// Decoding ahead on a worker changes nothing the run stores: the same records, thumbnails,
+// times and kept range, also when the stream ends early, pictures are refused, a cancel comes
+// or the frame limit cuts the pass.
+TEST(Extraction, ReadingAheadStoresWhatReadingInStepStores)
+{
+    struct Plan {
+        int frames;
+        std::set<int> refused;
+        ExtractionSettings settings;
+        int cancelAtPump;
+        const char* why;
+    };
+    const Plan plans[] = {
+        {750, {}, {10000000, 12000000, 25, 10}, 0, "lead-in, segment and a lead-out cut by the limit"},
+        {300, {}, {10000000, 12000000, 25, 25}, 0, "the stream ends in the segment"},
+        {750, {130, 131, 249, 250, 251}, {10000000, 12000000, 25, 7}, 0, "refused pictures"},
+        {750, {}, {10000000, 12000000, 25, 25}, 200, "cancelled"},
+        {750, {}, {0, 29000000, 25, 1}, 0, "from the start, every 25th frame"}};
+    for (const Plan& plan : plans) {
+        FrameStore stores[2];
+        std::size_t taken[2] = {0, 0};
+        for (const int readAhead : {0, 3}) {
+            ScriptedSource source(plan.frames, 25, 12);
+            source.refused = plan.refused;
+            FrameStore& store = stores[readAhead ? 1 : 0];
+            RecordingUi ui;
+            ExtractionRun run(source, store, ui);
+            run.SetReadAhead(readAhead);
+            ui.onPump = [&](int pumps) {
+                if (pumps == plan.cancelAtPump)
+                    run.ExtractCancel = true;
+            };
+            const auto outcome = run.Run(plan.settings);
+            EXPECT_EQ(outcome.cancelled, plan.cancelAtPump != 0) << plan.why;
+            taken[readAhead ? 1 : 0] = store.FrameList.size();
+        }
+        const FrameStore& a = stores[0];
+        const FrameStore& b = stores[1];
+        ASSERT_GT(taken[0], 0u) << plan.why;
+        ASSERT_EQ(a.FrameList.size(), b.FrameList.size()) << plan.why;
+        EXPECT_EQ(a.FirstKeptIndex, b.FirstKeptIndex) << plan.why;
+        EXPECT_EQ(a.LastKeptIndex, b.LastKeptIndex) << plan.why;
+        EXPECT_EQ(a.KeptCount, b.KeptCount) << plan.why;
+        for (std::size_t i = 0; i < a.FrameList.size(); ++i) {
+            EXPECT_EQ(a.FrameList[i].Kept, b.FrameList[i].Kept) << plan.why << ", record " << i;
+            EXPECT_EQ(a.FrameList[i].PictureTime, b.FrameList[i].PictureTime) << plan.why << ", record " << i;
+            EXPECT_TRUE(a.FrameList[i].Bitmap == b.FrameList[i].Bitmap) << plan.why << ", record " << i;
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,122 @@
+#include "core/run/paced_feed.h"
+
+#include "core/run/pacing.h"
+
+#include <algorithm>
+
+namespace fw::run {
+
+PacedFeed::PacedFeed(video::AlignedReader& reader, float frameStep, int readAhead)
+    : m_reader(reader), m_frameStep(frameStep), m_decodedCount(frameStep),
+      m_capacity(static_cast<std::size_t>(std::max(readAhead, 0)))
+{
+    if (m_capacity > 0)
+        m_worker = std::thread([this] { work(); });
+}
+
+PacedFeed::~PacedFeed()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+PacedFrame PacedFeed::decodeOne()
+{
+    PacedFrame frame;
+    if (m_ended)
+        return frame;
+    if (ShouldSkip(m_takenCount, m_frameStep, m_decodedCount)) {
+        m_reader.DecodeNext(); // a failure shows at the next take
+        m_decodedCount += 1.0f;
+        frame.kind = PacedFrame::Kind::Skip;
+        return frame;
+    }
+    if (m_reader.EndOfStream() || !m_reader.DecodeNext()) {
+        m_ended = true;
+        return frame;
+    }
+    frame.kind = PacedFrame::Kind::Take;
+    frame.time = m_reader.PictureTime();
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_spare.empty()) {
+            frame.picture = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
+    }
+    m_reader.SetOutputBits(32);
+    frame.pictureRead = m_reader.PictureToBitmap(frame.picture);
+    if (!frame.pictureRead)
+        frame.picture.clear(); // nothing of a recycled picture may show
+    m_decodedCount += 1.0f;
+    ++m_takenCount;
+    return frame;
+}
+
+void PacedFeed::work()
+{
+    try {
+        for (;;) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_stop || m_ready.size() < m_capacity; });
+                if (m_stop)
+                    return;
+            }
+            PacedFrame frame = decodeOne();
+            const bool end = frame.kind == PacedFrame::Kind::End;
+            {
+                std::lock_guard lock(m_mutex);
+                m_ready.push_back(std::move(frame));
+            }
+            m_changed.notify_all();
+            if (end)
+                return;
+        }
+    } catch (...) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_error = std::current_exception();
+            m_ready.emplace_back();
+        }
+        m_changed.notify_all();
+    }
+}
+
+PacedFrame PacedFeed::Next()
+{
+    if (m_capacity == 0)
+        return decodeOne();
+    if (m_endDelivered)
+        return {};
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_ready.empty(); });
+    PacedFrame frame = std::move(m_ready.front());
+    m_ready.pop_front();
+    if (frame.kind == PacedFrame::Kind::End) {
+        m_endDelivered = true; // the worker has finished
+        if (m_error) {
+            const std::exception_ptr error = m_error;
+            m_error = nullptr;
+            lock.unlock();
+            std::rethrow_exception(error);
+        }
+    }
+    lock.unlock();
+    m_changed.notify_all();
+    return frame;
+}
+
+void PacedFeed::Recycle(Dib picture)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_spare.size() < m_capacity + 2)
+        m_spare.push_back(std::move(picture));
+}
+
+} // namespace fw::run

@@ -1,0 +1,114 @@
+#include "core/run/prepared_pictures.h"
+
+#include "core/pixel/depth_convert.h"
+#include "core/run/frame_store.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fw::run {
+
+namespace {
+
+// The lead-out's kept border is rounded from a frame count; a margin of records past the
+// segment end covers the rounding.
+constexpr int kMarginRecords = 2;
+
+} // namespace
+
+Status PrepareOutputPicture(const Dib& decoded, Dib& picture, Dib& full, pixel::OutputResampler& resampler,
+                            const OutputShape& shape)
+{
+    if (shape.VideoWidth == shape.picWidth && shape.VideoHeight == shape.picHeight)
+        return pixel::To24Bits(decoded, picture);
+    if (Status converted = pixel::To24Bits(decoded, full); !converted)
+        return converted;
+    return resampler.ResampleInto(full, picture, shape.picWidth, shape.picHeight, shape.interpolation);
+}
+
+PreparedPictures::PreparedPictures(const OutputShape& shape, int front, int back)
+    : m_shape(shape), m_front(std::max(front, 0)), m_back(std::max(back, 0))
+{
+}
+
+std::int64_t PreparedPictures::firstWanted(const Pacing& pacing) const
+{
+    return std::max<std::int64_t>(FirstKeptIndexFor(pacing) - m_front, 0);
+}
+
+std::int64_t PreparedPictures::lastDecodedWanted(const Pacing& pacing) const
+{
+    // No record is taken past the frame limit, however far the back may be widened.
+    const double step = static_cast<double>(pacing.FrameStep);
+    const double past = std::ceil(static_cast<double>(m_back + kMarginRecords) * step);
+    return std::min(pacing.PreRollFrames + pacing.SegmentFrames + static_cast<std::int64_t>(std::min(past, 1e12)),
+                    pacing.FrameLimit);
+}
+
+std::uint64_t PreparedPictures::MaxBytesFor(const Pacing& pacing) const
+{
+    // Record j is taken at j x FrameStep decoded frames or later.
+    const std::int64_t lastRecord = static_cast<std::int64_t>(
+        std::floor(static_cast<double>(lastDecodedWanted(pacing)) / static_cast<double>(pacing.FrameStep)));
+    const std::int64_t records = std::max<std::int64_t>(lastRecord - firstWanted(pacing) + 1, 0);
+    const std::uint64_t stride = (static_cast<std::uint64_t>(std::max(m_shape.picWidth, 0)) * 3 + 3) & ~std::uint64_t{3};
+    return stride * static_cast<std::uint64_t>(std::max(m_shape.picHeight, 0)) * static_cast<std::uint64_t>(records);
+}
+
+void PreparedPictures::Begin(const Pacing& pacing)
+{
+    m_entries.clear();
+    m_firstIndex = firstWanted(pacing);
+    m_lastDecoded = lastDecodedWanted(pacing);
+}
+
+bool PreparedPictures::Wants(std::int64_t index, std::int64_t decodedBefore) const
+{
+    return index >= m_firstIndex && decodedBefore <= m_lastDecoded;
+}
+
+void PreparedPictures::Hold(std::size_t index, const Dib& decoded, bool read)
+{
+    if (m_entries.size() <= index)
+        m_entries.resize(index + 1);
+    Entry& entry = m_entries[index];
+    entry.held = true;
+    entry.status = read ? PrepareOutputPicture(decoded, entry.picture, m_full, m_resampler, m_shape)
+                        : Status::failure("The frame could not be read.");
+    if (!entry.status)
+        entry.picture.clear();
+}
+
+bool PreparedPictures::KeepOnly(const FrameStore& store)
+{
+    bool complete = true;
+    for (std::size_t i = 0; i < store.FrameList.size(); ++i) {
+        const bool held = i < m_entries.size() && m_entries[i].held;
+        if (!store.FrameList[i].Kept)
+            Drop(i);
+        else if (!held)
+            complete = false;
+    }
+    if (m_entries.size() > store.FrameList.size())
+        m_entries.resize(store.FrameList.size());
+    return complete;
+}
+
+Result<Dib> PreparedPictures::Take(std::size_t index)
+{
+    if (index >= m_entries.size() || !m_entries[index].held)
+        return Result<Dib>::failure("The frame could not be read.");
+    Entry entry = std::move(m_entries[index]);
+    m_entries[index] = Entry{};
+    if (!entry.status)
+        return Result<Dib>::failure(entry.status.error());
+    return Result<Dib>(std::move(entry.picture));
+}
+
+void PreparedPictures::Drop(std::size_t index)
+{
+    if (index < m_entries.size())
+        m_entries[index] = Entry{};
+}
+
+} // namespace fw::run

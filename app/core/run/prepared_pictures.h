@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/base/dib.h"
+#include "core/base/result.h"
+#include "core/pixel/output_resampler.h"
+#include "core/run/pacing.h"
+#include "core/run/quality_strip.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace fw::run {
+
+class FrameStore;
+
+// The size a frame is written at and how it gets there.
+struct OutputShape {
+    int picWidth = 0;
+    int picHeight = 0;
+    int VideoWidth = 0;
+    int VideoHeight = 0;
+    pixel::ResizeFilter interpolation = pixel::ResizeFilter::Sharpen;
+};
+
+// A decoded picture made ready for the effect: converted to 24 bits, then scaled to the output
+// size unless the video already has it. `full` holds the 24-bit picture on the way, so that a
+// caller preparing frame after frame reuses one buffer for it.
+Status PrepareOutputPicture(const Dib& decoded, Dib& picture, Dib& full, pixel::OutputResampler& resampler,
+                            const OutputShape& shape);
+
+// Output pictures kept from the extraction pass so that the generation run need not decode the
+// segment a second time (the convert command, where no strip editor sits between the runs).
+// The effect is not applied here: the generation applies it to the frames it writes, in their
+// order, so the Noise effect draws the same numbers as when it decodes again.
+//
+// Only the records the kept range can reach are held: from the first kept one (less the frames
+// the front may be widened by) to a little past the segment end (plus the frames the back may
+// be widened by).
+class PreparedPictures {
+public:
+    // What the held pictures may take at most, as much as the Best Quality strip; beyond it
+    // the runs decode twice.
+    static constexpr std::uint64_t kMaxBytes = QualityStrip::kMaxBytes;
+
+    // `front` and `back`: the widest widening the kept range will get at either end (the
+    // convert command's --front and --back).
+    PreparedPictures(const OutputShape& shape, int front, int back);
+
+    // The most memory the pictures of a pass with this pacing can take.
+    std::uint64_t MaxBytesFor(const Pacing& pacing) const;
+    bool FitsBudget(const Pacing& pacing) const { return MaxBytesFor(pacing) <= kMaxBytes; }
+
+    // The extraction's side: a pass with this pacing starts; then each taken frame, with the
+    // index of its record and the number of frames decoded before it.
+    void Begin(const Pacing& pacing);
+    bool Wants(std::int64_t index, std::int64_t decodedBefore) const;
+    // `read`: the decoder gave the picture; otherwise the frame is remembered as unreadable.
+    void Hold(std::size_t index, const Dib& decoded, bool read);
+
+    // Once the kept range is final: frees the pictures of the records not kept. False when a
+    // kept record has no picture here; then the generation run must decode again.
+    bool KeepOnly(const FrameStore& store);
+
+    // The generation's side: the prepared picture of a record, or why it could not be made.
+    // The picture leaves this store.
+    Result<Dib> Take(std::size_t index);
+    void Drop(std::size_t index);
+
+private:
+    struct Entry {
+        bool held = false;
+        Status status;
+        Dib picture;
+    };
+    std::int64_t firstWanted(const Pacing& pacing) const;
+    std::int64_t lastDecodedWanted(const Pacing& pacing) const;
+
+    OutputShape m_shape;
+    int m_front;
+    int m_back;
+    std::int64_t m_firstIndex = 0;
+    std::int64_t m_lastDecoded = -1;
+    pixel::OutputResampler m_resampler;
+    Dib m_full;
+    std::vector<Entry> m_entries;
+};
+
+} // namespace fw::run

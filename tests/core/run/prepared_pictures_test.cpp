@@ -1,0 +1,103 @@
+#include "core/run/extraction_run.h"
+#include "core/run/kept_range.h"
+#include "core/run/prepared_pictures.h"
+#include "support/scripted_source.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using fw::run::ExtractionRun;
+using fw::run::FrameStore;
+using fw::run::KeptEnd;
+using fw::run::OutputShape;
+using fw::run::PreparedPictures;
+using fw::testing_support::ScriptedSource;
+
+struct SilentUi : fw::run::ExtractionUi {
+    void setProgressMaximum(std::int64_t) override {}
+    void setProgressPosition(std::int64_t) override {}
+    void pumpEvents() override {}
+};
+
+const OutputShape kShape{32, 24, 64, 48, fw::pixel::ResizeFilter::Sawtooth};
+
+// 2 s from 10 s at 10 per second of a 25 fps video: 131 records, 21 kept from record 50.
+void extract(ScriptedSource& source, FrameStore& store, PreparedPictures& pictures, int readAhead)
+{
+    SilentUi ui;
+    ExtractionRun run(source, store, ui);
+    run.HoldPictures(&pictures);
+    run.SetReadAhead(readAhead);
+    run.Run({10000000, 12000000, 25, 10});
+}
+
+// The widening the pictures were kept for finds a picture for every kept frame, at the output
+// size, of the frame the record shows; the others are gone.
+TEST(PreparedPictures, HoldEveryFrameTheAllowedWideningKeeps)
+{
+    for (const int readAhead : {0, 2}) {
+        ScriptedSource source(750, 25);
+        FrameStore store;
+        PreparedPictures pictures(kShape, 3, 4);
+        extract(source, store, pictures, readAhead);
+        ASSERT_EQ(store.KeptCount, 21);
+        fw::run::WidenBy(store, KeptEnd::Front, 3);
+        fw::run::WidenBy(store, KeptEnd::Back, 4);
+        ASSERT_EQ(store.KeptCount, 28);
+        ASSERT_TRUE(pictures.KeepOnly(store));
+        for (std::size_t i = 0; i < store.FrameList.size(); ++i) {
+            auto picture = pictures.Take(i);
+            ASSERT_EQ(picture.ok(), store.FrameList[i].Kept) << "record " << i;
+            if (!picture)
+                continue;
+            EXPECT_EQ(picture->width(), 32);
+            EXPECT_EQ(picture->height(), 24);
+            EXPECT_EQ(picture->bitsPerPixel(), 24);
+            EXPECT_EQ(ScriptedSource::frameNumberOf(*picture, 5, 5),
+                      ScriptedSource::frameNumberOf(store.FrameList[i].Bitmap, 10, 10)) << "record " << i;
+            EXPECT_FALSE(pictures.Take(i)) << "a picture is taken once";
+        }
+    }
+}
+
+// Widening past what was allowed for, or narrowing, is told apart: only a kept frame without a
+// picture asks for a second decode.
+TEST(PreparedPictures, AKeptFrameWithoutPictureAsksForTheSecondPass)
+{
+    struct Case {
+        int front, back;       // allowed for
+        int widenFront, widenBack;
+        bool complete;
+    };
+    for (const Case& c : {Case{0, 0, 0, 0, true}, Case{0, 0, -5, -5, true}, Case{2, 0, 3, 0, false},
+                          Case{0, 1, 0, 4, false}, Case{10, 10, 10, 10, true}}) {
+        ScriptedSource source(750, 25);
+        FrameStore store;
+        PreparedPictures pictures(kShape, c.front, c.back);
+        extract(source, store, pictures, 0);
+        if (c.widenFront)
+            fw::run::WidenBy(store, KeptEnd::Front, c.widenFront);
+        if (c.widenBack)
+            fw::run::WidenBy(store, KeptEnd::Back, c.widenBack);
+        EXPECT_EQ(pictures.KeepOnly(store), c.complete)
+            << "allowed " << c.front << "/" << c.back << ", widened " << c.widenFront << "/" << c.widenBack;
+    }
+}
+
+TEST(PreparedPictures, BudgetCountsTheRecordsThatCanBeKept)
+{
+    const auto pacing = fw::run::ComputePacing(10000000, 12000000, 25, 10);
+    // 21 kept records, 2 past the end for the rounding, none before.
+    PreparedPictures small(kShape, 0, 0);
+    EXPECT_EQ(small.MaxBytesFor(pacing), std::uint64_t{96} * 24 * 23);
+    EXPECT_TRUE(small.FitsBudget(pacing));
+    // However far the back may be widened, no record is taken past the frame limit (325).
+    PreparedPictures wide(kShape, 0, 1000000);
+    EXPECT_EQ(wide.MaxBytesFor(pacing), std::uint64_t{96} * 24 * (130 - 50 + 1));
+    // Twenty minutes of 4000 x 3000 pictures would not fit.
+    PreparedPictures large({4000, 3000, 4000, 3000, fw::pixel::ResizeFilter::Sharpen}, 0, 0);
+    EXPECT_FALSE(large.FitsBudget(fw::run::ComputePacing(10000000, 1210000000, 25, 25)));
+}
+
+} // namespace
