@@ -109,17 +109,14 @@ TEST(ConvertErrors, UnreadableVideoGivesTheProgramsMessage)
     EXPECT_NE(cli.err.find("Can not be recognize the video format!"), std::string::npos) << cli.err;
 }
 
-class ConvertFixture : public testing::Test {
+// A fixture video written once for a whole suite, in a folder removed after its last test.
+template <typename Base>
+class SuiteVideo : public Base {
 protected:
-    static void SetUpTestSuite()
+    static void WriteSuiteVideo(const fixtures::VideoSpec& plan, const char* name)
     {
         s_dir = new fixtures::TempDir;
-        fixtures::VideoSpec plan;
-        plan.width = 96;
-        plan.height = 64;
-        plan.rateNum = 10;
-        plan.frames = 20;
-        plan.gop = 1;
+        s_name = name;
         ASSERT_TRUE(fixtures::writeVideo(video(), plan));
     }
     static void TearDownTestSuite()
@@ -127,10 +124,26 @@ protected:
         delete s_dir;
         s_dir = nullptr;
     }
-    static std::filesystem::path video() { return *s_dir / "tiny.mkv"; }
-    static fixtures::TempDir* s_dir;
+    static std::filesystem::path video() { return *s_dir / s_name; }
+
+private:
+    static inline fixtures::TempDir* s_dir = nullptr;
+    static inline const char* s_name = "";
 };
-fixtures::TempDir* ConvertFixture::s_dir = nullptr;
+
+class ConvertFixture : public SuiteVideo<testing::Test> {
+protected:
+    static void SetUpTestSuite()
+    {
+        fixtures::VideoSpec plan;
+        plan.width = 96;
+        plan.height = 64;
+        plan.rateNum = 10;
+        plan.frames = 20;
+        plan.gop = 1;
+        WriteSuiteVideo(plan, "tiny.mkv");
+    }
+};
 
 struct FormatCase {
     std::vector<std::string> options;
@@ -417,11 +430,10 @@ void PrintTo(const PassCase& c, std::ostream* os)
     *os << c.why;
 }
 
-class ConvertOnePass : public testing::TestWithParam<PassCase> {
+class ConvertOnePass : public SuiteVideo<testing::TestWithParam<PassCase>> {
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = new fixtures::TempDir;
         // Long GOPs with B-frames, 10 s at 25 fps: a lossy stream decoded from a seek.
         fixtures::VideoSpec plan;
         plan.width = 96;
@@ -430,15 +442,8 @@ protected:
         plan.codec = fixtures::Codec::H264;
         plan.gop = 25;
         plan.bFrames = 2;
-        ASSERT_TRUE(fixtures::writeVideo(video(), plan));
+        WriteSuiteVideo(plan, "clip.mkv");
     }
-    static void TearDownTestSuite()
-    {
-        delete s_dir;
-        s_dir = nullptr;
-    }
-    static std::filesystem::path video() { return *s_dir / "clip.mkv"; }
-    static fixtures::TempDir* s_dir;
 
     static int run(const std::vector<std::string>& extra, bool onePass, const fixtures::TempDir& out, std::string& err)
     {
@@ -461,7 +466,6 @@ protected:
         return code;
     }
 };
-fixtures::TempDir* ConvertOnePass::s_dir = nullptr;
 
 TEST_P(ConvertOnePass, WritesTheBytesOfTwoPasses)
 {

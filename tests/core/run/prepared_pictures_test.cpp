@@ -1,6 +1,7 @@
 #include "core/run/extraction_run.h"
 #include "core/run/kept_range.h"
 #include "core/run/prepared_pictures.h"
+#include "support/engine_support.h"
 #include "support/scripted_source.h"
 
 #include <gtest/gtest.h>
@@ -14,18 +15,12 @@ using fw::run::OutputShape;
 using fw::run::PreparedPictures;
 using fw::testing_support::ScriptedSource;
 
-struct SilentUi : fw::run::ExtractionUi {
-    void setProgressMaximum(std::int64_t) override {}
-    void setProgressPosition(std::int64_t) override {}
-    void pumpEvents() override {}
-};
-
 const OutputShape kShape{32, 24, 64, 48, fw::pixel::ResizeFilter::Sawtooth};
 
 // 2 s from 10 s at 10 per second of a 25 fps video: 131 records, 21 kept from record 50.
 void extract(ScriptedSource& source, FrameStore& store, PreparedPictures& pictures, int readAhead)
 {
-    SilentUi ui;
+    fw::enginetest::SilentExtractionUi ui;
     ExtractionRun run(source, store, ui);
     run.HoldPictures(&pictures);
     run.SetReadAhead(readAhead);
