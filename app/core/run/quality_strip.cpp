@@ -137,23 +137,30 @@ void mapPlain(const Dib& source, Dib& target, NearestCache& lookup)
 // themselves, and dither noise there only costs detail and file size); a slow ramp is smooth.
 constexpr int kSmoothSteps = 4;
 
-bool smoothAt(const Dib& source, int x, int y)
+// The smooth flags of one row, computed a whole row at a time (plain loops over bytes that the
+// compiler vectorises; the dither loop itself cannot be, as each pixel waits for the error of
+// the one before).
+void smoothRow(const Dib& source, int y, std::vector<std::uint16_t>& steps, std::vector<std::uint8_t>& smooth)
 {
-    const std::uint8_t* p = source.scanLine(y) + x * 3;
-    int a = 0;
-    for (int c = 0; c < 3; ++c) {
-        int d = 0;
-        if (x > 0)
-            d += std::abs(p[c] - p[c - 3]);
-        if (y > 0)
-            d += std::abs(p[c] - source.scanLine(y - 1)[x * 3 + c]);
-        if (x + 1 < source.width())
-            d += std::abs(p[c] - p[c + 3]);
-        if (y + 1 < source.height())
-            d += std::abs(p[c] - source.scanLine(y + 1)[x * 3 + c]);
-        a = std::max(a, d);
+    const int w = source.width();
+    const std::size_t n = static_cast<std::size_t>(w) * 3;
+    const std::uint8_t* p = source.scanLine(y);
+    std::fill(steps.begin(), steps.end(), std::uint16_t{0});
+    auto addSteps = [&](const std::uint8_t* other, std::size_t from, std::size_t to, std::ptrdiff_t shift) {
+        for (std::size_t k = from; k < to; ++k)
+            steps[k] = static_cast<std::uint16_t>(steps[k] + std::abs(p[k] - other[static_cast<std::ptrdiff_t>(k) + shift]));
+    };
+    if (y > 0)
+        addSteps(source.scanLine(y - 1), 0, n, 0);
+    if (y + 1 < source.height())
+        addSteps(source.scanLine(y + 1), 0, n, 0);
+    addSteps(p, 3, n, -3); // left neighbour
+    if (n > 3)
+        addSteps(p, 0, n - 3, 3); // right neighbour
+    for (int x = 0; x < w; ++x) {
+        const std::size_t k = static_cast<std::size_t>(x) * 3;
+        smooth[static_cast<std::size_t>(x)] = std::max({steps[k], steps[k + 1], steps[k + 2]}) <= kSmoothSteps;
     }
-    return a <= kSmoothSteps;
 }
 
 // Part of each pixel's error that is passed on, in sixteenths, cut to whole levels (so an error
@@ -172,8 +179,11 @@ void mapDiffused(const Dib& source, Dib& target, NearestCache& lookup, const std
     const int w = source.width();
     // Carried errors in sixteenths, one spare pixel at each side.
     std::vector<std::array<int, 3>> current(static_cast<std::size_t>(w + 2)), next(static_cast<std::size_t>(w + 2));
+    std::vector<std::uint16_t> steps(static_cast<std::size_t>(w) * 3);
+    std::vector<std::uint8_t> smoothFlags(static_cast<std::size_t>(w));
     for (int y = 0; y < source.height(); ++y) {
         std::fill(next.begin(), next.end(), std::array<int, 3>{0, 0, 0});
+        smoothRow(source, y, steps, smoothFlags);
         const std::uint8_t* s = source.scanLine(y);
         std::uint8_t* t = target.scanLine(y);
         const bool leftToRight = (y & 1) == 0;
@@ -182,7 +192,7 @@ void mapDiffused(const Dib& source, Dib& target, NearestCache& lookup, const std
             const int x = leftToRight ? i : w - 1 - i;
             const std::size_t e = static_cast<std::size_t>(x + 1);
             int want[3];
-            const bool smooth = smoothAt(source, x, y);
+            const bool smooth = smoothFlags[static_cast<std::size_t>(x)] != 0;
             for (int c = 0; c < 3; ++c)
                 want[c] = std::clamp(s[x * 3 + (2 - c)] + (smooth ? (current[e][static_cast<std::size_t>(c)] + 8) / 16 : 0), 0, 255);
             const int index = lookup(want[0], want[1], want[2]);
