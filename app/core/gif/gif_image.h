@@ -125,8 +125,9 @@ using WarningHandler = std::function<void(const std::string& message)>;
 // Tolerance of the "Smaller file" choice: about the noise the Best Quality dither leaves
 // between frames of a still picture, so that it is not sent again frame after frame. Higher
 // values shrink screen recordings further but freeze the grain of camera pictures, which costs
-// more of their likeness (8 lost 0.05 of SSIM on a street camera clip, 4 lost 0.012).
-inline constexpr int kSmallerFileTolerance = 4;
+// more of their likeness (8 lost 0.05 of SSIM on a street camera clip, 4 lost 0.012); at 4 a
+// screen recording also came out half a decibel from the source, at 3 less.
+inline constexpr int kSmallerFileTolerance = 3;
 
 // Options of CompactFrames (the frame optimiser).
 struct CompactOptions {

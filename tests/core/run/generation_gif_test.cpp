@@ -229,7 +229,7 @@ void putPixel(Dib& picture, int x, int y, int r, int g, int b)
 }
 
 // A square of 8 × 8 moving 5 pixels a frame over a still pattern of 48 colours, some of whose
-// pixels flicker by 3 levels from frame to frame (noise well below the tolerance). Fewer than
+// pixels flicker by 2 levels from frame to frame (noise within the tolerance). Fewer than
 // 255 colours in all, so the shared palette holds them exactly and the plain file shows the
 // source as it is.
 void squareOverNoise(Dib& picture, int frame)
@@ -238,7 +238,7 @@ void squareOverNoise(Dib& picture, int frame)
         for (int x = 0; x < picture.width(); ++x) {
             const int cell = (x / 6 + 3 * (y / 4)) % 24;
             const bool flicker = (x * 7 + y * 13 + frame * 5) % 11 == 0;
-            const int level = 40 + cell * 8 + (flicker ? 3 : 0);
+            const int level = 40 + cell * 8 + (flicker ? 2 : 0);
             const bool square = x >= 2 + frame * 5 && x < 10 + frame * 5 && y >= 10 && y < 18;
             if (square)
                 putPixel(picture, x, y, 250, 30, 20);
