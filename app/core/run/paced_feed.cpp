@@ -10,6 +10,7 @@ PacedFeed::PacedFeed(video::AlignedReader& reader, float frameStep, int readAhea
     : m_reader(reader), m_frameStep(frameStep), m_decodedCount(frameStep),
       m_capacity(static_cast<std::size_t>(std::max(readAhead, 0)))
 {
+    m_reader.SetOutputBits(32);
     if (m_capacity > 0)
         m_worker = std::thread([this] { work(); });
 }
@@ -49,7 +50,6 @@ PacedFrame PacedFeed::decodeOne()
             m_spare.pop_back();
         }
     }
-    m_reader.SetOutputBits(32);
     frame.pictureRead = m_reader.PictureToBitmap(frame.picture);
     if (!frame.pictureRead)
         frame.picture.clear(); // nothing of a recycled picture may show

@@ -51,7 +51,7 @@ std::uint64_t PreparedPictures::MaxBytesFor(const Pacing& pacing) const
     const std::int64_t lastRecord = static_cast<std::int64_t>(
         std::floor(static_cast<double>(lastDecodedWanted(pacing)) / static_cast<double>(pacing.FrameStep)));
     const std::int64_t records = std::max<std::int64_t>(lastRecord - firstWanted(pacing) + 1, 0);
-    const std::uint64_t stride = (static_cast<std::uint64_t>(std::max(m_shape.picWidth, 0)) * 3 + 3) & ~std::uint64_t{3};
+    const std::uint64_t stride = Dib::strideFor(std::max(m_shape.picWidth, 0), 24);
     return stride * static_cast<std::uint64_t>(std::max(m_shape.picHeight, 0)) * static_cast<std::uint64_t>(records);
 }
 

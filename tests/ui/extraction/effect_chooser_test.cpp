@@ -1,6 +1,6 @@
 // The effect chooser: its slide in and out, the docking of the two windows, the choice of an
 // effect with its icon and the preview rendered again.
-#include "fixture_video.h"
+#include "support/window_fixture_video.h"
 #include "support/quiet_offscreen.h"
 #include "support/recording_shell.h"
 
@@ -44,11 +44,7 @@ std::filesystem::path makeVideo(const fw::fixtures::TempDir& dir)
     plan.height = 48;
     plan.frames = 25;
     plan.container = fw::fixtures::Container::Avi;
-    const auto file = dir / "one.avi";
-    const fw::Status written = fw::fixtures::writeVideo(file, plan);
-    if (!written.ok())
-        qFatal("fixture: %s", written.error().c_str());
-    return file;
+    return fw::testsupport::WriteFixtureVideo(dir / "one.avi", plan);
 }
 
 struct Step {

@@ -1,6 +1,6 @@
 // The extraction window on numbered fixture videos: its results, cancel and close during the
 // run, and what it hands over to the output window.
-#include "fixture_video.h"
+#include "support/window_fixture_video.h"
 #include "support/quiet_offscreen.h"
 #include "support/recording_shell.h"
 
@@ -100,11 +100,7 @@ std::filesystem::path makeVideo(const fw::fixtures::TempDir& dir)
     plan.height = 48;
     plan.frames = 250;
     plan.container = fw::fixtures::Container::Avi;
-    const auto file = dir / "ten.avi";
-    const fw::Status written = fw::fixtures::writeVideo(file, plan);
-    if (!written.ok())
-        qFatal("fixture: %s", written.error().c_str());
-    return file;
+    return fw::testsupport::WriteFixtureVideo(dir / "ten.avi", plan);
 }
 
 // Lets the output window's preview look busy and dirty before a run, so the hand-over shows.

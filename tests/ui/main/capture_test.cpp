@@ -1,6 +1,6 @@
 // The preview rendering, the capture of a frame to a file, the size edits' proportion while
 // typing, and the look of the program's message boxes.
-#include "fixture_video.h"
+#include "support/window_fixture_video.h"
 #include "support/quiet_offscreen.h"
 #include "support/recording_shell.h"
 
@@ -66,11 +66,7 @@ std::filesystem::path makeVideo(const fw::fixtures::TempDir& dir, int width, int
     plan.height = height;
     plan.frames = 25;
     plan.container = fw::fixtures::Container::Avi;
-    const auto file = dir / "clip.avi";
-    const fw::Status written = fw::fixtures::writeVideo(file, plan);
-    if (!written.ok())
-        qFatal("fixture: %s", written.error().c_str());
-    return file;
+    return fw::testsupport::WriteFixtureVideo(dir / "clip.avi", plan);
 }
 
 QString pathIn(const fw::fixtures::TempDir& dir, const std::string& name)

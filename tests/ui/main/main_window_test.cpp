@@ -1,5 +1,5 @@
 // The main window: its controls at start, the small buttons, and loading a video.
-#include "fixture_video.h"
+#include "support/window_fixture_video.h"
 #include "support/quiet_offscreen.h"
 #include "support/recording_shell.h"
 
@@ -75,11 +75,7 @@ std::filesystem::path makeVideo(const fw::fixtures::TempDir& dir, const std::str
     plan.container = container;
     if (container == fw::fixtures::Container::RawStream)
         plan.codec = fw::fixtures::Codec::Mpeg4;
-    const auto file = dir / name;
-    const fw::Status written = fw::fixtures::writeVideo(file, plan);
-    if (!written.ok())
-        qFatal("fixture: %s", written.error().c_str());
-    return file;
+    return fw::testsupport::WriteFixtureVideo(dir / name, plan);
 }
 
 QStringList infoTexts(TForm1& f)

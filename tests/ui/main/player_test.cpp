@@ -1,6 +1,6 @@
 // The main window's player, timeline, markers and segment settings on generated videos whose
 // frames carry their numbers.
-#include "fixture_video.h"
+#include "support/window_fixture_video.h"
 #include "support/quiet_offscreen.h"
 #include "support/recording_shell.h"
 
@@ -57,11 +57,7 @@ std::filesystem::path makeVideo(const fw::fixtures::TempDir& dir, const std::str
     plan.rateNum = rate;
     plan.gop = gop;
     plan.container = fw::fixtures::Container::Avi;
-    const auto file = dir / name;
-    const fw::Status written = fw::fixtures::writeVideo(file, plan);
-    if (!written.ok())
-        qFatal("fixture: %s", written.error().c_str());
-    return file;
+    return fw::testsupport::WriteFixtureVideo(dir / name, plan);
 }
 
 // The number of the frame in the preview.

@@ -1,6 +1,6 @@
 // The output window: Setup.ini, the format boxes, the strip editor and preview, and the
 // generation run driven from the window.
-#include "fixture_video.h"
+#include "support/window_fixture_video.h"
 #include "support/quiet_offscreen.h"
 #include "support/recording_shell.h"
 #include "support/run_form_handover.h"
@@ -110,10 +110,7 @@ struct Program {
     {
         fw::fixtures::VideoSpec plan;
         plan.frames = frames;
-        const fs::path file = videos.path() / name;
-        const fw::Status written = fw::fixtures::writeVideo(file, plan);
-        if (!written.ok())
-            qFatal("fixture: %s", written.error().c_str());
+        const fs::path file = fw::testsupport::WriteFixtureVideo(videos.path() / name, plan);
         main().LoadVideo(QString::fromStdString(file.string()));
         main().IPS->setValue(ips);
         fw::testsupport::ExtractSegment(main());
