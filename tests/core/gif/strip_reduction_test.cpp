@@ -1,6 +1,8 @@
 #include "core/gif/color_reduction.h"
 
 #include "core/base/parallel.h"
+#include "core/gif/color_fixtures.h"
+#include "core/gif/reference_reduction.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +199,57 @@ TEST(ReduceStrip, OneThreadAndManyGiveTheSameFrames)
     }
     SetWorkerThreads(0);
 }
+
+// Whole strips against the literal rules (reference_reduction.h): the shared search, the dither
+// engine with its gate and the part of the error it carries must give the same indices, on sizes
+// that reach the loops' tails. Slow ramps (smooth, and far from the few palette colours), a
+// noisy patch and a flat stripe (not smooth), and a second frame that differs.
+struct StripCase {
+    int width, height, colours;
+    const char* why;
+};
+
+void PrintTo(const StripCase& c, std::ostream* os)
+{
+    *os << c.why;
+}
+
+class StripAgainstReference : public ::testing::TestWithParam<StripCase> {};
+
+TEST_P(StripAgainstReference, WithAndWithoutDither)
+{
+    const StripCase& c = GetParam();
+    std::vector<Dib> originals;
+    std::uint32_t seed = 5;
+    for (int f = 0; f < 2; ++f) {
+        std::vector<test::Rgb> pixels;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                test::Rgb p{(40 + x + f * 9) % 256, (60 + y) % 256, (100 + (x + y) / 2) % 256};
+                if (x % 40 > 30 && y % 20 > 12) {
+                    seed = seed * 1664525u + 1013904223u;
+                    p = {static_cast<int>(seed >> 24), static_cast<int>((seed >> 16) & 255), p.b};
+                } else if (y % 16 == 7) {
+                    p = {200, 30, 30};
+                }
+                pixels.push_back(p);
+            }
+        originals.push_back(test::pictureOf(c.width, c.height, pixels));
+    }
+    for (bool dither : {false, true}) {
+        std::vector<Dib> strip = originals;
+        const auto palette = ReduceStrip(strip, dither, c.colours);
+        ASSERT_TRUE(palette);
+        for (std::size_t f = 0; f < strip.size(); ++f)
+            EXPECT_EQ(test::indicesOf(strip[f]), test::referenceStripIndices(originals[f], *palette, dither))
+                << c.why << ", frame " << f << ", dither " << dither;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, StripAgainstReference,
+    ::testing::Values(StripCase{1, 7, 4, "one column"}, StripCase{2, 5, 4, "two columns"},
+        StripCase{5, 3, 8, "five columns, three rows"}, StripCase{97, 61, 16, "odd width: row padding"},
+        StripCase{257, 9, 32, "rows longer than 256"}, StripCase{120, 64, 255, "room for a transparent entry"}));
 
 } // namespace
 } // namespace fw::gif
