@@ -115,20 +115,37 @@ TEST(FastColorLookup, ReadsAtMost256Entries)
     EXPECT_EQ(got.r, 255) << "entry 256 (black) is not read";
 }
 
+// Deterministic levels 0 … 255, so failures repeat.
+class RandomLevels {
+public:
+    explicit RandomLevels(std::uint32_t seed) : m_state(seed) {}
+    int operator()()
+    {
+        m_state = m_state * 1664525u + 1013904223u;
+        return static_cast<int>(m_state >> 24);
+    }
+
+private:
+    std::uint32_t m_state;
+};
+
+// size colours from next, entry 3 repeating entry 1 (the lower index must win).
+std::vector<PaletteEntry> randomPalette(int size, RandomLevels& next)
+{
+    std::vector<PaletteEntry> palette;
+    for (int i = 0; i < size; ++i)
+        palette.push_back({static_cast<std::uint8_t>(next()), static_cast<std::uint8_t>(next()),
+            static_cast<std::uint8_t>(next())});
+    if (size > 4)
+        palette[3] = palette[1];
+    return palette;
+}
+
 TEST(FastColorLookup, SameAnswersAsAPlainScanInTheSameOrder)
 {
     for (int size : {1, 2, 5, 20, 100, 255, 256}) {
-        std::uint32_t s = 17u + static_cast<std::uint32_t>(size);
-        auto next = [&s] {
-            s = s * 1664525u + 1013904223u;
-            return static_cast<int>(s >> 24);
-        };
-        std::vector<PaletteEntry> palette;
-        for (int i = 0; i < size; ++i)
-            palette.push_back({static_cast<std::uint8_t>(next()), static_cast<std::uint8_t>(next()),
-                static_cast<std::uint8_t>(next())});
-        if (size > 4)
-            palette[3] = palette[1]; // a duplicate entry: the lower index must win
+        RandomLevels next(17u + static_cast<std::uint32_t>(size));
+        const std::vector<PaletteEntry> palette = randomPalette(size, next);
         fw::gif::TFastColorLookup fast(palette);
         fw::test::ReferenceSearch reference(palette);
         for (int i = 0; i < 20000; ++i) {
@@ -162,17 +179,8 @@ TEST(PaletteSearch, SquaredDistanceAtAQuarterOfALevel)
 TEST(SharedColorLookup, SameAnswersAsAPlainSquaredScanInAnyOrder)
 {
     for (int size : {1, 2, 5, 20, 100, 255, 256}) {
-        std::uint32_t s = 29u + static_cast<std::uint32_t>(size);
-        auto next = [&s] {
-            s = s * 1664525u + 1013904223u;
-            return static_cast<int>(s >> 24);
-        };
-        std::vector<PaletteEntry> palette;
-        for (int i = 0; i < size; ++i)
-            palette.push_back({static_cast<std::uint8_t>(next()), static_cast<std::uint8_t>(next()),
-                static_cast<std::uint8_t>(next())});
-        if (size > 4)
-            palette[3] = palette[1]; // a duplicate entry: the lower index must win
+        RandomLevels next(29u + static_cast<std::uint32_t>(size));
+        std::vector<PaletteEntry> palette = randomPalette(size, next);
         if (size == 256)
             palette[255] = {255, 255, 255};
         fw::gif::TSharedColorLookup lookup(palette);
