@@ -5,7 +5,7 @@
 #include "core/pixel/image_effects.h"
 #include "core/pixel/output_resampler.h"
 #include "ui/main/program.h"
-#include "ui/output/question_dialog.h"
+#include "ui/controls/question_dialog.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

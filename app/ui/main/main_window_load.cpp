@@ -5,7 +5,7 @@
 #include "ui/controls/dib_image.h"
 #include "ui/controls/picture_box.h"
 #include "ui/controls/znq_button.h"
-#include "ui/output/question_dialog.h"
+#include "ui/controls/question_dialog.h"
 #include "core/pixel/bilinear_resize.h"
 #include "core/pixel/fit_rect.h"
 #include "core/pixel/image_effects.h"

@@ -35,7 +35,7 @@ std::unique_ptr<Tlogo_flash> ProgramWindows::CreateWindows()
     RUN_FORM = std::make_unique<output::TRUN_FORM>(*this);
     about_form = std::make_unique<Tabout_form>(shell);
     auto splash = std::make_unique<Tlogo_flash>();
-    sure_Form = std::make_unique<output::Tsure_Form>(ask, Form1->main_button3->picture());
+    sure_Form = std::make_unique<controls::Tsure_Form>(ask, Form1->main_button3->picture());
     Form3 = std::make_unique<extraction::TForm3>(*Form1);
     Form_wait = std::make_unique<extraction::TForm_wait>(*Form1, *RUN_FORM);
     return splash;

@@ -8,7 +8,7 @@
 #include "ui/controls/znq_button.h"
 #include "ui/main/main_window.h"
 #include "ui/main/program.h"
-#include "ui/output/question_dialog.h"
+#include "ui/controls/question_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -85,9 +85,9 @@ public:
     run::AskAnswer askOverwrite(const std::string&, const std::string& fullName) override
     {
         const QString name = QFileInfo(QString::fromStdString(fullName)).fileName();
-        Tsure_Form& dialog = *m_form.m_windows.sure_Form;
+        controls::Tsure_Form& dialog = *m_form.m_windows.sure_Form;
         dialog.AskAboutFile(&m_form, 2, name, QStringLiteral("\r") + QString::fromLatin1(run::kOverwriteQuestionTail));
-        const QuestionHandOver& a = m_form.m_windows.ask;
+        const controls::QuestionHandOver& a = m_form.m_windows.ask;
         if (a.AskCancelled)
             return run::AskAnswer::Cancel;
         if (!a.AskResult)
@@ -121,7 +121,7 @@ public:
 private:
     void ask(int kind, const QString& message)
     {
-        QuestionHandOver& a = m_form.m_windows.ask;
+        controls::QuestionHandOver& a = m_form.m_windows.ask;
         a.AskKind = kind;
         a.AskMessage = message;
         m_form.m_windows.sure_Form->Ask(&m_form);
@@ -200,7 +200,7 @@ void TRUN_FORM::ZNQButton1Click()
             m_run->CancelRequested = true;
         return;
     }
-    QuestionHandOver& a = m_windows.ask;
+    controls::QuestionHandOver& a = m_windows.ask;
     a.AskResult = false;
     a.YesToAll = false;
     a.AskCancelled = false;

@@ -13,7 +13,7 @@
 #include "ui/main/main_window.h"
 #include "ui/main/program.h"
 #include "ui/main/splash_window.h"
-#include "ui/output/question_dialog.h"
+#include "ui/controls/question_dialog.h"
 #include "ui/output/run_form.h"
 
 #include <QCheckBox>
@@ -68,8 +68,8 @@ struct Program {
         windows.CreateWindows().reset();
         main().setMessageBox([this](const QString& text) { messages.append(text); });
         form().setMessageBox([this](const QString& text) { messages.append(text); });
-        windows.sure_Form->setModalRunner([this](fw::ui::output::Tsure_Form& d) {
-            fw::ui::output::QuestionHandOver& a = d.handOver();
+        windows.sure_Form->setModalRunner([this](fw::ui::controls::Tsure_Form& d) {
+            fw::ui::controls::QuestionHandOver& a = d.handOver();
             d.FormActivate();
             questions.push_back({a.AskKind, a.AskMessage});
             const std::string answer = answers.empty() ? "ok" : answers.front();
