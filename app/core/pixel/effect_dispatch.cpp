@@ -40,32 +40,41 @@ Status applyShared(Dib& picture, Effect effect, NoiseSource& noise)
 
 } // namespace
 
-Status ApplyPreviewEffect(Dib& picture, std::string_view caption, NoiseSource& noise)
+std::string_view EffectName(Effect effect)
 {
-    const std::optional<Effect> effect = EffectFromName(caption);
-    if (!effect)
-        return {};
-    if (*effect == Effect::GrayScale)
+    return kEffectNames[static_cast<std::size_t>(effect)];
+}
+
+Status ApplyPreviewEffect(Dib& picture, Effect effect, NoiseSource& noise)
+{
+    if (effect == Effect::GrayScale)
         applyGrayScalePreview(picture);
-    else if (*effect == Effect::Invert)
+    else if (effect == Effect::Invert)
         applyInvertPreview(picture);
     else
-        return applyShared(picture, *effect, noise);
+        return applyShared(picture, effect, noise);
+    return {};
+}
+
+Status ApplyPreviewEffect(Dib& picture, std::string_view caption, NoiseSource& noise)
+{
+    return ApplyPreviewEffect(picture, EffectFromName(caption).value_or(Effect::None), noise);
+}
+
+Status ApplyEffect(Dib& picture, Effect effect, NoiseSource& noise)
+{
+    if (effect == Effect::GrayScale)
+        applyGrayScaleOutput(picture);
+    else if (effect == Effect::Invert)
+        applyInvertOutput(picture);
+    else
+        return applyShared(picture, effect, noise);
     return {};
 }
 
 Status ApplyEffect(Dib& picture, std::string_view caption, NoiseSource& noise)
 {
-    const std::optional<Effect> effect = EffectFromName(caption);
-    if (!effect)
-        return {};
-    if (*effect == Effect::GrayScale)
-        applyGrayScaleOutput(picture);
-    else if (*effect == Effect::Invert)
-        applyInvertOutput(picture);
-    else
-        return applyShared(picture, *effect, noise);
-    return {};
+    return ApplyEffect(picture, EffectFromName(caption).value_or(Effect::None), noise);
 }
 
 } // namespace fw::pixel

@@ -1,6 +1,7 @@
 // The output window's run and close buttons: the generation run driven through the window.
 #include "ui/output/run_form.h"
 
+#include "core/gif/gif_timing.h"
 #include "core/pixel/noise_source.h"
 #include "core/video/frame_source.h"
 #include "platform/shell_services.h"
@@ -147,18 +148,17 @@ run::GenerationSettings TRUN_FORM::CollectSettings() const
     static constexpr pixel::ResizeFilter kFilters[] = {pixel::ResizeFilter::Smooth, pixel::ResizeFilter::Sharpen,
                                                        pixel::ResizeFilter::Sawtooth};
     s.interpolation = kFilters[std::clamp(main.ComboBox1->currentIndex(), 0, 2)];
-    s.effect = main.Label11->text().toStdString();
+    s.effect = pixel::EffectFromName(main.Label11->text().toStdString()).value_or(pixel::Effect::None);
     s.VideoFps = main.VideoFps;
     s.VideoWidth = main.VideoWidth;
     s.VideoHeight = main.VideoHeight;
     s.SegmentStart = main.SegmentStart;
 
-    s.formatIndex = ComboBox1->currentIndex();
-    s.gifQualityIndex = ComboBox2->currentIndex();
+    s.format = run::OutputFormatFromIndex(ComboBox1->currentIndex()).value_or(run::OutputFormat::AnimatedGif);
+    s.gifQuality = run::GifQualityFromIndex(ComboBox2->currentIndex()).value_or(run::GifQuality::Windows256);
     s.ditherColor = DitherColor->isChecked();
     s.optimizeFrames = SmallerFile->isChecked();
-    s.cycleIndex = CycleTimes->currentIndex();
-    s.LoopCount = static_cast<std::uint16_t>(LoopCount);
+    s.loopCount = gif::LoopCountFor(static_cast<gif::CycleChoice>(std::clamp(CycleTimes->currentIndex(), 0, 3)));
     s.toFolder = RadioButton2->isChecked();
     s.folderText = Edit1->text().toStdString();
 
