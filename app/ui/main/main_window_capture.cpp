@@ -4,6 +4,7 @@
 #include "core/pixel/depth_convert.h"
 #include "core/pixel/image_effects.h"
 #include "core/pixel/output_resampler.h"
+#include "core/run/generation_run.h"
 #include "ui/main/program.h"
 #include "ui/controls/question_dialog.h"
 
@@ -104,7 +105,7 @@ void TForm1::CAP_BUTTONClick()
     const QString fileName = *chosen;
     if (!fileName.isEmpty() && QFileInfo::exists(fileName) && m_windows.sure_Form) {
         m_windows.sure_Form->AskAboutFile(this, 0, QFileInfo(fileName).fileName(),
-                                          QStringLiteral("\ralready exist,overwrite currently file?"));
+                                          QStringLiteral("\r") + QString::fromLatin1(run::kOverwriteQuestionTail));
         // Only Ok overwrites: the close box leaves the file alone as Cancel does.
         if (m_closing || m_windows.ask.AskCancelled || !m_windows.ask.AskResult)
             return;
