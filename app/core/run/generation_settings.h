@@ -25,8 +25,9 @@ const char* OutputExtensionFor(OutputFormat format);
 enum class GifQuality { BestQuality = 0, Windows256, Netscape216, GrayScale, Windows20, FourGray, Monochrome };
 std::optional<GifQuality> GifQualityFromIndex(int itemIndex);
 
-// Everything a run reads from the main window and the output window.
-struct GenerationSettings {
+// What a run takes from the main window: the clip, the segment's start and pacing, the output
+// size, layout, interpolation and effect.
+struct ClipSettings {
     std::string path; // the loaded video
     int picWidth = 0;
     int picHeight = 0;
@@ -42,7 +43,11 @@ struct GenerationSettings {
     int VideoWidth = 0;
     int VideoHeight = 0;
     std::int64_t SegmentStart = 0;
+};
 
+// Everything a run reads: the clip settings and, from the output window, the format and its
+// options, the loop and the destination.
+struct GenerationSettings : ClipSettings {
     OutputFormat format = OutputFormat::AnimatedGif;
     GifQuality gifQuality = GifQuality::Windows256;
     bool ditherColor = true;

@@ -88,8 +88,7 @@ void TForm1::CAP_BUTTONClick()
     decoded.clear();
     WorkingImage.assign(std::move(picture));
     // Always scaled, also to the frame's own size, so every capture is filtered alike.
-    const pixel::ResizeFilter filter =
-        pixel::ResizeFilterFromIndex(ComboBox1->currentIndex()).value_or(pixel::kInitialResizeFilter);
+    const pixel::ResizeFilter filter = ChosenFilter();
     if (Status scaled = pixel::ResampleToOutput(WorkingImage.picture(), pic_width->value(), pic_height->value(), filter);
         !scaled) {
         showMessage(QString::fromStdString(scaled.error()));

@@ -24,7 +24,8 @@ class Tabout_form;
 class Tlogo_flash;
 
 // Every window of the program, created once at start-up and alive until it ends, and the
-// question hand-over they share.
+// question hand-over they share. The extraction, output and chooser windows reach the main
+// window only through what this hands them at creation.
 struct ProgramWindows {
     explicit ProgramWindows(platform::ShellServices& shellServices);
     ~ProgramWindows();
