@@ -131,8 +131,10 @@ void TRUN_FORM::Timer2Timer()
     }
     // The end of the list: one empty tick, and one pass done.
     PreviewIndex = 0;
-    static constexpr int kPasses[] = {0, 5, 2, 1}; // by "Cycle:" item; 0 never stops
-    const int limit = kPasses[static_cast<int>(chosenCycle())];
+    // The preview plays as often as the animation will: the first play and its repeats, and
+    // never stops when the animation loops for ever.
+    const std::optional<std::uint16_t> repeats = gif::LoopCountFor(chosenCycle());
+    const int limit = !repeats ? 1 : *repeats == 0 ? 0 : *repeats + 1;
     if (limit == 0)
         return;
     if (++PreviewCycles >= limit) {
