@@ -20,8 +20,8 @@ namespace fw::ui::extraction {
 
 // What the chooser needs of the window it slides out of (the main window).
 struct ChooserHost {
-    QWidget& window;                 // the panel docks to its right edge
-    bool& docked;                    // set while the two windows move together
+    QWidget& window;                  // the panel docks to its right edge
+    bool& docked;                     // set while the two windows move together
     const std::vector<QImage>& icons; // one per effect, by effect number
     // Shows the caption and icon of the chosen effect, before the panel slides back.
     std::function<void(pixel::Effect)> showChoice;
