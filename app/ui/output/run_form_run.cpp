@@ -5,14 +5,13 @@
 #include "core/video/frame_source.h"
 #include "platform/shell_services.h"
 #include "ui/controls/picture_box.h"
-#include "ui/controls/znq_button.h"
 #include "ui/controls/question_dialog.h"
+#include "ui/controls/znq_button.h"
 #include "ui/output/run_host.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QFileInfo>
@@ -21,7 +20,6 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSlider>
-#include <QSpinBox>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>

@@ -1,4 +1,5 @@
-// The output window's frame strip editor, animation preview, delay and loop count.
+// The output window's frame strip (as the extraction hands it over) and its editor, the
+// animation preview, delay and loop count.
 #include "ui/output/run_form.h"
 
 #include "core/gif/gif_timing.h"
