@@ -37,11 +37,17 @@ inline constexpr std::array<std::string_view, 12> kEffectNames{"None", "Black/Wh
 // The effect whose name equals the caption exactly (case matters); none for any other text.
 std::optional<Effect> EffectFromName(std::string_view caption);
 
-// The effect named by caption, in its preview form, on the 32-bit preview picture. Fails only
-// when Black/White's palette conversion fails; the picture is then unchanged.
+// The name an effect is shown by.
+std::string_view EffectName(Effect effect);
+
+// The effect in its preview form, on the 32-bit preview picture. Fails only when Black/White's
+// palette conversion fails; the picture is then unchanged.
+Status ApplyPreviewEffect(Dib& picture, Effect effect, NoiseSource& noise);
+// The same for the effect named by caption; a caption that names none changes nothing.
 Status ApplyPreviewEffect(Dib& picture, std::string_view caption, NoiseSource& noise);
 
-// The effect named by caption, in its output form, on the 24-bit working picture.
+// The effect in its output form, on the 24-bit working picture.
+Status ApplyEffect(Dib& picture, Effect effect, NoiseSource& noise);
 Status ApplyEffect(Dib& picture, std::string_view caption, NoiseSource& noise);
 
 // The single effects, for the two entry points above and for tests.

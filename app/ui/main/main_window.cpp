@@ -29,16 +29,16 @@
 
 namespace fw::ui::main {
 
-BusyScope::BusyScope(TForm1& form) : m_form(form)
+void TForm1::beginBusy()
 {
-    ++m_form.m_busy;
+    ++m_busy;
 }
 
-BusyScope::~BusyScope()
+void TForm1::endBusy()
 {
-    if (--m_form.m_busy == 0 && m_form.m_releasePending) {
-        m_form.m_releasePending = false;
-        m_form.releaseResources();
+    if (--m_busy == 0 && m_releasePending) {
+        m_releasePending = false;
+        releaseResources();
     }
 }
 

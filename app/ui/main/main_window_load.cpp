@@ -5,11 +5,12 @@
 #include "ui/controls/dib_image.h"
 #include "ui/controls/picture_box.h"
 #include "ui/controls/znq_button.h"
-#include "ui/output/question_dialog.h"
+#include "ui/controls/question_dialog.h"
 #include "core/pixel/bilinear_resize.h"
 #include "core/pixel/fit_rect.h"
 #include "core/pixel/image_effects.h"
 #include "core/video/clip_values.h"
+#include "core/video/load_messages.h"
 #include "ui/main/program.h"
 
 #include <QComboBox>
@@ -105,7 +106,7 @@ void TForm1::showNotice()
     if (!m_windows.sure_Form)
         return;
     m_windows.ask.AskKind = 1;
-    m_windows.ask.AskMessage = QStringLiteral("       Can not be recognize the video format!");
+    m_windows.ask.AskMessage = QStringLiteral("       ") + QString::fromLatin1(video::kUnrecognisedVideo);
     m_windows.sure_Form->Ask(this);
 }
 
@@ -120,7 +121,7 @@ void TForm1::loadChosenFile(const QString& fileName)
         return;
     if (!FAVProbe->LibrariesReady()
         && !FAVProbe->BindLibraries(QFile::encodeName(AppFolder + QStringLiteral("LibAV")).toStdString())) {
-        showMessage(QStringLiteral("Launch error, please reinstall."));
+        showMessage(QString::fromLatin1(video::kLaunchError));
         return;
     }
     if (!pump())

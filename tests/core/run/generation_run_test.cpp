@@ -18,8 +18,6 @@ using run::GenerationOutcome;
 using run::GenerationSettings;
 using testing_support::ScriptedSource;
 
-constexpr int kBmp = 3;
-
 // One output window over a scripted video: the store, the working picture and the run.
 struct Bench {
     Bench(int frames, int fps, int gop = 1, int width = 16, int height = 12) : source(frames, fps, gop, width, height)
@@ -31,7 +29,7 @@ struct Bench {
         settings.picWidth = width;
         settings.picHeight = height;
         settings.IPS = fps;
-        settings.formatIndex = kBmp;
+        settings.format = run::OutputFormat::Bmp;
     }
     run::ExtractionOutcome extract(std::int64_t start, std::int64_t end, double ips)
     {
@@ -147,7 +145,7 @@ TEST(GenerationNamingOneFile, AnimatedGifAndTvWallUseTheBareName)
 {
     Bench bench(10, 25, 1, 4, 4);
     FillAllKept(bench.store, 3);
-    bench.settings.formatIndex = 0;
+    bench.settings.format = run::OutputFormat::AnimatedGif;
     EXPECT_EQ(bench.generate().written, std::vector<std::string>{(bench.dir.path() / "clip.gif").string()});
     EXPECT_EQ(bench.ui.named.size(), 3u);
     EXPECT_EQ(bench.ui.named.back(), (bench.dir.path() / "clip.gif").string()) << "LastOutputFile follows every frame";
@@ -224,7 +222,7 @@ TEST(GenerationOverwrite, OneFileIsAskedAboutOnce)
 {
     Bench bench(10, 25, 1, 8, 8);
     FillAllKept(bench.store, 4);
-    bench.settings.formatIndex = 0;
+    bench.settings.format = run::OutputFormat::AnimatedGif;
     touch(bench.dir / "clip.gif");
     bench.ui.answers = {AskAnswer::Ok};
     const GenerationOutcome outcome = bench.generate();
@@ -240,7 +238,7 @@ TEST_P(GenerationOneFileRefused, EndsWithNothingWrittenAndNoClosingQuestion)
 {
     Bench bench(10, 25, 1, 8, 8);
     FillAllKept(bench.store, 4);
-    bench.settings.formatIndex = 0;
+    bench.settings.format = run::OutputFormat::AnimatedGif;
     const auto file = touch(bench.dir / "clip.gif");
     bench.ui.answers = {GetParam()};
     const GenerationOutcome outcome = bench.generate();
@@ -298,7 +296,7 @@ TEST(GenerationCancel, DiscardsTheAnimatedGif)
 {
     Bench bench(20, 25, 1, 8, 8);
     FillAllKept(bench.store, 10);
-    bench.settings.formatIndex = 0;
+    bench.settings.format = run::OutputFormat::AnimatedGif;
     bench.ui.onGauge = [&](int value) {
         if (value == 5 && bench.current)
             bench.current->CancelRequested = true;
@@ -346,7 +344,7 @@ TEST(GenerationErrors, NothingWrittenIsReportedNotAnnouncedAsFinished)
 {
     Bench bench(10, 25, 1, 4, 4);
     FillAllKept(bench.store, 3);
-    bench.settings.formatIndex = 0;
+    bench.settings.format = run::OutputFormat::AnimatedGif;
     std::filesystem::create_directory(bench.dir / "clip.gif");
     bench.ui.answers = {AskAnswer::Ok};
     const GenerationOutcome outcome = bench.generate();
@@ -362,7 +360,7 @@ TEST(GenerationEmpty, NoKeptFrameWritesNothingAndAsksNothing)
     FillAllKept(bench.store, 4);
     for (auto& record : bench.store.FrameList)
         record.Kept = false;
-    bench.settings.formatIndex = 0;
+    bench.settings.format = run::OutputFormat::AnimatedGif;
     const GenerationOutcome outcome = bench.generate();
     EXPECT_FALSE(outcome.wroteSomething());
     EXPECT_TRUE(bench.ui.closing.empty());

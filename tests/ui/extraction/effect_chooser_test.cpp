@@ -13,7 +13,7 @@
 #include "ui/main/program.h"
 #include "ui/main/splash_window.h"
 #include "platform/window_region.h"
-#include "ui/output/question_dialog.h"
+#include "ui/controls/question_dialog.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -28,7 +28,7 @@ struct Program {
     {
         windows.CreateWindows().reset();
         form().setMessageBox([](const QString&) {});
-        windows.sure_Form->setModalRunner([](fw::ui::output::Tsure_Form& d) { d.handOver().AskResult = true; });
+        windows.sure_Form->setModalRunner([](fw::ui::controls::Tsure_Form& d) { d.handOver().AskResult = true; });
     }
     TForm1& form() { return *windows.Form1; }
     TForm3& chooser() { return *windows.Form3; }

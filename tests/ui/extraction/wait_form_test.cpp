@@ -9,7 +9,7 @@
 #include "ui/main/main_window.h"
 #include "ui/main/program.h"
 #include "ui/main/splash_window.h"
-#include "ui/output/question_dialog.h"
+#include "ui/controls/question_dialog.h"
 #include "ui/output/run_form.h"
 
 #include <QComboBox>
@@ -48,7 +48,7 @@ struct Program {
     {
         windows.CreateWindows().reset();
         form().setMessageBox([this](const QString& text) { messages.append(text); });
-        windows.sure_Form->setModalRunner([](fw::ui::output::Tsure_Form& d) { d.handOver().AskResult = true; });
+        windows.sure_Form->setModalRunner([](fw::ui::controls::Tsure_Form& d) { d.handOver().AskResult = true; });
         // The output window is recorded and closed as soon as it shows.
         watch.setInterval(5);
         QObject::connect(&watch, &QTimer::timeout, [this] {

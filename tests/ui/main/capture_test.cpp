@@ -10,7 +10,7 @@
 #include "ui/main/main_window.h"
 #include "ui/main/program.h"
 #include "ui/main/splash_window.h"
-#include "ui/output/question_dialog.h"
+#include "ui/controls/question_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,7 +37,7 @@ struct Program {
     {
         windows.CreateWindows().reset();
         form().setMessageBox([this](const QString& text) { messages.append(text); });
-        windows.sure_Form->setModalRunner([this](fw::ui::output::Tsure_Form& d) {
+        windows.sure_Form->setModalRunner([this](fw::ui::controls::Tsure_Form& d) {
             d.FormActivate();
             asked.push_back({d.handOver().AskKind, d.handOver().AskMessage, d.Label1->toolTip()});
             d.handOver().AskResult = answer == Answer::Ok;
