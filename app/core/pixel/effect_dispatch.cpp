@@ -1,5 +1,7 @@
 #include "core/pixel/image_effects.h"
 
+#include <string>
+
 namespace fw::pixel {
 namespace {
 
@@ -38,6 +40,14 @@ Status applyShared(Dib& picture, Effect effect, NoiseSource& noise)
     return {};
 }
 
+// A failed effect says which one it was, wherever it is reported.
+Status named(Status status, std::string_view caption)
+{
+    if (status)
+        return status;
+    return Status::failure("The " + std::string(caption) + " effect could not be applied: " + status.error());
+}
+
 } // namespace
 
 Status ApplyPreviewEffect(Dib& picture, std::string_view caption, NoiseSource& noise)
@@ -50,7 +60,7 @@ Status ApplyPreviewEffect(Dib& picture, std::string_view caption, NoiseSource& n
     else if (*effect == Effect::Invert)
         applyInvertPreview(picture);
     else
-        return applyShared(picture, *effect, noise);
+        return named(applyShared(picture, *effect, noise), caption);
     return {};
 }
 
@@ -64,7 +74,7 @@ Status ApplyEffect(Dib& picture, std::string_view caption, NoiseSource& noise)
     else if (*effect == Effect::Invert)
         applyInvertOutput(picture);
     else
-        return applyShared(picture, *effect, noise);
+        return named(applyShared(picture, *effect, noise), caption);
     return {};
 }
 

@@ -38,10 +38,12 @@ inline constexpr std::array<std::string_view, 12> kEffectNames{"None", "Black/Wh
 std::optional<Effect> EffectFromName(std::string_view caption);
 
 // The effect named by caption, in its preview form, on the 32-bit preview picture. Fails only
-// when Black/White's palette conversion fails; the picture is then unchanged.
+// when Black/White's palette conversion fails, with a message that names the effect; the
+// picture is then unchanged.
 Status ApplyPreviewEffect(Dib& picture, std::string_view caption, NoiseSource& noise);
 
-// The effect named by caption, in its output form, on the 24-bit working picture.
+// The effect named by caption, in its output form, on the 24-bit working picture; fails as
+// ApplyPreviewEffect does.
 Status ApplyEffect(Dib& picture, std::string_view caption, NoiseSource& noise);
 
 // The single effects, for the two entry points above and for tests.
