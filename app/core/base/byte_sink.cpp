@@ -150,7 +150,7 @@ constexpr int kTempAttempts = 16;
 
 // A name in the target's folder that no one else uses, created empty and opened for writing.
 // The final rename then stays within one file system. The name is hidden and says what it is,
-// so a file manager does not show a half-written picture.
+// so a file manager does not show a half-written file.
 int createTemporary(const std::string& path, std::string& tempPath, std::string& message)
 {
     const std::size_t slash = path.find_last_of('/');
