@@ -613,6 +613,10 @@ int RunConvert(const ConvertOptions& o, std::istream& in, std::ostream& out, std
     const run::ExtractionOutcome extracted =
         extraction.Run({segmentStart, segmentEnd, clip->VideoFps, o.ips});
     extractionUi.endLine();
+    if (extracted.failed()) {
+        err << extracted.error << "\n";
+        return 1;
+    }
     if (o.verbose)
         err << "Seek to " << video::FormatClock(extracted.pacing.SeekStart, true) << ": " << extracted.seekCost.seeks
             << (extracted.seekCost.seeks == 1 ? " seek" : " seeks") << (extracted.seekCost.rewound ? " (the last from the start)" : "")

@@ -71,9 +71,8 @@ public:
     bool SetOutputBits(int bits) override { return bits == 24 || bits == 32 ? (m_bits = bits, true) : false; }
     bool PictureToBitmap(Dib& bitmap) override
     {
-        if (m_current < 0)
+        if (m_current < 0 || !bitmap.resize(m_width, m_height, m_bits))
             return false;
-        bitmap.resize(m_width, m_height, m_bits);
         const int bpp = m_bits / 8;
         for (int y = 0; y < m_height; ++y)
             for (int x = 0; x < m_width; ++x) {

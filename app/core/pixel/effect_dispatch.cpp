@@ -1,5 +1,7 @@
 #include "core/pixel/image_effects.h"
 
+#include <string>
+
 namespace fw::pixel {
 namespace {
 
@@ -38,6 +40,14 @@ Status applyShared(Dib& picture, Effect effect, NoiseSource& noise)
     return {};
 }
 
+// A failed effect says which one it was, wherever it is reported.
+Status named(Status status, std::string_view caption)
+{
+    if (status)
+        return status;
+    return Status::failure("The " + std::string(caption) + " effect could not be applied: " + status.error());
+}
+
 // The effect in one form: GrayScale and Invert by that form's own functions, the rest shared.
 Status applyInForm(Dib& picture, Effect effect, NoiseSource& noise, void (*grayScale)(Dib&), void (*invert)(Dib&))
 {
@@ -46,7 +56,7 @@ Status applyInForm(Dib& picture, Effect effect, NoiseSource& noise, void (*grayS
     else if (effect == Effect::Invert)
         invert(picture);
     else
-        return applyShared(picture, effect, noise);
+        return named(applyShared(picture, effect, noise), EffectName(effect));
     return {};
 }
 

@@ -41,12 +41,12 @@ std::optional<Effect> EffectFromName(std::string_view caption);
 std::string_view EffectName(Effect effect);
 
 // The effect in its preview form, on the 32-bit preview picture. Fails only when Black/White's
-// palette conversion fails; the picture is then unchanged.
+// palette conversion fails, with a message that names the effect; the picture is then unchanged.
 Status ApplyPreviewEffect(Dib& picture, Effect effect, NoiseSource& noise);
 // The same for the effect named by caption; a caption that names none changes nothing.
 Status ApplyPreviewEffect(Dib& picture, std::string_view caption, NoiseSource& noise);
 
-// The effect in its output form, on the 24-bit working picture.
+// The effect in its output form, on the 24-bit working picture; fails as ApplyPreviewEffect does.
 Status ApplyEffect(Dib& picture, Effect effect, NoiseSource& noise);
 Status ApplyEffect(Dib& picture, std::string_view caption, NoiseSource& noise);
 

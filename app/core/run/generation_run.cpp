@@ -13,8 +13,10 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -197,6 +199,27 @@ GenerationRun::GenerationRun(video::FrameSource& source, const run::FrameStore& 
 }
 
 GenerationOutcome GenerationRun::GenerateOutput(const GenerationSettings& settings)
+{
+    // The GIF writer's workers rethrow here what they threw, after they have stopped.
+    std::string reason;
+    try {
+        return generate(settings);
+    } catch (const std::bad_alloc&) {
+        reason = "out of memory.";
+    } catch (const std::exception& e) {
+        reason = e.what();
+    } catch (...) {
+        reason = "an unknown error.";
+    }
+    GenerationOutcome failed;
+    failed.error = kGenerationFailedText + reason;
+    Generating = false;
+    m_ui.setWindowEnabled(true);
+    m_ui.reportError(failed.error);
+    return failed;
+}
+
+GenerationOutcome GenerationRun::generate(const GenerationSettings& settings)
 {
     State st(settings);
     Generating = true;

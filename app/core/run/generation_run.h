@@ -24,6 +24,8 @@ namespace fw::run {
 inline constexpr const char* kSelectFolderMessage = "          Please select output folder!";
 inline constexpr const char* kPathDisabledMessage = "          Error! current path is disabled!";
 inline constexpr const char* kOverwriteQuestionTail = "already exist,overwrite currently file?";
+// The start of the message of a run that stopped on an unexpected failure.
+inline constexpr const char* kGenerationFailedText = "The output could not be generated: ";
 inline constexpr const char* kFinishedQuestion =
     "                 Generation process finish!\r         Do you want to open destination folder?";
 
@@ -83,6 +85,8 @@ public:
     GenerationRun(video::FrameSource& source, const run::FrameStore& store, stills::WorkingImage& image,
                   pixel::NoiseSource& noise, GenerationUi& ui);
 
+    // Never throws: whatever stops the run comes back as its error, reported once, with the
+    // run ended and the window enabled again.
     GenerationOutcome GenerateOutput(const GenerationSettings& settings);
 
     // Takes the kept frames' pictures from the extraction pass instead of decoding the segment
@@ -99,6 +103,8 @@ public:
 private:
     struct State;
     enum class Step { Next, Stop };
+
+    GenerationOutcome generate(const GenerationSettings& settings);
 
     void writePrepared(State& st);
     Step processFrame(State& st, int n);

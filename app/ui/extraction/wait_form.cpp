@@ -61,6 +61,7 @@ void TForm_wait::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     m_startedThisShowing = false;
+    m_outcome = {};
     // The run goes on inside the modal loop, once the window is up and painted.
     QTimer::singleShot(0, this, &TForm_wait::FormActivate);
 }
@@ -137,6 +138,8 @@ void TForm_wait::FormActivate()
     m_run = &extraction;
     m_outcome = extraction.Run(m_host.extractionSettings());
     m_run = nullptr;
+    if (m_outcome.failed())
+        ExtractCancel = true; // closes as cancelled; the main window tells why
     m_runForm.TakeStrip({frames.KeptCount});
     m_running = false;
     Timer1.start();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/dib.h"
+#include "core/base/result.h"
 #include "core/pixel/image_effects.h"
 #include "core/pixel/noise_source.h"
 #include "core/pixel/output_resampler.h"
@@ -106,7 +107,8 @@ public:
     // Shared helpers of the main window.
     bool ShowNextFrame();
     // Draws `source` fitted into `canvas` on black, with the current effect; afterwards source
-    // holds the scaled picture with the effect. An empty source leaves the canvas as it was.
+    // holds the scaled picture with the effect. An empty source leaves the canvas as it was; a
+    // picture that cannot be scaled or take its effect leaves it black and is told.
     void RenderPreview(QImage& canvas, Dib& source);
     // RenderPreview of PreviewBitmap on display.
     void RenderPreview();
@@ -254,6 +256,8 @@ private:
     void FormCloseQuery();
     void releaseResources();
     void showMessage(const QString& text);
+    // Tells a failed preview picture once, until a picture is drawn again.
+    void previewFailed(const Status& failure);
     void showNotice();
     std::optional<QString> runOpenDialog();
     std::optional<QString> runSaveDialog();
@@ -280,6 +284,7 @@ private:
     int m_busy = 0;
     bool m_closing = false;
     bool m_releasePending = false;
+    bool m_previewFailing = false;
     // Marker drag: screen x of the last mouse position seen, and whether a drag began.
     int m_dragX = 0;
     bool m_dragging = false;

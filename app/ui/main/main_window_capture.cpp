@@ -96,7 +96,12 @@ void TForm1::CAP_BUTTONClick()
     }
     if (!pump())
         return;
-    pixel::ApplyEffect(WorkingImage.picture(), Label11->text().toStdString(), Noise);
+    // A capture that lacks its effect is not what was asked for: nothing is saved.
+    if (Status effected = pixel::ApplyEffect(WorkingImage.picture(), ChosenEffect(), Noise);
+        !effected) {
+        showMessage(QString::fromStdString(effected.error()));
+        return;
+    }
 
     const std::optional<QString> chosen = runSaveDialog();
     if (!pump() || !chosen)

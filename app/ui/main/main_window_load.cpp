@@ -214,14 +214,34 @@ void TForm1::RenderPreview(QImage& canvas, Dib& source)
     const pixel::Rect fit =
         pixel::FitRect({0, 0, source.width(), source.height()}, {0, 0, canvas.width(), canvas.height()});
     canvas.fill(Qt::black);
-    Dib scaled;
-    if (fit.width() <= 0 || fit.height() <= 0 || !scaled.resize(fit.width(), fit.height(), source.bitsPerPixel())
-        || !pixel::BilinearResize(source, scaled))
+    if (fit.width() <= 0 || fit.height() <= 0)
         return;
+    Dib scaled;
+    if (!scaled.resize(fit.width(), fit.height(), source.bitsPerPixel())) {
+        previewFailed(Status::failure("Out of memory for the preview picture."));
+        return;
+    }
+    if (const Status resized = pixel::BilinearResize(source, scaled); !resized) {
+        previewFailed(resized);
+        return;
+    }
     source = std::move(scaled);
-    pixel::ApplyPreviewEffect(source, Label11->text().toStdString(), Noise);
+    if (const Status effected = pixel::ApplyPreviewEffect(source, ChosenEffect(), Noise); !effected) {
+        previewFailed(effected);
+        return;
+    }
+    m_previewFailing = false;
     QPainter painter(&canvas);
     painter.drawImage(fit.left, fit.top, controls::ImageFromDib(source));
+}
+
+void TForm1::previewFailed(const Status& failure)
+{
+    // Playback would otherwise raise one message a frame.
+    if (m_previewFailing)
+        return;
+    m_previewFailing = true;
+    showMessage(QString::fromStdString(failure.error()));
 }
 
 void TForm1::RenderPreview()

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 namespace fw::enginetest {
 namespace {
@@ -351,6 +352,29 @@ TEST(GenerationErrors, NothingWrittenIsReportedNotAnnouncedAsFinished)
     EXPECT_FALSE(outcome.wroteSomething());
     ASSERT_EQ(bench.ui.errors.size(), 1u);
     EXPECT_NE(bench.ui.errors[0].find("could not be saved"), std::string::npos);
+    EXPECT_TRUE(bench.ui.closing.empty());
+}
+
+TEST(GenerationErrors, AThrownFailureEndsTheRunReportedOnceWithTheWindowBack)
+{
+    // What the GIF writer's workers throw reaches the run the same way: here the window side
+    // throws in the middle of an animation, whose file is then never written.
+    Bench bench(10, 25, 1, 4, 4);
+    FillAllKept(bench.store, 3);
+    bench.settings.formatIndex = 0;
+    bench.ui.onGauge = [](int value) {
+        if (value == 2)
+            throw std::runtime_error("the gauge broke");
+    };
+    run::GenerationRun run(bench.source, bench.store, bench.image, bench.noise, bench.ui);
+    const GenerationOutcome outcome = run.GenerateOutput(bench.settings);
+    EXPECT_EQ(outcome.error, "The output could not be generated: the gauge broke");
+    EXPECT_EQ(bench.ui.errors, std::vector<std::string>{outcome.error});
+    EXPECT_FALSE(run.Generating);
+    ASSERT_FALSE(bench.ui.windowStates.empty());
+    EXPECT_TRUE(bench.ui.windowStates.back());
+    EXPECT_FALSE(outcome.wroteSomething());
+    EXPECT_FALSE(std::filesystem::exists(bench.dir / "clip.gif"));
     EXPECT_TRUE(bench.ui.closing.empty());
 }
 

@@ -179,7 +179,7 @@ void EffectChooserTest::iconsShowTheirEffect()
     fw::pixel::NoiseSource unused(1);
     for (std::size_t i : {1u, 4u, 9u, 11u}) {
         fw::Dib expected = sample;
-        fw::pixel::ApplyPreviewEffect(expected, fw::pixel::kEffectNames[i], unused);
+        QVERIFY(fw::pixel::ApplyPreviewEffect(expected, fw::pixel::kEffectNames[i], unused).ok());
         QCOMPARE(icons[i], fw::ui::controls::ImageFromDib(expected));
     }
 }

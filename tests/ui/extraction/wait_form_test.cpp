@@ -3,6 +3,8 @@
 #include "support/window_fixture_video.h"
 #include "support/quiet_offscreen.h"
 #include "support/recording_shell.h"
+#include "support/refused_allocation.h"
+#include "support/user_input.h"
 
 #include "ui/controls/znq_button.h"
 #include "ui/extraction/wait_form.h"
@@ -130,6 +132,7 @@ private slots:
     void cancelDuringRunKeepsDecodedFrames();
     void closeBoxDuringRunFinishesWithOk();
     void cancelAfterRunClosesAtOnce();
+    void failedRunIsToldAndLeavesNothingHeld();
     void previewInterval_data();
     void previewInterval();
 };
@@ -263,6 +266,45 @@ void WaitFormTest::cancelAfterRunClosesAtOnce()
     QCOMPARE(p.wait().result(), int(QDialog::Rejected));
     QVERIFY(!p.seen.opened);
     QCOMPARE(p.form().Frames.KeptCount, 11);
+}
+
+void WaitFormTest::failedRunIsToldAndLeavesNothingHeld()
+{
+    Program p;
+    fw::fixtures::TempDir dir;
+    p.load(makeVideo(dir));
+    p.form().SegmentStart = 0;
+    p.form().SegmentEnd = 2000000;
+    p.form().IPS->setValue(25);
+    // The memory runs out once the run is under way, at the first thumbnail.
+    bool armed = false;
+    p.wait().setPassObserver([&](std::int64_t) {
+        if (!armed) {
+            armed = true;
+            fw::testsupport::RefuseNextAllocationOver(20000);
+        }
+    });
+    p.form().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.form()));
+    fw::testsupport::ClickAt(p.form().RUN_BUTTON);
+    fw::testsupport::StopRefusingAllocations();
+
+    QVERIFY(fw::testsupport::AllocationRefused());
+    QCOMPARE(p.messages, QStringList{QStringLiteral("The frames could not be extracted: Out of memory for the thumbnails.")});
+    QCOMPARE(p.wait().result(), int(QDialog::Rejected));
+    QVERIFY(!p.wait().isVisible());
+    QVERIFY(!p.wait().running());
+    QVERIFY(!p.seen.opened);
+    QVERIFY(p.form().Frames.FrameList.empty());
+    QCOMPARE(p.form().Frames.KeptCount, 0);
+
+    // Nothing stayed held by the failed run: the next click extracts and hands over as usual.
+    p.messages.clear();
+    fw::testsupport::ClickAt(p.form().RUN_BUTTON);
+    QCOMPARE(p.wait().result(), int(QDialog::Accepted));
+    QVERIFY(p.seen.opened);
+    QVERIFY(p.messages.isEmpty());
+    QCOMPARE(p.form().Frames.KeptCount, 51);
 }
 
 void WaitFormTest::previewInterval_data()
