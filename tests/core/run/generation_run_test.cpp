@@ -361,7 +361,7 @@ TEST(GenerationErrors, AThrownFailureEndsTheRunReportedOnceWithTheWindowBack)
     // throws in the middle of an animation, whose file is then never written.
     Bench bench(10, 25, 1, 4, 4);
     FillAllKept(bench.store, 3);
-    bench.settings.formatIndex = 0;
+    bench.settings.format = run::OutputFormat::AnimatedGif;
     bench.ui.onGauge = [](int value) {
         if (value == 2)
             throw std::runtime_error("the gauge broke");
