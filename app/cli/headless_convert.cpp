@@ -555,7 +555,7 @@ int RunConvert(const ConvertOptions& o, std::istream& in, std::ostream& out, std
     // Load the video as the main window does.
     video::ShowLibraryLog(o.verbose);
     video::VideoDecoder decoder;
-    if (!decoder.LibrariesReady() && !decoder.BindLibraries(std::string())) {
+    if (!decoder.LibrariesReady() && !decoder.BindLibraries()) {
         err << kLaunchError << "\n";
         return 1;
     }

@@ -160,7 +160,7 @@ TEST(ConvertErrors, UnreadableVideoGivesTheProgramsMessage)
 template <typename Base>
 class SuiteVideo : public Base {
 protected:
-    static void WriteSuiteVideo(const fixtures::VideoSpec& plan, const char* name)
+    static void WriteSuiteVideo(const fixtures::VideoPlan& plan, const char* name)
     {
         s_dir = new fixtures::TempDir;
         s_name = name;
@@ -182,7 +182,7 @@ class ConvertFixture : public SuiteVideo<testing::Test> {
 protected:
     static void SetUpTestSuite()
     {
-        fixtures::VideoSpec plan;
+        fixtures::VideoPlan plan;
         plan.width = 96;
         plan.height = 64;
         plan.rateNum = 10;
@@ -286,7 +286,7 @@ TEST(ConvertGop, LongGopAndAllIntraGiveTheSameFrames)
     fixtures::TempDir dir;
     std::vector<std::vector<int>> results;
     for (const auto& [codec, gop] : {std::pair{fixtures::Codec::Mpeg4, 50}, std::pair{fixtures::Codec::Ffv1, 1}}) {
-        fixtures::VideoSpec plan;
+        fixtures::VideoPlan plan;
         plan.width = 96;
         plan.height = 64;
         plan.frames = 250; // 10 s at 25 fps
@@ -352,9 +352,9 @@ INSTANTIATE_TEST_SUITE_P(Containers, ConvertHardSeek, testing::ValuesIn(fixtures
 class ConvertDamaged : public testing::TestWithParam<const char*> {};
 
 // H.264 with B-frames and the index first, so that a cut copy still opens.
-fixtures::VideoSpec DamagedPlan(int frames, const std::string& ext)
+fixtures::VideoPlan DamagedPlan(int frames, const std::string& ext)
 {
-    fixtures::VideoSpec plan;
+    fixtures::VideoPlan plan;
     plan.frames = frames;
     plan.codec = fixtures::Codec::H264;
     plan.gop = 25;
@@ -482,7 +482,7 @@ protected:
     static void SetUpTestSuite()
     {
         // Long GOPs with B-frames, 10 s at 25 fps: a lossy stream decoded from a seek.
-        fixtures::VideoSpec plan;
+        fixtures::VideoPlan plan;
         plan.width = 96;
         plan.height = 64;
         plan.frames = 250;

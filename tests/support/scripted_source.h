@@ -25,7 +25,7 @@ public:
 
     std::int64_t timeOf(int frame) const { return static_cast<std::int64_t>(frame) * 1000000 / m_fps; }
 
-    bool Seek(int, std::int64_t target) override
+    bool Seek(std::int64_t target) override
     {
         int frame = 0;
         while (frame + 1 < m_count && timeOf(frame + 1) <= target)
@@ -41,7 +41,7 @@ public:
     }
     bool Rewind() override
     {
-        Seek(0, 0);
+        Seek(0);
         ++rewinds;
         return true;
     }

@@ -119,8 +119,7 @@ void TForm1::loadChosenFile(const QString& fileName)
     path->setText(fileName);
     if (!pump())
         return;
-    if (!FAVProbe->LibrariesReady()
-        && !FAVProbe->BindLibraries(QFile::encodeName(AppFolder + QStringLiteral("LibAV")).toStdString())) {
+    if (!FAVProbe->LibrariesReady() && !FAVProbe->BindLibraries()) {
         showMessage(QString::fromLatin1(video::kLaunchError));
         return;
     }

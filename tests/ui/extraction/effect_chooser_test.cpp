@@ -39,7 +39,7 @@ struct Program {
 
 std::filesystem::path makeVideo(const fw::fixtures::TempDir& dir)
 {
-    fw::fixtures::VideoSpec plan;
+    fw::fixtures::VideoPlan plan;
     plan.width = 64;
     plan.height = 48;
     plan.frames = 25;

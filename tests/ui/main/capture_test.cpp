@@ -66,7 +66,7 @@ struct Program {
 
 std::filesystem::path makeVideo(const fw::fixtures::TempDir& dir, int width, int height)
 {
-    fw::fixtures::VideoSpec plan;
+    fw::fixtures::VideoPlan plan;
     plan.width = width;
     plan.height = height;
     plan.frames = 25;

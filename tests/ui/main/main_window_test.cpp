@@ -68,7 +68,7 @@ const QString kNotice = QStringLiteral("       Can not be recognize the video fo
 std::filesystem::path makeVideo(const fw::fixtures::TempDir& dir, const std::string& name, int width, int height,
                                 int frames, fw::fixtures::Container container = fw::fixtures::Container::Avi)
 {
-    fw::fixtures::VideoSpec plan;
+    fw::fixtures::VideoPlan plan;
     plan.width = width;
     plan.height = height;
     plan.frames = frames;

@@ -50,7 +50,7 @@ struct Program {
 std::filesystem::path makeVideo(const fw::fixtures::TempDir& dir, const std::string& name, int frames, int gop = 12,
                                 int rate = 25, int width = 64, int height = 48)
 {
-    fw::fixtures::VideoSpec plan;
+    fw::fixtures::VideoPlan plan;
     plan.width = width;
     plan.height = height;
     plan.frames = frames;
