@@ -1,6 +1,5 @@
 #include "ui/extraction/wait_form.h"
 
-#include "core/gif/gif_timing.h"
 #include "core/video/frame_source.h"
 #include "ui/controls/artwork.h"
 #include "ui/output/run_form.h"
@@ -143,11 +142,6 @@ void TForm_wait::FormActivate()
     m_runForm.TakeStrip({frames.KeptCount});
     m_running = false;
     Timer1.start();
-}
-
-int TForm_wait::PreviewInterval(const QString& delayText)
-{
-    return gif::PreviewIntervalMs(delayText.toStdString());
 }
 
 } // namespace fw::ui::extraction

@@ -47,10 +47,6 @@ public:
     // in the middle of a run).
     void setPassObserver(std::function<void(std::int64_t progress)> observer) { m_passObserver = std::move(observer); }
 
-    // Rounded interval of the animation preview for the delay text, in milliseconds: the text
-    // as seconds, or 0.05 when it is not a usable number.
-    static int PreviewInterval(const QString& delayText);
-
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;

@@ -97,7 +97,7 @@ struct Program {
 // 10 s at 25 frames per second.
 std::filesystem::path makeVideo(const fw::fixtures::TempDir& dir)
 {
-    fw::fixtures::VideoSpec plan;
+    fw::fixtures::VideoPlan plan;
     plan.width = 64;
     plan.height = 48;
     plan.frames = 250;
@@ -133,8 +133,6 @@ private slots:
     void closeBoxDuringRunFinishesWithOk();
     void cancelAfterRunClosesAtOnce();
     void failedRunIsToldAndLeavesNothingHeld();
-    void previewInterval_data();
-    void previewInterval();
 };
 
 void WaitFormTest::windowAtRest()
@@ -305,26 +303,6 @@ void WaitFormTest::failedRunIsToldAndLeavesNothingHeld()
     QVERIFY(p.seen.opened);
     QVERIFY(p.messages.isEmpty());
     QCOMPARE(p.form().Frames.KeptCount, 51);
-}
-
-void WaitFormTest::previewInterval_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("ms");
-    QTest::newRow("the preset delay") << "0.1" << 100;
-    QTest::newRow("halves to even") << "0.0625" << 62;
-    QTest::newRow("zero stands still") << "0" << 0;
-    QTest::newRow("not a number") << "abc" << 50;
-    QTest::newRow("empty") << "" << 50;
-    QTest::newRow("negative") << "-1" << 50;
-    QTest::newRow("beyond a timer") << "1e12" << 50;
-}
-
-void WaitFormTest::previewInterval()
-{
-    QFETCH(QString, text);
-    QFETCH(int, ms);
-    QCOMPARE(TForm_wait::PreviewInterval(text), ms);
 }
 
 QTEST_MAIN(WaitFormTest)
