@@ -30,7 +30,7 @@ enum class Effect {
     Blue,
 };
 
-// Effect names by number: the caption of Label11 and the Tag of the chooser's buttons.
+// Effect names by number: the caption the main window shows and the order of the chooser's buttons.
 inline constexpr std::array<std::string_view, 12> kEffectNames{"None", "Black/White", "GrayScale", "Emboss", "Invert",
     "Blur", "Sharpen", "Noise", "Brighten", "Red", "Green", "Blue"};
 

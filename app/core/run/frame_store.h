@@ -35,7 +35,7 @@ public:
     std::int64_t ListLastIndex = -1;
     std::int32_t KeptCount = 0;
 
-    // Height of the strip the thumbnails are drawn for (the output window's PaintBox2).
+    // Height of the output window's strip, which the thumbnails are drawn to fit.
     int StripHeight = 75;
 
     void ClearFrames();

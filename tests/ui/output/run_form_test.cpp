@@ -108,7 +108,7 @@ struct Program {
     // Loads a numbered clip and runs the extraction over all of it at `ips` images per second.
     fs::path loadAndExtract(const std::string& name, int frames, double ips)
     {
-        fw::fixtures::VideoSpec plan;
+        fw::fixtures::VideoPlan plan;
         plan.frames = frames;
         const fs::path file = fw::testsupport::WriteFixtureVideo(videos.path() / name, plan);
         main().LoadVideo(QString::fromStdString(file.string()));
