@@ -12,6 +12,7 @@ FW_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core xvfb xauth
     fp-utils
+    qt6-svg-dev dpkg-dev lintian desktop-file-utils appstream man-db
 )
 
 fw_missing_packages() {
