@@ -114,7 +114,7 @@ TEST(DesktopEntry, OffersTheRealClipsTheDecoderReads)
     int checked = 0;
     for (const QFileInfo& file : clips.entryInfoList(QDir::Files)) {
         fw::video::VideoDecoder decoder;
-        if (!decoder.BindLibraries({}) || !decoder.OpenVideo(QFile::encodeName(file.filePath()).toStdString())
+        if (!decoder.BindLibraries() || !decoder.OpenVideo(QFile::encodeName(file.filePath()).toStdString())
             || decoder.VideoStreamCount() == 0)
             continue;
         const QMimeType type = db.mimeTypeForFile(file);
