@@ -6,6 +6,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/error.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
@@ -149,12 +150,16 @@ void put(Dib& d, int x, int y, std::uint8_t b, std::uint8_t g, std::uint8_t r)
 }
 
 int bandHeight(int height) { return std::max(8, height / 4); }
+int cornerMarkSize(int width, int height) { return std::max(8, std::min(width, height) / 4); }
+
+// Fine enough for every rate of the tests: 1001/30000 s and 1/120 s are whole ticks.
+constexpr int kVariableTicks = 120000;
 // Blocks in proportion to the width, so that a scaled picture (the preview) still reads.
 int cellLeft(int bit, int width) { return bit * width / kBits; }
 
 } // namespace
 
-Dib paintFrame(int number, int width, int height)
+Dib paintFrame(int number, int width, int height, bool cornerMarks)
 {
     Dib d(width, height, 24);
     const int square = std::max(4, height / 6);
@@ -180,7 +185,56 @@ Dib paintFrame(int number, int width, int height)
             for (int x = cellLeft(bit, width); x < cellLeft(bit + 1, width); ++x)
                 put(d, x, y, v, v, v);
     }
+    if (cornerMarks) {
+        const int mark = cornerMarkSize(width, height);
+        for (int y = 0; y < mark; ++y)
+            for (int x = 0; x < mark; ++x) {
+                put(d, x, y, 0, 0, 255);                             // top left: red
+                put(d, width - 1 - x, y, 0, 255, 0);                 // top right: green
+                put(d, x, height - 1 - y, 255, 0, 0);                // bottom left: blue
+                put(d, width - 1 - x, height - 1 - y, 0, 255, 255);  // bottom right: yellow
+            }
+    }
     return d;
+}
+
+Corner CornerAt(const Dib& picture, int x, int y)
+{
+    const int bpp = picture.bitsPerPixel();
+    if ((bpp != 24 && bpp != 32) || x < 0 || y < 0 || x >= picture.width() || y >= picture.height())
+        return Corner::None;
+    const std::uint8_t* p = picture.scanLine(y) + (bpp / 8) * x;
+    const bool b = p[0] > 160, g = p[1] > 160, r = p[2] > 160;
+    const bool lowB = p[0] < 90, lowG = p[1] < 90, lowR = p[2] < 90;
+    if (r && lowG && lowB)
+        return Corner::TopLeft;
+    if (g && lowR && lowB)
+        return Corner::TopRight;
+    if (b && lowR && lowG)
+        return Corner::BottomLeft;
+    if (r && g && lowB)
+        return Corner::BottomRight;
+    return Corner::None;
+}
+
+std::array<Corner, 4> CornersOf(const Dib& picture)
+{
+    const int w = picture.width(), h = picture.height();
+    const int dx = w / 12, dy = h / 12;
+    return {CornerAt(picture, dx, dy), CornerAt(picture, w - 1 - dx, dy), CornerAt(picture, dx, h - 1 - dy),
+            CornerAt(picture, w - 1 - dx, h - 1 - dy)};
+}
+
+const char* CornerName(Corner corner)
+{
+    switch (corner) {
+    case Corner::TopLeft: return "top left";
+    case Corner::TopRight: return "top right";
+    case Corner::BottomLeft: return "bottom left";
+    case Corner::BottomRight: return "bottom right";
+    case Corner::None: break;
+    }
+    return "none";
 }
 
 int readFrameNumber(const Dib& picture)
@@ -215,12 +269,42 @@ int readFrameNumber(const Dib& picture)
     return number;
 }
 
+std::vector<double> FrameTimes(const VideoPlan& plan)
+{
+    std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(std::max(plan.frames, 0)));
+    if (plan.rateChanges.empty()) {
+        for (int i = 0; i < plan.frames; ++i)
+            times.push_back(static_cast<double>(i) * plan.rateDen / plan.rateNum);
+        return times;
+    }
+    // Whole ticks, so that the times written are the times told.
+    std::int64_t tick = 0;
+    for (int i = 0; i < plan.frames; ++i) {
+        const double t = static_cast<double>(tick) / kVariableTicks;
+        times.push_back(t);
+        int num = plan.rateNum, den = plan.rateDen;
+        for (const VideoPlan::RateChange& change : plan.rateChanges)
+            if (change.fromSeconds <= t + 1e-9) {
+                num = change.rateNum;
+                den = change.rateDen;
+            }
+        tick += std::llround(static_cast<double>(kVariableTicks) * den / num);
+    }
+    return times;
+}
+
 Status writeVideo(const std::filesystem::path& file, const VideoPlan& plan)
 {
     av_log_set_level(AV_LOG_ERROR); // encoder statistics are noise in test output
     if (plan.width < kMinWidth || plan.height < kMinHeight || plan.frames < 0 || plan.rateNum <= 0
-        || plan.rateDen <= 0 || plan.frames > (1 << kBits))
+        || plan.rateDen <= 0 || plan.frames > (1 << kBits) || plan.sarNum < 0 || plan.sarDen <= 0)
         return Status::failure("unusable fixture geometry");
+    for (const VideoPlan::RateChange& change : plan.rateChanges)
+        if (change.rateNum <= 0 || change.rateDen <= 0)
+            return Status::failure("unusable fixture rate");
+    const bool variable = !plan.rateChanges.empty();
+    const std::vector<double> times = FrameTimes(plan);
     const char* muxer = muxerName(plan.container, plan.codec);
     if (!muxer)
         return Status::failure("this codec has no raw stream form here");
@@ -231,8 +315,10 @@ Status writeVideo(const std::filesystem::path& file, const VideoPlan& plan)
     enc->width = plan.width;
     enc->height = plan.height;
     enc->pix_fmt = encoderFormat(plan.codec);
-    enc->time_base = AVRational{plan.rateDen, plan.rateNum};
+    enc->time_base = variable ? AVRational{1, kVariableTicks} : AVRational{plan.rateDen, plan.rateNum};
     enc->framerate = AVRational{plan.rateNum, plan.rateDen};
+    if (plan.sarNum > 0)
+        enc->sample_aspect_ratio = AVRational{plan.sarNum, plan.sarDen};
     enc->gop_size = plan.gop;
     enc->max_b_frames = plan.bFrames;
     enc->thread_count = 1;
@@ -267,8 +353,19 @@ Status writeVideo(const std::filesystem::path& file, const VideoPlan& plan)
     if (rc < 0)
         return failed("stream parameters", rc);
     o.stream->time_base = enc->time_base;
-    o.stream->avg_frame_rate = enc->framerate;
-    o.stream->r_frame_rate = enc->framerate;
+    if (!variable) {
+        o.stream->avg_frame_rate = enc->framerate;
+        o.stream->r_frame_rate = enc->framerate;
+    }
+    o.stream->sample_aspect_ratio = enc->sample_aspect_ratio;
+    if (plan.rotation % 360 != 0 || plan.hflip || plan.vflip) {
+        auto* matrix = reinterpret_cast<std::int32_t*>(
+            av_stream_new_side_data(o.stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(std::int32_t)));
+        if (!matrix)
+            return Status::failure("out of memory");
+        av_display_rotation_set(matrix, plan.rotation);
+        av_display_matrix_flip(matrix, plan.hflip, plan.vflip);
+    }
     if (Status s = openOutput(o, file); !s)
         return s;
 
@@ -290,11 +387,11 @@ Status writeVideo(const std::filesystem::path& file, const VideoPlan& plan)
         rc = av_frame_make_writable(frame.get());
         if (rc < 0)
             return failed("frame buffer", rc);
-        const Dib picture = paintFrame(i, plan.width, plan.height);
+        const Dib picture = paintFrame(i, plan.width, plan.height, plan.cornerMarks);
         const std::uint8_t* src[4] = {picture.scanLine(0), nullptr, nullptr, nullptr};
         const int srcStride[4] = {-static_cast<int>(picture.stride()), 0, 0, 0};
         sws_scale(sws.get(), src, srcStride, 0, plan.height, frame->data, frame->linesize);
-        frame->pts = i;
+        frame->pts = variable ? std::llround(times[static_cast<std::size_t>(i)] * kVariableTicks) : i;
         if (Status s = encodeAndWrite(enc, o.format.get(), o.stream, frame.get(), pkt.get()); !s)
             return s;
     }

@@ -3,6 +3,7 @@
 #include "core/base/dib.h"
 #include "core/base/result.h"
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -52,7 +53,31 @@ struct VideoPlan {
     int bFrames = 0; // MPEG-1, MPEG-2, MPEG-4 and H.264
     KeyFrames keyFrames = KeyFrames::Closed; // H.264 only
     bool indexFirst = false; // MP4: the index before the pictures, so that a cut copy still opens
+
+    // A variable rate: from `fromSeconds` on, pictures follow at this rate (the plan's rate
+    // holds before the first change).
+    struct RateChange {
+        double fromSeconds = 0;
+        int rateNum = 25;
+        int rateDen = 1;
+    };
+    std::vector<RateChange> rateChanges;
+    // The stream's display matrix (MP4 and MOV keep it): a player turns the picture by
+    // `rotation` degrees clockwise (90, 180, 270), after mirroring it left to right (`hflip`)
+    // or top to bottom (`vflip`). A phone held upright writes 90 (FFmpeg reads it as -90).
+    int rotation = 0;
+    bool hflip = false;
+    bool vflip = false;
+    // Sample aspect ratio, the width of one pixel over its height; 0 gives none.
+    int sarNum = 0;
+    int sarDen = 1;
+    // Each corner in its own colour (see CornerAt); the corners cover the ends of the block row,
+    // so the frame number no longer reads back.
+    bool cornerMarks = false;
 };
+
+// Picture times, in seconds, of the frames of a plan.
+std::vector<double> FrameTimes(const VideoPlan& plan);
 
 // Writes the video; the plan's codec must fit the container (raw streams take MPEG-4, H.264 and
 // MJPEG). Frames are numbered from 0.
@@ -83,7 +108,17 @@ Status writeFlippedCopy(const std::filesystem::path& source, const std::filesyst
 Status writeSoundOnly(const std::filesystem::path& file, double seconds);
 
 // The picture written as frame `number`, 24 bits per pixel.
-Dib paintFrame(int number, int width, int height);
+Dib paintFrame(int number, int width, int height, bool cornerMarks = false);
+
+// The marked corners: which corner of the painted picture a place of a decoded (24- or 32-bit)
+// picture shows, by its colour; None when the colour is none of the four.
+enum class Corner { TopLeft, TopRight, BottomLeft, BottomRight, None };
+Corner CornerAt(const Dib& picture, int x, int y);
+// The corners the four corners of a picture show, in the order top left, top right, bottom
+// left, bottom right, read a little inside each so that scaling and lossy coding do not blur
+// them.
+std::array<Corner, 4> CornersOf(const Dib& picture);
+const char* CornerName(Corner corner);
 
 // The number carried by a decoded 24- or 32-bit picture; -1 when the block row is not there.
 int readFrameNumber(const Dib& picture);

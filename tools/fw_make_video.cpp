@@ -12,6 +12,8 @@ void usage()
     std::fputs("usage: fw_make_video OUTPUT [--size WxH] [--rate NUM/DEN] [--frames N]\n"
                "                     [--codec ffv1|raw|mpeg4|h264|mjpeg|mpeg1|mpeg2] [--gop N] [--bframes N]\n"
                "                     [--keyframes closed|open-gop|intra-refresh] [--container avi|mkv|mp4|raw|ps]\n"
+               "                     [--rate-from SECONDS:NUM/DEN]... (a variable rate) [--rotate DEGREES]\n"
+               "                     [--flip h|v|hv] [--sar NUM:DEN] [--corners]\n"
                "       fw_make_video OUTPUT --sound SECONDS   (.wav: PCM, .mka: AAC)\n"
                "       fw_make_video OUTPUT --cut-from VIDEO --fraction F\n"
                "       fw_make_video OUTPUT --flip-from VIDEO --bits N [--seed S]\n",
@@ -71,6 +73,10 @@ int main(int argc, char* argv[])
     unsigned seed = 1;
     for (int i = 2; i < argc; ++i) {
         const std::string opt = argv[i];
+        if (opt == "--corners") {
+            plan.cornerMarks = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             usage();
             return 2;
@@ -91,6 +97,19 @@ int main(int argc, char* argv[])
         else if (opt == "--flip-from") flipFrom = v;
         else if (opt == "--bits") ok = std::sscanf(v, "%d", &bits) == 1 && bits > 0;
         else if (opt == "--seed") ok = std::sscanf(v, "%u", &seed) == 1;
+        else if (opt == "--rate-from") {
+            fw::fixtures::VideoPlan::RateChange change;
+            ok = std::sscanf(v, "%lf:%d/%d", &change.fromSeconds, &change.rateNum, &change.rateDen) == 3;
+            plan.rateChanges.push_back(change);
+        }
+        else if (opt == "--rotate") ok = std::sscanf(v, "%d", &plan.rotation) == 1;
+        else if (opt == "--flip") {
+            const std::string f = v;
+            plan.hflip = f.find('h') != std::string::npos;
+            plan.vflip = f.find('v') != std::string::npos;
+            ok = !f.empty() && f.find_first_not_of("hv") == std::string::npos;
+        }
+        else if (opt == "--sar") ok = std::sscanf(v, "%d:%d", &plan.sarNum, &plan.sarDen) == 2;
         else ok = false;
         if (!ok) {
             std::fprintf(stderr, "bad option %s %s\n", opt.c_str(), v);
