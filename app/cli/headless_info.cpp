@@ -34,7 +34,7 @@ bool InfoLines(const std::string& path, std::string& lines, std::string& error)
         + "Total frames: " + std::to_string(clip->TotalFrames) + "\n"
         + "Size: " + std::to_string(clip->VideoWidth) + " x " + std::to_string(clip->VideoHeight) + "\n"
         + "Aspect: " + video::AspectText(clip->VideoWidth, clip->VideoHeight) + "\n"
-        + "Frame Rate: " + std::to_string(clip->VideoFps) + " FPS\n"
+        + "Frame Rate: " + video::FormatRate(clip->VideoFps) + " FPS\n"
         + "Work Area: " + segment.workInfo + "\n"
         + segment.totalInfo + "\n";
     return true;

@@ -5,6 +5,7 @@
 
 #include "core/base/arith.h"
 #include "core/video/frame_source.h"
+#include "core/video/video_decoder.h"
 
 #include <algorithm>
 #include <exception>
@@ -69,8 +70,9 @@ ExtractionOutcome ExtractionRun::extract(const ExtractionSettings& settings)
         m_pictures->Begin(pacing);
 
     std::int64_t progressCount = 0;
+    bool irregular = false;
     {
-        PacedFeed feed(reader, pacing.FrameStep, m_readAhead);
+        PacedFeed feed(reader, pacing.Rate, pacing.FrameStep, m_readAhead);
         for (;;) {
             if (ExtractCancel)
                 break;
@@ -78,9 +80,10 @@ ExtractionOutcome ExtractionRun::extract(const ExtractionSettings& settings)
             if (frame.kind == PacedFrame::Kind::End)
                 break;
             if (frame.kind == PacedFrame::Kind::Skip) {
-                ++progressCount;
+                progressCount = frame.slot + 1;
                 m_ui.setProgressPosition(progressCount);
             } else {
+                progressCount = frame.slot;
                 FrameRecord record = m_store.NewFrameRecord();
                 record.PictureTime = frame.time;
                 if (const Status drawn = m_store.DrawThumbnail(record.Bitmap, frame.picture); !drawn) {
@@ -100,11 +103,16 @@ ExtractionOutcome ExtractionRun::extract(const ExtractionSettings& settings)
             }
             m_ui.pumpEvents();
         }
+        irregular = feed.Stop();
     }
 
     outcome.cancelled = ExtractCancel;
     outcome.ProgressCount = progressCount;
     setKeptRange(pacing, outcome);
+    if (irregular && setKeptRangeByTimes(settings)) {
+        outcome.keptByTimes = true;
+        outcome.keptCount = m_store.KeptCount;
+    }
     return outcome;
 }
 
@@ -134,6 +142,30 @@ void ExtractionRun::setKeptRange(const Pacing& pacing, ExtractionOutcome& outcom
 
     s.KeptCount = s.CountKept();
     outcome.keptCount = s.KeptCount;
+}
+
+bool ExtractionRun::setKeptRangeByTimes(const ExtractionSettings& settings)
+{
+    // The frames shown from the segment start to its end, within half a frame.
+    FrameStore& s = m_store;
+    for (const FrameRecord& record : s.FrameList)
+        if (record.PictureTime == video::kNoPictureTime)
+            return false;
+    const long double perSecond = settings.VideoFps.perSecond();
+    const std::int64_t half = perSecond > 0 ? roundHalfEven(500000.0L / perSecond) : 0;
+    const std::int64_t count = static_cast<std::int64_t>(s.FrameList.size());
+    std::int64_t first = 0;
+    while (first < count && s.FrameList[static_cast<std::size_t>(first)].PictureTime < settings.SegmentStart - half)
+        ++first;
+    std::int64_t last = count - 1;
+    while (last >= 0 && s.FrameList[static_cast<std::size_t>(last)].PictureTime > settings.SegmentEnd + half)
+        --last;
+    s.FirstKeptIndex = first;
+    s.LastKeptIndex = last;
+    for (std::int64_t i = 0; i < count; ++i)
+        s.FrameList[static_cast<std::size_t>(i)].Kept = i >= first && i <= last;
+    s.KeptCount = s.CountKept();
+    return true;
 }
 
 } // namespace fw::run

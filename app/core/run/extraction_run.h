@@ -28,7 +28,7 @@ public:
 struct ExtractionSettings {
     std::int64_t SegmentStart = 0;
     std::int64_t SegmentEnd = 0;
-    std::int64_t VideoFps = 0;
+    video::FrameRate VideoFps;
     double ImagesPerSecond = 1; // the main window's IPS
 };
 
@@ -44,6 +44,9 @@ struct ExtractionOutcome {
     std::int64_t Overrun = 0;
     Pacing pacing;
     video::SeekCost seekCost; // what the seek to SeekStart cost
+    // The pictures did not come one per frame of the rate (a variable rate, or pictures the
+    // decoder refused): the kept range was set by picture times, not by counting.
+    bool keptByTimes = false;
     // Nothing to hand over: the run kept no frame (the video ended or failed before the
     // segment, or a cancel came first).
     bool empty() const { return keptCount == 0; }
@@ -74,6 +77,7 @@ public:
 private:
     ExtractionOutcome extract(const ExtractionSettings& settings);
     void setKeptRange(const Pacing& pacing, ExtractionOutcome& outcome);
+    bool setKeptRangeByTimes(const ExtractionSettings& settings);
     void failed(ExtractionOutcome& outcome, const std::string& reason);
 
     video::FrameSource& m_source;

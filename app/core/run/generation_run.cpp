@@ -255,10 +255,9 @@ GenerationOutcome GenerationRun::generate(const GenerationSettings& settings)
 
     // Pacing, with the extraction's pre-roll, so that frames pair with the store by position.
     const float frameStep = run::FrameStepFor(settings.VideoFps, settings.IPS);
-    float decodedCount = frameStep;
-    std::int64_t takenCount = 1;
     std::size_t stripIndex = 0;
     video::AlignedReader reader(m_source);
+    run::PacedReader paced(reader, settings.VideoFps, frameStep);
     if (!m_pictures) {
         reader.SetOutputBits(32);
         reader.SeekTo(run::SeekStartFor(settings.SegmentStart));
@@ -336,18 +335,15 @@ GenerationOutcome GenerationRun::generate(const GenerationSettings& settings)
                 break;
             }
             m_ui.pumpEvents();
-            if (reader.EndOfStream())
+            if (paced.EndOfStream())
                 break;
-            if (!byTime && run::ShouldSkip(takenCount, frameStep, decodedCount)) {
-                reader.DecodeNext();
-                decodedCount += 1.0f;
+            const run::PacedReader::Step step = paced.Next();
+            if (step == run::PacedReader::Step::Skip) {
                 m_ui.pumpEvents();
                 continue;
             }
-            if (!reader.DecodeNext())
+            if (step == run::PacedReader::Step::End)
                 break;
-            decodedCount += 1.0f;
-            ++takenCount;
             if (stripIndex >= listCount) {
                 stopped = true;
                 break;
@@ -355,8 +351,10 @@ GenerationOutcome GenerationRun::generate(const GenerationSettings& settings)
             const std::int64_t t = reader.PictureTime();
             auto timeOf = [&](std::size_t i) { return m_store.FrameList[i].PictureTime; };
             const bool timed = t != video::kNoPictureTime && timeOf(stripIndex) != video::kNoPictureTime;
-            if (timed && !byTime && std::llabs(t - timeOf(stripIndex)) > tolerance)
+            if (timed && !byTime && std::llabs(t - timeOf(stripIndex)) > tolerance) {
                 byTime = true;
+                paced.TakeEvery();
+            }
             if (byTime && timed) {
                 for (; stripIndex < listCount && timeOf(stripIndex) != video::kNoPictureTime
                        && timeOf(stripIndex) < t - tolerance;

@@ -3,6 +3,7 @@
 #include "core/pixel/image_effects.h"
 #include "core/pixel/output_resampler.h"
 #include "core/stills/still_options.h"
+#include "core/video/frame_rate.h"
 
 #include <cstdint>
 #include <optional>
@@ -39,7 +40,7 @@ struct ClipSettings {
     pixel::ResizeFilter interpolation = pixel::ResizeFilter::Sharpen;
     pixel::Effect effect = pixel::Effect::None;
 
-    std::int64_t VideoFps = 0;
+    video::FrameRate VideoFps;
     int VideoWidth = 0;
     int VideoHeight = 0;
     std::int64_t SegmentStart = 0;

@@ -6,16 +6,17 @@
 
 namespace fw::run {
 
-PacedFeed::PacedFeed(video::AlignedReader& reader, float frameStep, int readAhead)
-    : m_reader(reader), m_frameStep(frameStep), m_decodedCount(frameStep),
-      m_capacity(static_cast<std::size_t>(std::max(readAhead, 0)))
+PacedFeed::PacedFeed(video::AlignedReader& reader, video::FrameRate rate, float frameStep, int readAhead)
+    : m_reader(reader), m_paced(reader, rate, frameStep), m_capacity(static_cast<std::size_t>(std::max(readAhead, 0)))
 {
     m_reader.SetOutputBits(32);
     if (m_capacity > 0)
         m_worker = std::thread([this] { work(); });
 }
 
-PacedFeed::~PacedFeed()
+PacedFeed::~PacedFeed() { Stop(); }
+
+bool PacedFeed::Stop()
 {
     {
         std::lock_guard lock(m_mutex);
@@ -24,6 +25,7 @@ PacedFeed::~PacedFeed()
     m_changed.notify_all();
     if (m_worker.joinable())
         m_worker.join();
+    return m_paced.irregular();
 }
 
 PacedFrame PacedFeed::decodeOne()
@@ -31,14 +33,14 @@ PacedFrame PacedFeed::decodeOne()
     PacedFrame frame;
     if (m_ended)
         return frame;
-    if (ShouldSkip(m_takenCount, m_frameStep, m_decodedCount)) {
-        m_reader.DecodeNext(); // a failure shows at the next take
-        m_decodedCount += 1.0f;
-        frame.kind = PacedFrame::Kind::Skip;
+    const PacedReader::Step step = m_paced.Next();
+    if (step == PacedReader::Step::End) {
+        m_ended = true;
         return frame;
     }
-    if (m_reader.EndOfStream() || !m_reader.DecodeNext()) {
-        m_ended = true;
+    frame.slot = m_paced.slot();
+    if (step == PacedReader::Step::Skip) {
+        frame.kind = PacedFrame::Kind::Skip;
         return frame;
     }
     frame.kind = PacedFrame::Kind::Take;
@@ -53,8 +55,6 @@ PacedFrame PacedFeed::decodeOne()
     frame.pictureRead = m_reader.PictureToBitmap(frame.picture);
     if (!frame.pictureRead)
         frame.picture.clear(); // nothing of a recycled picture may show
-    m_decodedCount += 1.0f;
-    ++m_takenCount;
     return frame;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/dib.h"
+#include "core/run/pacing.h"
 #include "core/video/frame_source.h"
 
 #include <condition_variable>
@@ -21,6 +22,7 @@ struct PacedFrame {
     Dib picture;               // Take only
     bool pictureRead = false;  // PictureToBitmap succeeded
     std::int64_t time = 0;     // the decoder's time of a taken picture
+    std::int64_t slot = 0;     // frames counted before this one, at the video's rate
 };
 
 // The decoding side of the extraction pass: steps through the stream with the take/skip rule
@@ -33,7 +35,7 @@ struct PacedFrame {
 // destruction of the feed: the caller must not touch it in between.
 class PacedFeed {
 public:
-    PacedFeed(video::AlignedReader& reader, float frameStep, int readAhead);
+    PacedFeed(video::AlignedReader& reader, video::FrameRate rate, float frameStep, int readAhead);
     ~PacedFeed();
     PacedFeed(const PacedFeed&) = delete;
     PacedFeed& operator=(const PacedFeed&) = delete;
@@ -42,15 +44,16 @@ public:
     PacedFrame Next();
     // Hands a picture buffer back for the next take, which saves a fresh allocation per frame.
     void Recycle(Dib picture);
+    // Stops the decoding (the reader is the caller's again) and tells whether the pictures
+    // came one per slot of the rate (see PacedReader::irregular).
+    bool Stop();
 
 private:
     PacedFrame decodeOne();
     void work();
 
     video::AlignedReader& m_reader;
-    const float m_frameStep;
-    float m_decodedCount;
-    std::int64_t m_takenCount = 1;
+    PacedReader m_paced;
     bool m_ended = false;        // the decoding side's
     bool m_endDelivered = false; // the caller's
 

@@ -1,6 +1,10 @@
 #include "core/run/pacing.h"
 
 #include "core/base/arith.h"
+#include "core/video/frame_source.h"
+#include "core/video/video_decoder.h"
+
+#include <algorithm>
 
 namespace fw::run {
 
@@ -8,10 +12,10 @@ namespace {
 constexpr std::int64_t kPreRollUs = 5000000;
 }
 
-float FrameStepFor(std::int64_t videoFps, double imagesPerSecond)
+float FrameStepFor(video::FrameRate videoFps, double imagesPerSecond)
 {
     // One rounding, from the extended quotient to single precision.
-    float step = static_cast<float>(static_cast<long double>(videoFps) / static_cast<long double>(imagesPerSecond));
+    float step = static_cast<float>(videoFps.perSecond() / static_cast<long double>(imagesPerSecond));
     if (step < 1.0f)
         step = 1.0f;
     return step;
@@ -30,21 +34,90 @@ std::int64_t FirstKeptIndexFor(const Pacing& pacing)
     return roundHalfEven(static_cast<long double>(pacing.PreRollFrames) / static_cast<long double>(pacing.FrameStep));
 }
 
-Pacing ComputePacing(std::int64_t segmentStart, std::int64_t segmentEnd, std::int64_t videoFps,
+Pacing ComputePacing(std::int64_t segmentStart, std::int64_t segmentEnd, video::FrameRate videoFps,
                      double imagesPerSecond)
 {
     Pacing p;
+    p.Rate = videoFps;
     p.SegmentSeconds = static_cast<double>(segmentEnd) / 1000000.0 - static_cast<double>(segmentStart) / 1000000.0;
-    p.SegmentFrames = roundHalfEven(static_cast<long double>(videoFps) * static_cast<long double>(p.SegmentSeconds));
+    p.SegmentFrames = roundHalfEven(videoFps.perSecond() * static_cast<long double>(p.SegmentSeconds));
     p.FrameStep = FrameStepFor(videoFps, imagesPerSecond);
     if (segmentStart - kPreRollUs > 0)
         p.PreRoll = 5;
     else
         p.PreRoll = static_cast<int>(roundHalfEven(static_cast<long double>(segmentStart) / 1000000.0L));
     p.SeekStart = SeekStartFor(segmentStart);
-    p.PreRollFrames = videoFps * p.PreRoll;
+    p.PreRollFrames = roundHalfEven(videoFps.perSecond() * p.PreRoll);
     p.FrameLimit = p.PreRollFrames + p.SegmentFrames + 150;
     return p;
 }
+
+PacedReader::PacedReader(video::AlignedReader& reader, video::FrameRate rate, float frameStep)
+    : m_reader(reader), m_rate(rate), m_step(frameStep), m_decoded(frameStep)
+{
+}
+
+std::int64_t PacedReader::slotOf(std::int64_t time)
+{
+    const long double perSecond = m_rate.perSecond();
+    if (time == video::kNoPictureTime || perSecond <= 0)
+        return m_lastSlot + 1;
+    if (!m_haveOrigin) {
+        // Slot 0 lies where the first timed picture would have been, counted back.
+        m_haveOrigin = true;
+        const std::int64_t slot = m_lastSlot + 1;
+        m_origin = time - roundHalfEven(static_cast<long double>(slot) * 1000000.0L / perSecond);
+        return slot;
+    }
+    return roundHalfEven(static_cast<long double>(time - m_origin) * perSecond / 1000000.0L);
+}
+
+bool PacedReader::fetch()
+{
+    for (;;) {
+        if (!m_reader.DecodeNext())
+            return false;
+        const std::int64_t slot = slotOf(m_reader.PictureTime());
+        if (m_takeEvery || slot >= m_pass) {
+            m_holding = true;
+            m_heldSlot = slot;
+            m_lastSlot = slot;
+            return true;
+        }
+        // Its slot has passed: a later picture is on show by the time its slot would come.
+        m_irregular = true;
+        m_lastSlot = std::max(m_lastSlot, slot);
+    }
+}
+
+PacedReader::Step PacedReader::Next()
+{
+    if (m_takeEvery) {
+        if (!m_holding && !fetch())
+            return Step::End;
+        m_holding = false;
+        ++m_pass;
+        return Step::Take;
+    }
+    const bool have = m_holding || fetch();
+    const bool skip = ShouldSkip(m_taken, m_step, m_decoded);
+    if (!have && !skip)
+        return Step::End;
+    ++m_pass;
+    m_decoded += 1.0f;
+    if (!have)
+        return Step::Skip; // decoding failed: counted, as a pass that decoded nothing
+    if (m_heldSlot > m_pass - 1) {
+        m_irregular = true; // an empty slot: the picture waits for its own
+        return Step::Skip;
+    }
+    m_holding = false;
+    if (skip)
+        return Step::Skip;
+    ++m_taken;
+    return Step::Take;
+}
+
+bool PacedReader::EndOfStream() const { return !m_holding && m_reader.EndOfStream(); }
 
 } // namespace fw::run

@@ -1,12 +1,20 @@
 #pragma once
 
+#include "core/video/frame_rate.h"
+
 #include <cstdint>
+
+namespace fw::video {
+class AlignedReader;
+}
 
 namespace fw::run {
 
 // How the extraction and generation runs step through a segment. Both compute the same
-// values, so that the n-th frame taken by one is the n-th frame taken by the other.
+// values, so that the n-th frame taken by one is the n-th frame taken by the other. Frames are
+// counted at the video's own rate, a fraction: a slot of the count lasts 1 / rate seconds.
 struct Pacing {
+    video::FrameRate Rate;
     double SegmentSeconds = 0;
     std::int64_t SegmentFrames = 0;
     float FrameStep = 1.0f; // a frame is taken every FrameStep decoded frames
@@ -16,14 +24,14 @@ struct Pacing {
     std::int64_t FrameLimit = 0;
 };
 
-Pacing ComputePacing(std::int64_t segmentStart, std::int64_t segmentEnd, std::int64_t videoFps,
+Pacing ComputePacing(std::int64_t segmentStart, std::int64_t segmentEnd, video::FrameRate videoFps,
                      double imagesPerSecond);
 
 // The first record of the segment proper, after the lead-in of the pre-roll.
 std::int64_t FirstKeptIndexFor(const Pacing& pacing);
 
 // FrameStep alone: fps / ips in single precision, at least 1.
-float FrameStepFor(std::int64_t videoFps, double imagesPerSecond);
+float FrameStepFor(video::FrameRate videoFps, double imagesPerSecond);
 std::int64_t SeekStartFor(std::int64_t segmentStart);
 
 // The take/skip rule shared by both runs: with `taken` frames taken so far and `decoded`
@@ -32,5 +40,49 @@ inline bool ShouldSkip(std::int64_t taken, float frameStep, float decoded)
 {
     return static_cast<long double>(taken) * static_cast<long double>(frameStep) > static_cast<long double>(decoded);
 }
+
+// Steps through the pictures after an aligned seek by their times. Each pass is one slot of the
+// frame rate, counted from the first picture: a picture belongs to the slot its time falls in,
+// and the take/skip rule counts slots, not pictures. A constant-rate stream has one picture per
+// slot, so slots count pictures exactly; a variable-rate stream leaves slots empty where
+// pictures come slower and crowds them where they come faster, and its pictures are still
+// taken at the times the rule means. A picture without a time takes the slot after the last.
+class PacedReader {
+public:
+    enum class Step { Skip, Take, End };
+
+    PacedReader(video::AlignedReader& reader, video::FrameRate rate, float frameStep);
+
+    // One pass. Skip: the slot passes without its picture being taken (there may be none).
+    // Take: the reader's current picture is taken. End: the stream ended (or failed) where a
+    // picture was to be taken; passes before that keep skipping, as decoding stays counted.
+    Step Next();
+    // Slots passed before the last pass: the number of frames counted before it.
+    std::int64_t slot() const { return m_pass - 1; }
+    // From now on every picture is taken, slot or not (pairing by time).
+    void TakeEvery() { m_takeEvery = true; }
+    // The pass met an empty slot or a picture in a slot already passed: the pictures do not
+    // come one per slot, so record positions are no measure of time.
+    bool irregular() const { return m_irregular; }
+    bool EndOfStream() const;
+
+private:
+    bool fetch();
+    std::int64_t slotOf(std::int64_t time);
+
+    video::AlignedReader& m_reader;
+    const video::FrameRate m_rate;
+    const float m_step;
+    float m_decoded;
+    std::int64_t m_taken = 1;
+    std::int64_t m_pass = 0;
+    bool m_holding = false; // a picture decoded for a later slot
+    std::int64_t m_heldSlot = 0;
+    std::int64_t m_lastSlot = -1;
+    bool m_haveOrigin = false;
+    std::int64_t m_origin = 0; // time of slot 0
+    bool m_takeEvery = false;
+    bool m_irregular = false;
+};
 
 } // namespace fw::run

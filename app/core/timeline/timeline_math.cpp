@@ -38,16 +38,16 @@ std::int64_t PixelToFrame(std::int64_t offset, std::int64_t totalFrames)
                        / (static_cast<long double>(kTrackPixels) / static_cast<long double>(totalFrames)));
 }
 
-std::int64_t FrameToTime(std::int64_t frame, std::int64_t fps)
+std::int64_t FrameToTime(std::int64_t frame, video::FrameRate fps)
 {
-    if (fps == 0)
+    if (fps.perSecond() == 0)
         return 0;
-    return roundFinite(static_cast<long double>(frame) / static_cast<long double>(fps) * 1000000.0L);
+    return roundFinite(static_cast<long double>(frame) / fps.perSecond() * 1000000.0L);
 }
 
-std::int64_t TimeToFrame(std::int64_t us, std::int64_t fps)
+std::int64_t TimeToFrame(std::int64_t us, video::FrameRate fps)
 {
-    return roundFinite(static_cast<long double>(us) / 1000000.0L * static_cast<long double>(fps));
+    return roundFinite(static_cast<long double>(us) / 1000000.0L * fps.perSecond());
 }
 
 int DragStartMarker(int left, int dx, int endLeft)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/video/frame_rate.h"
+
 #include <cstdint>
 #include <string>
 
@@ -17,10 +19,10 @@ inline constexpr int kMarkerLeftMax = 489;
 std::int64_t FrameToPixel(std::int64_t frame, std::int64_t totalFrames);
 // round(offset / (207 / totalFrames)); 0 when there are no frames.
 std::int64_t PixelToFrame(std::int64_t offset, std::int64_t totalFrames);
-// round(frame / fps x 1000000) µs; 0 without a frame rate.
-std::int64_t FrameToTime(std::int64_t frame, std::int64_t fps);
+// round(frame / fps x 1000000) µs, at the video's true rate; 0 without a frame rate.
+std::int64_t FrameToTime(std::int64_t frame, video::FrameRate fps);
 // round(us / 1000000 x fps).
-std::int64_t TimeToFrame(std::int64_t us, std::int64_t fps);
+std::int64_t TimeToFrame(std::int64_t us, video::FrameRate fps);
 
 // A marker's new left after the mouse moved by dx screen pixels, held within its limits: the
 // start marker between 282 and the end marker's left - 1, the end marker between the start

@@ -4,20 +4,23 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 
 namespace fw::video {
 
-std::optional<std::int64_t> VideoFpsFrom(int frameRateNum, int frameRateDen)
+std::optional<FrameRate> VideoFpsFrom(int frameRateNum, int frameRateDen)
 {
-    const auto q = divTrunc32(frameRateNum, frameRateDen);
-    if (!q)
+    if (frameRateDen == 0)
         return std::nullopt;
-    std::int64_t fps = *q;
-    if (fps == 0)
-        fps = 1;
-    if (fps > 30)
-        fps = 25;
-    return fps;
+    std::int64_t num = frameRateNum, den = frameRateDen;
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    if (num <= 0)
+        return FrameRate(1);
+    const std::int64_t g = std::gcd(num, den);
+    return FrameRate(num / g, den / g);
 }
 
 std::optional<ClipValues> DeriveClipValues(const video::FileStreamInfo& file,
@@ -40,8 +43,7 @@ std::optional<ClipValues> DeriveClipValues(const video::FileStreamInfo& file,
     if (!fps)
         return fail();
     v.VideoFps = *fps;
-    v.TotalFrames = roundHalfEven(static_cast<long double>(v.VideoFps)
-                                  * (static_cast<long double>(v.VideoDuration) / 1000000.0L));
+    v.TotalFrames = roundHalfEven(v.VideoFps.perSecond() * (static_cast<long double>(v.VideoDuration) / 1000000.0L));
     const auto span = divTrunc(v.VideoDuration, v.TotalFrames);
     if (!span)
         return fail();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/video/frame_rate.h"
 #include "core/video/video_decoder.h"
 
 #include <cstdint>
@@ -9,9 +10,9 @@
 // Values the main window derives from a loaded video, and the helpers that turn them into text.
 namespace fw::video {
 
-// Whole-number frame rate: num div den (32-bit); 0 becomes 1, above 30 becomes 25. Empty when
-// den is 0 (the division error).
-std::optional<std::int64_t> VideoFpsFrom(int frameRateNum, int frameRateDen);
+// The stream's frame rate as a fraction in lowest terms with a positive denominator; a rate
+// of 0 or below becomes 1. Empty when den is 0 (the division error).
+std::optional<FrameRate> VideoFpsFrom(int frameRateNum, int frameRateDen);
 
 struct ClipValues {
     std::int64_t VideoDuration = 0;
@@ -20,7 +21,7 @@ struct ClipValues {
     int VideoWidth = 0;
     int VideoHeight = 0;
     double VideoAspect = 0;
-    std::int64_t VideoFps = 0;
+    FrameRate VideoFps;
     std::int64_t TotalFrames = 0;
     std::int64_t FrameSpan = 0;
 };

@@ -7,6 +7,7 @@
 #include "core/pixel/output_resampler.h"
 #include "core/run/frame_store.h"
 #include "core/stills/working_image.h"
+#include "core/video/frame_rate.h"
 #include "core/video/video_decoder.h"
 #include "ui/extraction/effect_chooser.h"
 #include "ui/output/run_host.h"
@@ -157,7 +158,7 @@ public:
     std::int64_t SegmentStart = 0;
     std::int64_t SegmentEnd = 0;
     std::int64_t FrameSpan = 0;
-    std::int64_t VideoFps = 0;
+    video::FrameRate VideoFps;
     std::int64_t TotalFrames = 0;
     int VideoWidth = 0;
     int VideoHeight = 0;

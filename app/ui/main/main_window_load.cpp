@@ -172,7 +172,7 @@ void TForm1::loadChosenFile(const QString& fileName)
     frame_info->setText(QString::number(TotalFrames));
     size_info->setText(QStringLiteral("%1 x %2").arg(VideoWidth).arg(VideoHeight));
     aspect_info->setText(QString::fromStdString(video::AspectText(VideoWidth, VideoHeight)));
-    fps_info->setText(QString::number(VideoFps) + QStringLiteral(" FPS"));
+    fps_info->setText(QString::fromStdString(video::FormatRate(VideoFps)) + QStringLiteral(" FPS"));
     RefreshSegmentInfo();
     SH_EDIT->setText(QStringLiteral("00"));
     SM_EDIT->setText(QStringLiteral("00"));

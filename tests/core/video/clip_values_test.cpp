@@ -6,23 +6,35 @@ namespace {
 
 struct FpsCase {
     int num, den;
-    std::int64_t fps;
+    fw::video::FrameRate fps;
+    const char* text; // as the frame rate label shows it, before " FPS"
     const char* why;
 };
 
 class VideoFps : public testing::TestWithParam<FpsCase> {};
 
-TEST_P(VideoFps, WholeRateWithFastRatesAsTwentyFive)
+TEST_P(VideoFps, TheStreamsRateAsAFraction)
 {
     const FpsCase& c = GetParam();
-    EXPECT_EQ(fw::video::VideoFpsFrom(c.num, c.den), c.fps) << c.why;
+    const auto fps = fw::video::VideoFpsFrom(c.num, c.den);
+    ASSERT_TRUE(fps) << c.why;
+    EXPECT_EQ(fps->num, c.fps.num) << c.why;
+    EXPECT_EQ(fps->den, c.fps.den) << c.why;
+    EXPECT_EQ(fw::video::FormatRate(*fps), c.text) << c.why;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, VideoFps,
-    testing::Values(FpsCase{30000, 1001, 29, "NTSC truncates"}, FpsCase{50, 1, 25, "above 30 becomes 25"},
-                    FpsCase{60000, 1001, 25, "59.94 becomes 25"}, FpsCase{1, 2, 1, "below 1 becomes 1"},
-                    FpsCase{30, 1, 30, "30 stays"}, FpsCase{-1, -1, 1, "unknown rate of a sound-only file"},
-                    FpsCase{25, 1, 25, "PAL"}));
+    testing::Values(FpsCase{30000, 1001, {30000, 1001}, "29.97", "NTSC keeps its fraction"},
+                    FpsCase{24000, 1001, {24000, 1001}, "23.98", "film on NTSC"},
+                    FpsCase{60000, 1001, {60000, 1001}, "59.94", "59.94 is no longer 25"},
+                    FpsCase{50, 1, {50, 1}, "50", "50 is no longer 25"},
+                    FpsCase{120, 1, {120, 1}, "120", "a fast camera"},
+                    FpsCase{100, 2, {50, 1}, "50", "in lowest terms"},
+                    FpsCase{1, 2, {1, 2}, "0.5", "below 1 stays"},
+                    FpsCase{0, 1, {1, 1}, "1", "0 becomes 1"},
+                    FpsCase{30, 1, {30, 1}, "30", "30 stays"},
+                    FpsCase{-1, -1, {1, 1}, "1", "unknown rate of a sound-only file"},
+                    FpsCase{25, 1, {25, 1}, "25", "PAL"}));
 
 TEST(VideoFps, ZeroDenominatorIsTheDivisionError)
 {
@@ -37,6 +49,15 @@ TEST(ClipValues, TenSecondsAtTwentyFive)
     EXPECT_EQ(v->FrameSpan, 40000);
     EXPECT_EQ(v->SegmentEnd, 10000000);
     EXPECT_NEAR(v->VideoAspect, 1.7778, 1e-4);
+}
+
+TEST(ClipValues, FramesCountedAtTheTrueRate)
+{
+    // 10 s at 59.94: 599.4 frames, not 250 at a rate taken as 25.
+    const auto v = fw::video::DeriveClipValues({10000000}, {1280, 720, 60000, 1001, 10000000});
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->TotalFrames, 599);
+    EXPECT_EQ(v->FrameSpan, 10000000 / 599);
 }
 
 TEST(ClipValues, NoDurationFailsAtTheFrameSpanAndKeepsWhatCameBefore)

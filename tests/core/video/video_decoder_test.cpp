@@ -32,7 +32,8 @@ std::int64_t frameTimeUs(const VideoPlan& s, int n)
 
 struct LoadCase {
     VideoPlan plan;
-    std::int64_t fps, totalFrames, frameSpan;
+    fw::video::FrameRate fps;
+    std::int64_t totalFrames, frameSpan;
     const char* why;    friend void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.why; }
 };
 
@@ -72,9 +73,9 @@ VideoPlan small(int num, int den, int frames)
 
 INSTANTIATE_TEST_SUITE_P(Rates, LoadedValues,
     testing::Values(LoadCase{small(25, 1, 250), 25, 250, 40000, "ten seconds at 25"},
-                    LoadCase{small(30000, 1001, 30), 29, 29, 1001000 / 29, "29.97 truncates to 29"},
-                    LoadCase{small(50, 1, 100), 25, 50, 40000, "above 30 counts as 25"},
-                    LoadCase{small(1, 2, 4), 1, 8, 1000000, "half a frame per second: 0 becomes 1"}));
+                    LoadCase{small(30000, 1001, 30), {30000, 1001}, 30, 1001000 / 30, "29.97 counts as 29.97"},
+                    LoadCase{small(50, 1, 100), 50, 100, 20000, "50 counts as 50"},
+                    LoadCase{small(1, 2, 4), {1, 2}, 4, 2000000, "half a frame per second"}));
 
 TEST(LoadedValues, RawStreamHasNoDurationAndFailsTheDerivation)
 {
