@@ -13,6 +13,30 @@ constexpr double kDefaultImagesPerSecond = 1; // the initial value of the images
 
 } // namespace
 
+std::string ShapeLines(const video::VideoStreamInfo& stream)
+{
+    std::string lines;
+    const std::string stored = std::to_string(stream.CodedWidth) + " x " + std::to_string(stream.CodedHeight);
+    if (stream.Rotation != 0 || stream.Mirrored) {
+        lines += "Stored as: " + stored + ", shown";
+        if (stream.Rotation != 0)
+            lines += " turned " + std::to_string(stream.Rotation) + " degrees clockwise";
+        if (stream.Rotation != 0 && stream.Mirrored)
+            lines += " and";
+        if (stream.Mirrored)
+            lines += " mirrored";
+        lines += "\n";
+    }
+    if (stream.SarNum > 0) {
+        lines += "Pixel aspect: " + std::to_string(stream.SarNum) + ":" + std::to_string(stream.SarDen)
+            + ", pixels are not square";
+        if (stream.Rotation == 0 && !stream.Mirrored)
+            lines += " (stored as " + stored + ")";
+        lines += "\n";
+    }
+    return lines;
+}
+
 bool InfoLines(const std::string& path, std::string& lines, std::string& error)
 {
     video::VideoDecoder decoder;
@@ -24,7 +48,8 @@ bool InfoLines(const std::string& path, std::string& lines, std::string& error)
         error = kUnrecognisedVideo;
         return false;
     }
-    const auto clip = video::DeriveClipValues(decoder.ReadFileInfo(), decoder.ReadVideoInfo());
+    const video::VideoStreamInfo stream = decoder.ReadVideoInfo();
+    const auto clip = video::DeriveClipValues(decoder.ReadFileInfo(), stream);
     if (!clip) {
         error = kUnrecognisedVideo;
         return false;
@@ -36,7 +61,7 @@ bool InfoLines(const std::string& path, std::string& lines, std::string& error)
         + "Aspect: " + video::AspectText(clip->VideoWidth, clip->VideoHeight) + "\n"
         + "Frame Rate: " + video::FormatRate(clip->VideoFps) + " FPS\n"
         + "Work Area: " + segment.workInfo + "\n"
-        + segment.totalInfo + "\n";
+        + segment.totalInfo + "\n" + ShapeLines(stream);
     return true;
 }
 

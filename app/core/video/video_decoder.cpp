@@ -6,12 +6,15 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
+#include <libavutil/display.h>
 #include <libavutil/error.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -78,6 +81,57 @@ AVPixelFormat withoutJpegRange(AVPixelFormat f, bool* fullRange)
 
 std::atomic<bool> s_libraryLogShown{false};
 
+// How a stored picture is shown: the display matrix's turn and mirror, rounded to the nearest
+// quarter turn. A stored pixel (p, q) shows at (a p + c q, b p + d q), moved back into the
+// picture; each of a, b, c, d is -1, 0 or 1.
+struct Orientation {
+    int a = 1, b = 0, c = 0, d = 1;
+    bool identity() const { return a == 1 && b == 0 && c == 0 && d == 1; }
+    bool swapsSides() const { return a == 0; }
+    bool mirrored() const { return a * d - b * c < 0; }
+    // Degrees clockwise of the turn that remains once a mirror is taken back.
+    int rotation() const
+    {
+        const int ua = mirrored() ? -a : a, ub = b;
+        if (ua == 1)
+            return 0;
+        if (ub == 1)
+            return 90;
+        if (ua == -1)
+            return 180;
+        return 270;
+    }
+};
+
+int signOf(double v) { return v < 0 ? -1 : 1; }
+
+Orientation orientationOf(const AVStream* s)
+{
+    Orientation o;
+    size_t size = 0;
+    const auto* m = reinterpret_cast<const std::int32_t*>(av_stream_get_side_data(s, AV_PKT_DATA_DISPLAYMATRIX, &size));
+    if (!m || size < 9 * sizeof(std::int32_t))
+        return o;
+    const double a = m[0], b = m[1], c = m[3], d = m[4];
+    if (std::abs(a) + std::abs(d) >= std::abs(b) + std::abs(c)) {
+        if (a == 0 && d == 0)
+            return o; // nothing to read: shown as stored
+        o = {signOf(a), 0, 0, signOf(d)};
+    } else {
+        o = {0, signOf(b), signOf(c), 0};
+    }
+    return o;
+}
+
+// The width a stored picture is shown at: scaled by the pixels' aspect, at least 1.
+int shownWidth(int codedWidth, AVRational sar)
+{
+    if (sar.num <= 0 || sar.den <= 0 || sar.num == sar.den)
+        return codedWidth;
+    const long double w = static_cast<long double>(codedWidth) * sar.num / sar.den;
+    return static_cast<int>(std::max<long double>(1.0L, std::min<long double>(std::nearbyintl(w), 1 << 30)));
+}
+
 } // namespace
 
 void ShowLibraryLog(bool shown)
@@ -97,6 +151,8 @@ struct VideoDecoder::Impl {
 
     int streamIndex = -1;
     int videoStreams = 0;
+    Orientation orientation;
+    AVRational sar{0, 1};
     std::int64_t startTime = 0; // stream time base
     bool codecTried = false;
     bool draining = false;
@@ -127,6 +183,8 @@ struct VideoDecoder::Impl {
             av_frame_unref(picture.get());
         streamIndex = -1;
         startTime = 0;
+        orientation = {};
+        sar = {0, 1};
         path.clear();
         codecTried = false;
         draining = false;
@@ -210,8 +268,11 @@ bool VideoDecoder::OpenVideo(const std::string& path)
         ++count;
     }
     d->videoStreams = count;
-    if (const AVStream* s = d->stream())
+    if (AVStream* s = d->stream()) {
         d->startTime = s->start_time == AV_NOPTS_VALUE ? 0 : s->start_time;
+        d->orientation = orientationOf(s);
+        d->sar = av_guess_sample_aspect_ratio(raw, s, nullptr);
+    }
     // Other streams are never decoded, so the demuxer need not hand them over.
     for (unsigned i = 0; i < raw->nb_streams; ++i)
         if (static_cast<int>(i) != d->streamIndex)
@@ -236,8 +297,17 @@ VideoStreamInfo VideoDecoder::ReadVideoInfo() const
     const AVStream* s = d->format ? d->stream() : nullptr;
     if (!s)
         return info;
-    info.Width = s->codecpar->width;
-    info.Height = s->codecpar->height;
+    info.CodedWidth = s->codecpar->width;
+    info.CodedHeight = s->codecpar->height;
+    const int shown = shownWidth(info.CodedWidth, d->sar);
+    info.Width = d->orientation.swapsSides() ? info.CodedHeight : shown;
+    info.Height = d->orientation.swapsSides() ? shown : info.CodedHeight;
+    info.Rotation = d->orientation.rotation();
+    info.Mirrored = d->orientation.mirrored();
+    if (d->sar.num > 0 && d->sar.den > 0 && d->sar.num != d->sar.den) {
+        info.SarNum = d->sar.num;
+        info.SarDen = d->sar.den;
+    }
     const AVRational rate = (s->avg_frame_rate.num != 0 && s->avg_frame_rate.den != 0) ? s->avg_frame_rate
                                                                                         : s->r_frame_rate;
     info.FrameRateNum = rate.num;
@@ -474,14 +544,20 @@ bool VideoDecoder::PictureToBitmap(Dib& bitmap)
         return d->fail("No picture decoded since the last open or seek");
     const AVFrame* f = d->picture.get();
     const int bits = d->outputBits;
-    if (!bitmap.resize(f->width, f->height, dibDepth(bits)))
+    // Converted at the width the pixels' aspect gives, then turned upright as the display
+    // matrix says: every user of a picture sees it as a player shows it.
+    const int width = shownWidth(f->width, d->sar);
+    const Orientation& o = d->orientation;
+    const int outWidth = o.swapsSides() ? f->height : width;
+    const int outHeight = o.swapsSides() ? width : f->height;
+    if (!bitmap.resize(outWidth, outHeight, dibDepth(bits)))
         return d->fail("The picture is too large");
     if (bits == 8)
         fillPalette332(bitmap);
 
     bool fullRange = f->color_range == AVCOL_RANGE_JPEG;
     const AVPixelFormat source = withoutJpegRange(static_cast<AVPixelFormat>(f->format), &fullRange);
-    SwsContext* sws = sws_getCachedContext(d->scaler.release(), f->width, f->height, source, f->width, f->height,
+    SwsContext* sws = sws_getCachedContext(d->scaler.release(), f->width, f->height, source, width, f->height,
                                            targetFormat(bits), SWS_BICUBIC, nullptr, nullptr, nullptr);
     d->scaler.reset(sws);
     if (!sws) {
@@ -499,20 +575,37 @@ bool VideoDecoder::PictureToBitmap(Dib& bitmap)
     }
     // swscale's vector code writes whole blocks of pixels past the end of a row, so it fills
     // a padded buffer of its own and the rows are copied from there.
-    const std::size_t rowBytes = static_cast<std::size_t>(f->width) * static_cast<std::size_t>((dibDepth(bits) + 7) / 8);
+    const std::size_t pixelBytes = static_cast<std::size_t>((dibDepth(bits) + 7) / 8);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * pixelBytes;
     const std::size_t pitch = (rowBytes + kRowSlack + 63) & ~std::size_t{63};
     d->converted.resize(pitch * static_cast<std::size_t>(f->height) + kRowSlack);
     std::uint8_t* dst[4] = {d->converted.data(), nullptr, nullptr, nullptr};
     const int dstStride[4] = {static_cast<int>(pitch), 0, 0, 0};
     sws_scale(sws, f->data, f->linesize, 0, f->height, dst, dstStride);
-    // The picture's top row goes to the bitmap's top row, which a bottom-up bitmap stores last.
-    for (int y = 0; y < f->height; ++y) {
-        std::uint8_t* row = bitmap.scanLine(y);
-        std::memcpy(row, d->converted.data() + pitch * static_cast<std::size_t>(y), rowBytes);
-        if (bits == 32) // our fourth byte is always 0, whatever the converter left there
-            for (int x = 0; x < f->width; ++x)
-                row[4 * x + 3] = 0;
+    if (o.identity()) {
+        // The picture's top row goes to the bitmap's top row, which a bottom-up bitmap stores last.
+        for (int y = 0; y < f->height; ++y)
+            std::memcpy(bitmap.scanLine(y), d->converted.data() + pitch * static_cast<std::size_t>(y), rowBytes);
+    } else {
+        // Stored pixel (p, q) goes to (a p + c q, b p + d q), moved back inside the picture.
+        const int px = (o.a < 0 ? width - 1 : 0) + (o.c < 0 ? f->height - 1 : 0);
+        const int py = (o.b < 0 ? width - 1 : 0) + (o.d < 0 ? f->height - 1 : 0);
+        for (int q = 0; q < f->height; ++q) {
+            const std::uint8_t* from = d->converted.data() + pitch * static_cast<std::size_t>(q);
+            for (int p = 0; p < width; ++p) {
+                const int x = o.a * p + o.c * q + px;
+                const int y = o.b * p + o.d * q + py;
+                std::memcpy(bitmap.scanLine(y) + static_cast<std::size_t>(x) * pixelBytes,
+                            from + static_cast<std::size_t>(p) * pixelBytes, pixelBytes);
+            }
+        }
     }
+    if (bits == 32) // our fourth byte is always 0, whatever the converter left there
+        for (int y = 0; y < outHeight; ++y) {
+            std::uint8_t* row = bitmap.scanLine(y);
+            for (int x = 0; x < outWidth; ++x)
+                row[4 * x + 3] = 0;
+        }
     return true;
 }
 

@@ -15,11 +15,20 @@ struct FileStreamInfo {
 };
 
 struct VideoStreamInfo {
+    // The picture as a player shows it: turned and mirrored as the stream's display matrix says,
+    // with the width scaled by the sample aspect ratio. Every picture the decoder hands out has
+    // this size.
     int Width = -1;
     int Height = -1;
     int FrameRateNum = -1; // average rate when both parts are non-zero, else the real base rate
     int FrameRateDen = -1;
     std::int64_t Duration = -1; // microseconds
+    int CodedWidth = -1; // as the pictures are stored
+    int CodedHeight = -1;
+    int Rotation = 0;      // degrees a player turns the stored picture clockwise: 0, 90, 180, 270
+    bool Mirrored = false; // and then mirrors it left to right
+    int SarNum = 0;        // the width of a stored pixel over its height; 0 when square or unknown
+    int SarDen = 1;
 };
 
 inline constexpr std::int64_t kNoPictureTime = std::numeric_limits<std::int64_t>::min();
