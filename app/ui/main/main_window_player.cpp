@@ -5,6 +5,7 @@
 #include "ui/controls/znq_button.h"
 #include "core/timeline/timeline_math.h"
 #include "core/video/frame_source.h"
+#include "core/video/playback_pace.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -93,15 +94,34 @@ void TForm1::PLAY_BUTTONClick()
     PLAY_BUTTON->setEnabled(false);
     PAUSE_BUTTON->setEnabled(true);
     STOP_BUTTON->setEnabled(true);
-    while (!PlaybackStopped && !m_closing) {
+    // Each picture at its time; those decoded too late for theirs are dropped.
+    video::PlaybackPace pace(FAVProbe ? FAVProbe->FrameDuration() : 40000);
+    QElapsedTimer wall;
+    wall.start();
+    bool behind = false; // the decoder's picture is not the one shown
+    while (!PlaybackStopped && !m_closing && FAVProbe) {
         const std::int64_t t = PictureTimeOrZero();
         if (t == 0 && FrameClock >= SegmentEnd)
             break;
-        if (t < SegmentEnd && ShowNextFrame())
-            PumpDelay(30);
-        else
+        if (t >= SegmentEnd || !FAVProbe->DecodeNext())
             break;
+        FrameClock += FrameSpan;
+        const video::PlaybackPace::Decision due = pace.Place(FAVProbe->PictureTime(), wall.nsecsElapsed() / 1000);
+        behind = !due.show;
+        if (behind) {
+            QCoreApplication::processEvents();
+            continue;
+        }
+        if (due.waitUs >= 1000)
+            PumpDelay(static_cast<int>(due.waitUs / 1000));
+        if (m_closing || !FAVProbe)
+            break;
+        ShowCurrentPicture();
+        QCoreApplication::processEvents();
     }
+    // A pause after a dropped picture still shows where the player stands.
+    if (behind && !m_closing && FAVProbe)
+        ShowCurrentPicture();
     Timer1.stop();
     PlaybackStopped = true;
     PLAY_BUTTON->setEnabled(true);
