@@ -91,16 +91,14 @@ TEST_P(ConvertRate, WritesTheMarkedSecondsAtTheImagesPerSecond)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, ConvertRate, testing::Values(
-    RateCase{"23.976", 24000, 1001, {}, 24000.0 / 1001},
-    RateCase{"25", 25, 1, {}, 25},
-    RateCase{"29.97", 30000, 1001, {}, 30000.0 / 1001},
-    RateCase{"50", 50, 1, {}, 50},
-    RateCase{"59.94", 60000, 1001, {}, 60000.0 / 1001},
-    RateCase{"60", 60, 1, {}, 60},
-    RateCase{"120", 120, 1, {}, 120},
-    RateCase{"variable: 20, 60 from 4 to 8 s", 20, 1, {{4.0, 60, 1}, {8.0, 20, 1}}, 20},
-    RateCase{"variable: 60, 24 from 5 to 9 s", 60, 1, {{5.0, 24, 1}, {9.0, 60, 1}}, 24}));
+INSTANTIATE_TEST_SUITE_P(
+    Rates, ConvertRate,
+    testing::Values(RateCase{"23.976", 24000, 1001, {}, 24000.0 / 1001}, RateCase{"25", 25, 1, {}, 25},
+                    RateCase{"29.97", 30000, 1001, {}, 30000.0 / 1001}, RateCase{"50", 50, 1, {}, 50},
+                    RateCase{"59.94", 60000, 1001, {}, 60000.0 / 1001}, RateCase{"60", 60, 1, {}, 60},
+                    RateCase{"120", 120, 1, {}, 120},
+                    RateCase{"variable: 20, 60 from 4 to 8 s", 20, 1, {{4.0, 60, 1}, {8.0, 20, 1}}, 20},
+                    RateCase{"variable: 60, 24 from 5 to 9 s", 60, 1, {{5.0, 24, 1}, {9.0, 60, 1}}, 24}));
 
 // ---- Display rotation and mirroring -------------------------------------------------------
 
@@ -177,7 +175,8 @@ TEST_P(ConvertTurned, EveryPictureIsShownAndWrittenUpright)
     EXPECT_EQ(still->height(), height);
     EXPECT_EQ(cornersText(fixtures::CornersOf(*still)), cornersText(c.shown)) << c.why << ": a written still";
 
-    const Cli gif = convert({clip.string(), "--end", "0.2", "--ips", "5", "--out-dir", (dir / "gif").string(), "--quiet"});
+    const Cli gif = convert(
+        {clip.string(), "--end", "0.2", "--ips", "5", "--out-dir", (dir / "gif").string(), "--quiet"});
     ASSERT_EQ(gif.code, 0) << gif.err;
     const auto frame = ReadWithFfmpeg(gif.files.at(0));
     ASSERT_TRUE(frame);
@@ -196,14 +195,15 @@ TEST_P(ConvertTurned, EveryPictureIsShownAndWrittenUpright)
 
 constexpr Corner TL = Corner::TopLeft, TR = Corner::TopRight, BL = Corner::BottomLeft, BR = Corner::BottomRight;
 
-INSTANTIATE_TEST_SUITE_P(Matrices, ConvertTurned, testing::Values(
-    TurnCase{0, false, false, {TL, TR, BL, BR}, "no display matrix"},
-    TurnCase{90, false, false, {BL, TL, BR, TR}, "a phone held upright: turned a quarter clockwise"},
-    TurnCase{180, false, false, {BR, BL, TR, TL}, "upside down"},
-    TurnCase{270, false, false, {TR, BR, TL, BL}, "turned a quarter counterclockwise"},
-    TurnCase{0, true, false, {TR, TL, BR, BL}, "mirrored left to right (a front camera)"},
-    TurnCase{0, false, true, {BL, BR, TL, TR}, "mirrored top to bottom"},
-    TurnCase{90, true, false, {TL, BL, TR, BR}, "turned a quarter, then mirrored"}));
+INSTANTIATE_TEST_SUITE_P(
+    Matrices, ConvertTurned,
+    testing::Values(TurnCase{0, false, false, {TL, TR, BL, BR}, "no display matrix"},
+                    TurnCase{90, false, false, {BL, TL, BR, TR}, "a phone held upright: turned a quarter clockwise"},
+                    TurnCase{180, false, false, {BR, BL, TR, TL}, "upside down"},
+                    TurnCase{270, false, false, {TR, BR, TL, BL}, "turned a quarter counterclockwise"},
+                    TurnCase{0, true, false, {TR, TL, BR, BL}, "mirrored left to right (a front camera)"},
+                    TurnCase{0, false, true, {BL, BR, TL, TR}, "mirrored top to bottom"},
+                    TurnCase{90, true, false, {TL, BL, TR, BR}, "turned a quarter, then mirrored"}));
 
 // ---- Pixel shape ---------------------------------------------------------------------------
 
@@ -232,7 +232,8 @@ TEST_P(ConvertPixelShape, WritesTheShownSize)
     plan.container = fixtures::Container::Mp4;
     const auto clip = dir / "clip.mp4";
     ASSERT_TRUE(fixtures::writeVideo(clip, plan).ok());
-    const Cli cli = convert({clip.string(), "--end", "0.1", "--format", "bmp", "--out-dir", (dir / "out").string(), "--quiet"});
+    const Cli cli = convert(
+        {clip.string(), "--end", "0.1", "--format", "bmp", "--out-dir", (dir / "out").string(), "--quiet"});
     ASSERT_EQ(cli.code, 0) << cli.err;
     const auto still = ReadBmp24(cli.files.at(0));
     ASSERT_TRUE(still);
@@ -241,11 +242,12 @@ TEST_P(ConvertPixelShape, WritesTheShownSize)
     EXPECT_EQ(fixtures::CornersOf(*still)[0], c.rotation ? BL : TL) << c.why;
 }
 
-INSTANTIATE_TEST_SUITE_P(Aspects, ConvertPixelShape, testing::Values(
-    SarCase{64, 45, 0, 228, 96, "anamorphic 64:45: 160 x 64 / 45 = 227.6"},
-    SarCase{8, 9, 0, 142, 96, "NTSC 8:9 narrows"},
-    SarCase{1, 1, 0, 160, 96, "square pixels said outright"},
-    SarCase{2, 1, 90, 96, 320, "wide pixels of a turned picture: scaled as stored, then turned"}));
+INSTANTIATE_TEST_SUITE_P(Aspects, ConvertPixelShape,
+                         testing::Values(SarCase{64, 45, 0, 228, 96, "anamorphic 64:45: 160 x 64 / 45 = 227.6"},
+                                         SarCase{8, 9, 0, 142, 96, "NTSC 8:9 narrows"},
+                                         SarCase{1, 1, 0, 160, 96, "square pixels said outright"},
+                                         SarCase{2, 1, 90, 96, 320,
+                                                 "wide pixels of a turned picture: scaled as stored, then turned"}));
 
 TEST(InfoShape, SaysWhenAClipIsTurnedOrItsPixelsAreNotSquare)
 {
@@ -270,7 +272,8 @@ TEST(InfoShape, SaysWhenAClipIsTurnedOrItsPixelsAreNotSquare)
     EXPECT_NE(lines.find("Stored as: 160 x 96, shown turned 90 degrees clockwise\n"), std::string::npos) << lines;
     ASSERT_TRUE(cli::InfoLines((dir / "wide.mp4").string(), lines, error)) << error;
     EXPECT_NE(lines.find("Size: 228 x 96\n"), std::string::npos) << lines;
-    EXPECT_NE(lines.find("Pixel aspect: 64:45, pixels are not square (stored as 160 x 96)\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("Pixel aspect: 64:45, pixels are not square (stored as 160 x 96)\n"), std::string::npos)
+        << lines;
     ASSERT_TRUE(cli::InfoLines((dir / "plain.mp4").string(), lines, error)) << error;
     EXPECT_EQ(lines.find("Stored as"), std::string::npos) << lines;
     EXPECT_EQ(lines.find("Pixel aspect"), std::string::npos) << lines;
@@ -322,10 +325,12 @@ TEST_P(RealShapes, InfoAndConvertShowThemAsPlayersDo)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Clips, RealShapes, testing::Values(
-    RealCase{"streamio_sideways_movie.mov", "480 x 640", "Stored as: 640 x 480, shown turned 90 degrees clockwise", 480, 640},
-    RealCase{"media3_bbb_800x640_avc_pyramid_3b.mp4", "1138 x 640", "Pixel aspect: 64:45", 1138, 640},
-    RealCase{"exoplayer_video_desks.3gp", "384 x 288", "Pixel aspect: 12:11", 384, 288}));
+INSTANTIATE_TEST_SUITE_P(
+    Clips, RealShapes,
+    testing::Values(RealCase{"streamio_sideways_movie.mov", "480 x 640",
+                             "Stored as: 640 x 480, shown turned 90 degrees clockwise", 480, 640},
+                    RealCase{"media3_bbb_800x640_avc_pyramid_3b.mp4", "1138 x 640", "Pixel aspect: 64:45", 1138, 640},
+                    RealCase{"exoplayer_video_desks.3gp", "384 x 288", "Pixel aspect: 12:11", 384, 288}));
 
 // The 4K portrait phone clip at 60 fps: its own rate, upright, at a small output size.
 TEST(RealShapes, PortraitPhoneClipAtSixty)

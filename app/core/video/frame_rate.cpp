@@ -19,9 +19,6 @@ std::string FormatRate(FrameRate rate)
     return text;
 }
 
-std::ostream& operator<<(std::ostream& out, const FrameRate& rate)
-{
-    return out << rate.num << "/" << rate.den;
-}
+std::ostream& operator<<(std::ostream& out, const FrameRate& rate) { return out << rate.num << "/" << rate.den; }
 
 } // namespace fw::video

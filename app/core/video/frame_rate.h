@@ -18,8 +18,10 @@ struct FrameRate {
     constexpr FrameRate(std::int64_t numerator, std::int64_t denominator) : num(numerator), den(denominator) {}
 
     // Frames per second, 0 when the fraction has no denominator.
-    long double perSecond() const { return den == 0 ? 0.0L : static_cast<long double>(num) / static_cast<long double>(den); }
-    bool whole() const { return den != 0 && num % den == 0; }
+    long double perSecond() const
+    {
+        return den == 0 ? 0.0L : static_cast<long double>(num) / static_cast<long double>(den);
+    }
 
     friend bool operator==(const FrameRate& a, const FrameRate& b) { return a.num * b.den == b.num * a.den; }
 };

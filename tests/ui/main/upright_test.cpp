@@ -31,7 +31,6 @@ QString cornersText(const std::array<Corner, 4>& corners)
 
 } // namespace
 
-
 class UprightTest : public QObject {
     Q_OBJECT
 private slots:
@@ -47,14 +46,18 @@ void UprightTest::previewAndCapture_data()
     QTest::addColumn<int>("sarNum");
     QTest::addColumn<QString>("size");
     QTest::addColumn<QString>("corners");
-    QTest::newRow("as stored") << 0 << false << 0 << "160 x 96" << "top left, top right, bottom left, bottom right";
+    QTest::newRow("as stored") << 0 << false << 0 << "160 x 96"
+                               << "top left, top right, bottom left, bottom right";
     QTest::newRow("a quarter clockwise") << 90 << false << 0 << "96 x 160"
                                          << "bottom left, top left, bottom right, top right";
-    QTest::newRow("upside down") << 180 << false << 0 << "160 x 96" << "bottom right, bottom left, top right, top left";
-    QTest::newRow("a quarter counterclockwise")
-        << 270 << false << 0 << "96 x 160" << "top right, bottom right, top left, bottom left";
-    QTest::newRow("mirrored") << 0 << true << 0 << "160 x 96" << "top right, top left, bottom right, bottom left";
-    QTest::newRow("wide pixels 2:1") << 0 << false << 2 << "320 x 96" << "top left, top right, bottom left, bottom right";
+    QTest::newRow("upside down") << 180 << false << 0 << "160 x 96"
+                                 << "bottom right, bottom left, top right, top left";
+    QTest::newRow("a quarter counterclockwise") << 270 << false << 0 << "96 x 160"
+                                                << "top right, bottom right, top left, bottom left";
+    QTest::newRow("mirrored") << 0 << true << 0 << "160 x 96"
+                              << "top right, top left, bottom right, bottom left";
+    QTest::newRow("wide pixels 2:1") << 0 << false << 2 << "320 x 96"
+                                     << "top left, top right, bottom left, bottom right";
 }
 
 void UprightTest::previewAndCapture()
