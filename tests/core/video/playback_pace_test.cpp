@@ -33,8 +33,9 @@ TEST(PlaybackPace, PicturesDecodedTooLateAreDroppedButThePreviewStillMoves)
         now += 100000;
         const auto d = pace.Place(40000LL * k, now);
         (d.show ? shown : dropped) += 1;
-        if (d.show)
+        if (d.show) {
             EXPECT_EQ(d.waitUs, 0);
+        }
     }
     EXPECT_GT(dropped, 0);
     EXPECT_GE(shown, 15) << "one picture at the first decode a quarter second after the last shown";
