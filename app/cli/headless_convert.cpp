@@ -120,8 +120,7 @@ int RunConvert(const ConvertOptions& o, std::istream& in, std::ostream& out, std
             << (extracted.seekCost.seeks == 1 ? " seek" : " seeks") << (extracted.seekCost.rewound ? " (the last from the start)" : "")
             << ", " << extracted.seekCost.decoded << " pictures decoded before the first one taken\n";
     if (extracted.empty()) {
-        err << "The segment " << video::FormatClock(segmentStart, true) << " - " << video::FormatClock(segmentEnd, true)
-            << " keeps no frame: the video gave no picture there.\n";
+        err << run::EmptySegmentMessage(segmentStart, segmentEnd) << "\n";
         return 1;
     }
     for (const auto& [end, n] : {std::pair{run::KeptEnd::Front, o.front}, std::pair{run::KeptEnd::Back, o.back}}) {
