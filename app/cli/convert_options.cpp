@@ -50,6 +50,16 @@ std::optional<T> pick(const std::map<std::string, T>& choices, const std::string
     return it->second;
 }
 
+// Sets `target` to the choice `text` names; false, leaving it alone, when it names none.
+template <typename T>
+bool pickInto(const std::map<std::string, T>& choices, const std::string& text, T& target)
+{
+    const std::optional<T> choice = pick(choices, text);
+    if (choice)
+        target = *choice;
+    return choice.has_value();
+}
+
 // The option table: name, argument, the control it stands for, what it does.
 struct OptionHelp {
     const char* name;
@@ -232,10 +242,8 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
                 return invalid();
             o.size = {static_cast<int>(*wv), static_cast<int>(*hv)};
         } else if (a == "--interp") {
-            const auto f = pick(filters, v);
-            if (!f)
+            if (!pickInto(filters, v, g.interpolation))
                 return invalid();
-            g.interpolation = *f;
         } else if (a == "--effect") {
             const auto e = pixel::EffectFromName(v);
             if (!e)
@@ -255,15 +263,11 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
             g.colInfo = static_cast<int>(cols);
             g.spaceInfo = static_cast<int>(space);
         } else if (a == "--format") {
-            const auto f = pick(formats, v);
-            if (!f)
+            if (!pickInto(formats, v, g.format))
                 return invalid();
-            g.format = *f;
         } else if (a == "--gif-quality") {
-            const auto q = pick(qualities, v);
-            if (!q)
+            if (!pickInto(qualities, v, g.gifQuality))
                 return invalid();
-            g.gifQuality = *q;
         } else if (a == "--delay") {
             // What the delay box accepts: digits and points.
             if (v.find_first_not_of("0123456789.") != std::string::npos)
@@ -280,35 +284,23 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
                 return invalid();
             g.still.jpegQuality = static_cast<int>(*n);
         } else if (a == "--bmp") {
-            const auto b = pick(bmps, v);
-            if (!b)
+            if (!pickInto(bmps, v, g.still.bmp))
                 return invalid();
-            g.still.bmp = *b;
         } else if (a == "--tga") {
-            const auto c = pick(colors, v);
-            if (!c)
+            if (!pickInto(colors, v, g.still.tga))
                 return invalid();
-            g.still.tga = *c;
         } else if (a == "--tif-compression") {
-            const auto c = pick(tiffs, v);
-            if (!c)
+            if (!pickInto(tiffs, v, g.still.tiffCompression))
                 return invalid();
-            g.still.tiffCompression = *c;
         } else if (a == "--tif-color") {
-            const auto c = pick(colors, v);
-            if (!c)
+            if (!pickInto(colors, v, g.still.tiff))
                 return invalid();
-            g.still.tiff = *c;
         } else if (a == "--ico-size") {
-            const auto s = pick(iconSizes, v);
-            if (!s)
+            if (!pickInto(iconSizes, v, g.still.iconSize))
                 return invalid();
-            g.still.iconSize = *s;
         } else if (a == "--ico-color") {
-            const auto c = pick(iconColors, v);
-            if (!c)
+            if (!pickInto(iconColors, v, g.still.icon))
                 return invalid();
-            g.still.icon = *c;
         } else if (a == "--ico-transparent") {
             unsigned rgb = 0;
             const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), rgb, 16);
