@@ -46,14 +46,15 @@ public:
     virtual void pumpEvents() = 0;
     // Waits about `ms` milliseconds while processing events.
     virtual void pause(int ms) = 0;
-    // The question dialog as a notice (AskKind 1).
+    // A message the user only acknowledges.
     virtual void notice(const std::string& message) = 0;
     // A failure the run reports once, in plain words (a GIF that could not be saved, a size
     // too large to hold).
     virtual void reportError(const std::string& message) = 0;
-    // The overwrite question (AskKind 2); `fullName` is the hint when the text is shortened.
+    // The overwrite question, answered Ok, Yes to all, No or Cancel; `fullName` is the hint when
+    // the text is shortened.
     virtual AskAnswer askOverwrite(const std::string& message, const std::string& fullName) = 0;
-    // The closing question (AskKind 0): true when answered Ok.
+    // The closing question, answered Ok or Cancel: true when answered Ok.
     virtual bool askClosing(const std::string& message) = 0;
     virtual void openFolder(const std::string& folder) = 0;
     // The delay between GIF frames as the user typed it, in seconds; the run writes it back in
