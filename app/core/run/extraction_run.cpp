@@ -4,6 +4,7 @@
 #include "core/run/prepared_pictures.h"
 
 #include "core/base/arith.h"
+#include "core/video/clip_values.h"
 #include "core/video/frame_source.h"
 
 #include <algorithm>
@@ -11,6 +12,12 @@
 #include <new>
 
 namespace fw::run {
+
+std::string EmptySegmentMessage(std::int64_t segmentStart, std::int64_t segmentEnd)
+{
+    return "The segment " + video::FormatClock(segmentStart, true) + " - " + video::FormatClock(segmentEnd, true)
+        + " keeps no frame: the video gave no picture there.";
+}
 
 ExtractionRun::ExtractionRun(video::FrameSource& source, FrameStore& store, ExtractionUi& ui)
     : m_source(source), m_store(store), m_ui(ui)

@@ -35,6 +35,9 @@ struct ExtractionSettings {
 // The start of the message of a run that stopped on a failure.
 inline constexpr const char* kExtractionFailedText = "The frames could not be extracted: ";
 
+// What the user is told when the run kept no frame of the segment.
+std::string EmptySegmentMessage(std::int64_t segmentStart, std::int64_t segmentEnd);
+
 struct ExtractionOutcome {
     bool cancelled = false;
     // Why the run stopped short (empty when it did not); the frame store is then empty.
