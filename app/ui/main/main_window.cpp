@@ -28,7 +28,20 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace fw::ui::main {
+
+namespace {
+// A key that puts characters into a text, as opposed to a command such as Ctrl+C.
+bool typesText(const QKeyEvent& key)
+{
+    if (key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+        return false;
+    const QString text = key.text();
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+}
+} // namespace
 
 void TForm1::beginBusy()
 {
@@ -52,6 +65,7 @@ TForm1::TForm1(ProgramWindows& windows, QWidget* parent) : QWidget(parent), m_wi
     setStyleSheet(controls::art::WindowStyleSheet());
     createControls();
     wireControls();
+    wireKeys();
     FormCreate();
 }
 
@@ -186,9 +200,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
                 FormKeyUp(static_cast<QKeyEvent*>(event));
         }
     }
-    // pathKeyPress: a typed character only brings the hint; the edit is read-only.
-    if (watched == path && event->type() == QEvent::KeyPress
-        && !static_cast<QKeyEvent*>(event)->text().isEmpty()) {
+    if (const auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == this && DropEvent(event))
+        return true;
+    // pathKeyPress: a typed character only brings the hint; the edit is read-only. Editing
+    // keys (Ctrl+A, Ctrl+C, arrows) type nothing and keep working.
+    if (watched == path && event->type() == QEvent::KeyPress && typesText(*static_cast<QKeyEvent*>(event))) {
         showMessage(QStringLiteral("Please click 'Open' button to load your video."));
         return true;
     }

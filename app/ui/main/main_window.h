@@ -27,6 +27,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QFrame;
 class QKeyEvent;
+class QMimeData;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -96,6 +97,8 @@ public:
     void Timer1Timer();
     void PaintBox1MouseDown(int x);
     void displayClick();
+    // Home and End: the preview goes to the segment's start or end.
+    void GoToSegmentEdge(bool start);
     // Segment and output settings.
     void TimeEditChange(QLineEdit* edit);
     void SpeedButton1Click();
@@ -248,10 +251,17 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void createControls();
     void wireControls();
+    // Ctrl+O, F1 and dropped files.
+    void wireKeys();
+    // The first local file of a drag's payload.
+    static std::optional<QString> DroppedVideo(const QMimeData* data);
+    // Answers a drag or drop on any control of the window; false for other events.
+    bool DropEvent(QEvent* event);
     void FormCreate();
     void FormCloseQuery();
     void releaseResources();

@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
@@ -18,6 +19,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -170,15 +172,27 @@ void TRUN_FORM::ani_delay1Select()
     ani_delay->selectAll();
 }
 
-bool TRUN_FORM::ani_delayKeyPress(const QString& text)
+bool TRUN_FORM::ani_delayKeyPress(const QKeyEvent& key)
 {
-    // Keys that type nothing (arrows, Delete, Home) are not characters and pass.
-    if (text.isEmpty())
+    // Keys that type nothing (arrows, Delete, Home) and editing commands (Ctrl+A, Ctrl+V) are
+    // not characters and pass; what a paste would bring is checked by the box's validator.
+    const QString text = key.text();
+    if (text.isEmpty() || (key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+        return false;
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.isPrint() || c.unicode() == kBackspace; }))
         return false;
     for (const QChar c : text)
         if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('.') && c.unicode() != kBackspace)
             return true;
     return false;
+}
+
+void TRUN_FORM::ani_delayRejected()
+{
+    // Typing or pasting that would leave something other than a number of seconds, such as a
+    // second point, is refused and said so, rather than read as the 0.1 s of a text that is
+    // not a number.
+    showMessage(QString::fromLatin1(kDelayRefusedText));
 }
 
 void TRUN_FORM::ani_delayChange()

@@ -2,6 +2,7 @@
 #include "support/window_fixture_video.h"
 #include "support/quiet_offscreen.h"
 #include "support/recording_shell.h"
+#include "support/user_input.h"
 
 #include "ui/controls/picture_box.h"
 #include "ui/controls/znq_button.h"
@@ -15,9 +16,12 @@
 #include "ui/main/splash_window.h"
 
 #include <QAbstractSpinBox>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,6 +113,9 @@ private slots:
     void captionLabelsBesideValues();
     void initialStates();
     void typingIntoPathOnlyShowsHint();
+    void droppedFileLoadsAsTheOpenButton();
+    void shortcutKeys();
+    void editingKeysStayWithEditBoxes();
     void startsWithNoTextFieldFocused();
     void shellOpens();
     void helpWithoutChmReaderNamesOne();
@@ -622,6 +629,126 @@ void MainWindowTest::chooserButtonAndDocking()
     f.move(10, 10);
     QTest::qWait(20);
     QCOMPARE(p.windows.Form3->pos(), QPoint(140 + 805 - 2, 60));
+}
+
+void MainWindowTest::droppedFileLoadsAsTheOpenButton()
+{
+    using namespace fw::testsupport;
+    fw::fixtures::TempDir dir;
+    Program p;
+    TForm1& f = p.form();
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    const QString first = QString::fromStdString(makeVideo(dir, "dropped clip.avi", 64, 48, 50).string());
+    const QString second = QString::fromStdString(makeVideo(dir, "second.avi", 80, 48, 30).string());
+
+    // Something that is not a file here is refused at the door.
+    QVERIFY(!DropFilesAt(&f, PlaceOf(f.display), {QUrl(QStringLiteral("https://example.org/clip.avi"))}));
+    // A file dropped on the preview loads as the open button's chosen file does.
+    QVERIFY(DropFilesAt(&f, PlaceOf(f.display), {QUrl::fromLocalFile(first)}));
+    QTRY_COMPARE(f.path->text(), first);
+    QTRY_COMPARE(f.TotalFrames, 50);
+    QCOMPARE(f.size_info->text(), QStringLiteral("64 x 48"));
+    QVERIFY(f.PLAY_BUTTON->isEnabled());
+    QVERIFY(f.OPEN_BUTTON->isEnabled());
+
+    // Dropped on the file name box, a second file replaces the first rather than being typed
+    // into the box; of several files the first is taken.
+    QVERIFY(DropFilesAt(&f, PlaceOf(f.path), {QUrl::fromLocalFile(second), QUrl::fromLocalFile(first)}));
+    QTRY_COMPARE(f.TotalFrames, 30);
+    QCOMPARE(f.path->text(), second);
+    QCOMPARE(f.size_info->text(), QStringLiteral("80 x 48"));
+
+    // A file that is no video is told as after the dialog.
+    const QString text = QString::fromStdString((dir / "notes.avi").string());
+    std::ofstream(text.toStdString()) << "not a video";
+    QVERIFY(DropFilesAt(&f, PlaceOf(f.SS_EDIT), {QUrl::fromLocalFile(text)}));
+    QTRY_COMPARE(p.notices.size(), std::size_t{1});
+    QCOMPARE(p.notices.front().message, kNotice);
+    QVERIFY(p.messages.isEmpty());
+}
+
+void MainWindowTest::shortcutKeys()
+{
+    fw::fixtures::TempDir dir;
+    Program p;
+    TForm1& f = p.form();
+    f.show();
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QWindow* window = f.windowHandle();
+    const QString name = QString::fromStdString(makeVideo(dir, "keys.avi", 64, 48, 250).string());
+    int dialogs = 0;
+    f.setOpenDialog([&] {
+        ++dialogs;
+        return std::optional<QString>(name);
+    });
+    QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(dialogs, 1);
+    QCOMPARE(f.TotalFrames, 250);
+    const auto shown = [&f] { return fw::fixtures::readFrameNumber(f.PreviewBitmap); };
+    QCOMPARE(shown(), 0);
+
+    QTest::keyClick(window, Qt::Key_F1);
+    QCOMPARE(p.shell.opened, QStringList{QUrl::fromLocalFile(f.AppFolder + QStringLiteral("Help.CHM")).toString()});
+
+    // Right steps one frame on, Left 0.8 s back, as the two step buttons.
+    QTest::keyClick(window, Qt::Key_Right);
+    QCOMPARE(shown(), 1);
+    f.SS_EDIT->setText(QStringLiteral("02"));
+    f.ES_EDIT->setText(QStringLiteral("06"));
+    f.setFocus();
+    QTest::keyClick(window, Qt::Key_End); // the frame after the first at 6 s
+    QCOMPARE(shown(), 151);
+    QCOMPARE(f.CurrentFrame, 150);
+    QTest::keyClick(window, Qt::Key_Left); // 6.04 s - 0.8 s
+    QCOMPARE(shown(), 132);
+    QTest::keyClick(window, Qt::Key_Home);
+    QCOMPARE(shown(), 51);
+    QCOMPARE(f.CurrentFrame, 50);
+    QCOMPARE(f.SegmentStart, 2000000);
+    QCOMPARE(f.SegmentEnd, 6000000);
+    QVERIFY(p.messages.isEmpty());
+}
+
+void MainWindowTest::editingKeysStayWithEditBoxes()
+{
+    fw::fixtures::TempDir dir;
+    Program p;
+    TForm1& f = p.form();
+    f.show();
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QWindow* window = f.windowHandle();
+    p.load(makeVideo(dir, "edit keys.avi", 64, 48, 250));
+    const int before = fw::fixtures::readFrameNumber(f.PreviewBitmap);
+
+    // In a time box the arrows, Home and End move the cursor, not the video.
+    fw::testsupport::ClickAt(f.SS_EDIT);
+    QCOMPARE(QApplication::focusWidget(), f.SS_EDIT);
+    QTest::keyClick(window, Qt::Key_End);
+    QTest::keyClick(window, Qt::Key_Left);
+    QCOMPARE(f.SS_EDIT->cursorPosition(), 1);
+    QTest::keyClick(window, Qt::Key_Home);
+    QCOMPARE(f.SS_EDIT->cursorPosition(), 0);
+    QCOMPARE(fw::fixtures::readFrameNumber(f.PreviewBitmap), before);
+    // Select all and type over it.
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(f.SS_EDIT->selectedText(), QStringLiteral("00"));
+    QTest::keyClick(window, '0');
+    QTest::keyClick(window, '3');
+    QCOMPARE(f.SS_EDIT->text(), QStringLiteral("03"));
+    QCOMPARE(f.SegmentStart, 3000000);
+
+    // The read-only file name can be selected and copied; only typing brings the hint.
+    fw::testsupport::ClickAt(f.path);
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(p.messages.isEmpty());
+    QCOMPARE(f.path->selectedText(), f.path->text());
+    QCOMPARE(QGuiApplication::clipboard()->text(), f.path->text());
+    QTest::keyClick(window, Qt::Key_X);
+    QCOMPARE(p.messages, QStringList{QStringLiteral("Please click 'Open' button to load your video.")});
 }
 
 QTEST_MAIN(MainWindowTest)

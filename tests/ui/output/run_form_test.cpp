@@ -4,6 +4,7 @@
 #include "support/quiet_offscreen.h"
 #include "support/recording_shell.h"
 #include "support/run_form_handover.h"
+#include "support/user_input.h"
 
 #include "core/run/extraction_run.h"
 #include "core/run/settings_file.h"
@@ -17,6 +18,7 @@
 #include "ui/output/run_form.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -154,6 +156,7 @@ class RunFormTest : public QObject {
 private slots:
     void initTestCase() { quietOffscreen(); }
     void layoutAndPlace();
+    void delayBoxEditingKeysAndRefusal();
     void settingsRows_data();
     void settingsRows();
     void settingsWrittenAfterEveryRunClick();
@@ -797,6 +800,48 @@ void RunFormTest::folderThatCannotBeWritten()
     p.toFolder(out.path());
     f.ZNQButton1Click();
     QVERIFY(f.lastOutcome().wroteSomething());
+}
+
+void RunFormTest::delayBoxEditingKeysAndRefusal()
+{
+    Program p;
+    TRUN_FORM& f = p.form();
+    f.show();
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QWindow* window = f.windowHandle();
+    fw::testsupport::ClickAt(f.ani_delay);
+    QCOMPARE(QApplication::focusWidget(), f.ani_delay);
+    // Select all and type over "0.1".
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    for (const char c : {'0', '.', '2'})
+        QTest::keyClick(window, c);
+    QCOMPARE(f.ani_delay->text(), QStringLiteral("0.2"));
+    QVERIFY(p.messages.isEmpty());
+    // A second point would make it no number: refused and said.
+    QTest::keyClick(window, Qt::Key_End);
+    QTest::keyClick(window, '.');
+    QCOMPARE(f.ani_delay->text(), QStringLiteral("0.2"));
+    QCOMPARE(p.messages, QStringList{QString::fromLatin1(fw::ui::output::kDelayRefusedText)});
+    // A paste is held to the same rule; a number pasted over the selection is taken.
+    QGuiApplication::clipboard()->setText(QStringLiteral("fast"));
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(f.ani_delay->text(), QStringLiteral("0.2"));
+    QCOMPARE(p.messages.size(), 2);
+    QGuiApplication::clipboard()->setText(QStringLiteral("1.5"));
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(f.ani_delay->text(), QStringLiteral("1.5"));
+    QCOMPARE(f.Timer2->interval(), 1500);
+    // Copy and letters as before: copied out, letters dropped without a word.
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1.5"));
+    QTest::keyClick(window, Qt::Key_End);
+    QTest::keyClick(window, 'x');
+    QCOMPARE(f.ani_delay->text(), QStringLiteral("1.5"));
+    QCOMPARE(p.messages.size(), 2);
 }
 
 QTEST_MAIN(RunFormTest)
