@@ -67,6 +67,7 @@ TForm1::TForm1(ProgramWindows& windows, QWidget* parent) : QWidget(parent), m_wi
     wireControls();
     wireKeys();
     FormCreate();
+    RestoreChoices();
 }
 
 TForm1::~TForm1()
@@ -157,6 +158,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::FormCloseQuery()
 {
+    SaveChoices();
     PlaybackStopped = true;
     // A seek decoding forward inside nested event processing checks this flag and stops.
     SeekAbort = true;

@@ -106,6 +106,10 @@ public:
     void IPSChange();
     void ComboBox2Change(int index);
     void RUN_BUTTONClick();
+    // The size, filter, images per second, effect and layout as the last start left them, and
+    // keeping them for the next (Setup.ini). Saved when a conversion starts and at closing.
+    void RestoreChoices();
+    void SaveChoices();
 
     // Shared helpers of the main window.
     bool ShowNextFrame();
@@ -295,6 +299,7 @@ private:
     bool m_closing = false;
     bool m_releasePending = false;
     bool m_previewFailing = false;
+    bool m_choicesErrorShown = false;
     // Marker drag: screen x of the last mouse position seen, and whether a drag began.
     int m_dragX = 0;
     bool m_dragging = false;

@@ -1,6 +1,7 @@
 // The main window: its controls at start, the small buttons, and loading a video.
 #include "support/window_fixture_video.h"
 #include "support/quiet_offscreen.h"
+#include "support/fresh_settings.h"
 #include "support/recording_shell.h"
 #include "support/user_input.h"
 
@@ -44,8 +45,15 @@ struct Notice {
 
 // The program's windows with the desktop, the message box and the question dialog recorded.
 struct Program {
-    Program()
+    // `setupIni`: the settings file as an earlier start left it.
+    explicit Program(const QByteArray& setupIni = {})
     {
+        if (!setupIni.isEmpty()) {
+            QDir().mkpath(QFileInfo(settings.file()).path());
+            QFile file(settings.file());
+            if (file.open(QIODevice::WriteOnly))
+                file.write(setupIni);
+        }
         windows.CreateWindows().reset();
         form().setMessageBox([this](const QString& text) { messages.append(text); });
         windows.sure_Form->setModalRunner([this](fw::ui::controls::Tsure_Form& d) {
@@ -61,6 +69,7 @@ struct Program {
         form().OPEN_BUTTONClick();
     }
 
+    fw::testsupport::FreshSettings settings;
     RecordingShell shell;
     fw::ui::main::ProgramWindows windows{shell};
     QStringList messages;
@@ -116,6 +125,8 @@ private slots:
     void droppedFileLoadsAsTheOpenButton();
     void shortcutKeys();
     void editingKeysStayWithEditBoxes();
+    void choicesKeptAcrossStarts();
+    void choicesOutOfRangeGiveStartValues();
     void startsWithNoTextFieldFocused();
     void shellOpens();
     void helpWithoutChmReaderNamesOne();
@@ -749,6 +760,84 @@ void MainWindowTest::editingKeysStayWithEditBoxes()
     QCOMPARE(QGuiApplication::clipboard()->text(), f.path->text());
     QTest::keyClick(window, Qt::Key_X);
     QCOMPARE(p.messages, QStringList{QStringLiteral("Please click 'Open' button to load your video.")});
+}
+
+void MainWindowTest::choicesKeptAcrossStarts()
+{
+    // Another program's section and the output window's keys stay as they were; a key already
+    // there is replaced on its own line.
+    const QByteArray before = "[Other]\r\nRows=1\r\n[Setup]\r\nOutputDir=/srv/out\r\nRows=9\r\nOutputFormat=3\r\n";
+    QByteArray written;
+    {
+        Program p(before);
+        TForm1& f = p.form();
+        QCOMPARE(f.row_info->value(), 9);
+        f.ComboBox2->setCurrentIndex(1);
+        f.CheckBox5->click(); // off
+        f.pic_width->setValue(320);
+        f.pic_height->setValue(200);
+        f.ComboBox1->setCurrentIndex(0);
+        f.IPS->setValue(2.5);
+        f.ShowEffect(fw::pixel::Effect::Invert);
+        f.row_info->setValue(3);
+        f.col_info->setValue(4);
+        f.space_info->setValue(2);
+        f.RadioButton1->setChecked(true);
+        f.RadioButton2->setChecked(true);
+        f.close();
+        QFile file(p.settings.file());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        written = file.readAll();
+    }
+    QVERIFY2(written.startsWith("[Other]\r\nRows=1\r\n[Setup]\r\nOutputDir=/srv/out\r\nRows=3\r\nOutputFormat=3\r\n"),
+             written.constData());
+    for (const char* line : {"SizeMode=1", "OutputWidth=320", "OutputHeight=200", "ConstrainProportion=0",
+                             "Interpolation=0", "ImagesPerSecond=2.5", "Effect=Invert", "Layout=1", "Columns=4",
+                             "Space=2"})
+        QVERIFY2(written.contains(QByteArray(line) + "\r\n"), line);
+
+    Program again(written);
+    TForm1& f = again.form();
+    QCOMPARE(f.ComboBox2->currentText(), QStringLiteral("User-defined"));
+    QCOMPARE(f.pic_width->value(), 320);
+    QCOMPARE(f.pic_height->value(), 200);
+    QVERIFY(!f.CheckBox5->isChecked());
+    QVERIFY(!f.ConstrainActive);
+    QCOMPARE(f.ComboBox1->currentText(), QStringLiteral("Smooth"));
+    QCOMPARE(f.IPS->value(), 2.5);
+    QCOMPARE(f.total_info->text(), QStringLiteral("Total about:1 frames."));
+    QCOMPARE(f.Label11->text(), QStringLiteral("Invert"));
+    QCOMPARE(f.ChosenEffect(), fw::pixel::Effect::Invert);
+    QVERIFY(f.RadioButton2->isChecked());
+    QCOMPARE(f.row_info->value(), 3);
+    QCOMPARE(f.col_info->value(), 4);
+    QCOMPARE(f.space_info->value(), 2);
+
+    // The proportion lock comes back with the proportion of the kept size.
+    QByteArray locked = written;
+    locked.replace("ConstrainProportion=0", "ConstrainProportion=1");
+    Program third(locked);
+    QVERIFY(third.form().ConstrainActive);
+    QCOMPARE(third.form().CheckBox5->text(), QStringLiteral("  Constrain Proportion  1.6 : 1"));
+    third.form().pic_width->setValue(160);
+    QCOMPARE(third.form().pic_height->value(), 100);
+}
+
+void MainWindowTest::choicesOutOfRangeGiveStartValues()
+{
+    Program p("[Setup]\r\nSizeMode=7\r\nOutputWidth=-4\r\nInterpolation=x\r\nImagesPerSecond=0.01\r\n"
+              "Effect=Sepia\r\nLayout=yes\r\nRows=0\r\nColumns=10001\r\nSpace=-1\r\n");
+    TForm1& f = p.form();
+    QCOMPARE(f.ComboBox2->currentIndex(), 0);
+    QCOMPARE(f.pic_width->value(), 0);
+    QCOMPARE(f.ComboBox1->currentText(), QStringLiteral("Sharpen"));
+    QCOMPARE(f.IPS->value(), 1.0);
+    QCOMPARE(f.Label11->text(), QStringLiteral("None"));
+    QVERIFY(f.RadioButton1->isChecked());
+    QCOMPARE(f.row_info->value(), 5);
+    QCOMPARE(f.col_info->value(), 5);
+    QCOMPARE(f.space_info->value(), 8);
+    QVERIFY(f.CheckBox5->isChecked());
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -2,6 +2,7 @@
 // frames carry their numbers.
 #include "support/window_fixture_video.h"
 #include "support/quiet_offscreen.h"
+#include "support/fresh_settings.h"
 #include "support/recording_shell.h"
 #include "support/user_input.h"
 
@@ -42,6 +43,7 @@ struct Program {
     TForm1& form() { return *windows.Form1; }
     void load(const std::filesystem::path& file) { form().LoadVideo(QString::fromStdString(file.string())); }
 
+    fw::testsupport::FreshSettings settings;
     RecordingShell shell;
     fw::ui::main::ProgramWindows windows{shell};
     QStringList messages;
