@@ -111,6 +111,8 @@ public:
     bool ani_delayKeyPress(const QKeyEvent& key);
     // Typing or a paste that the delay box refused.
     void ani_delayRejected();
+    // wall_info for the host's layout and the kept count.
+    void ShowWallUse();
     void ani_delayChange();
     void CycleTimesSelect();
     // Run and close.
@@ -197,6 +199,8 @@ public:
     QWidget* PaintBox2 = nullptr;
     controls::PictureBox* PaintBox3 = nullptr;
     QLabel* Label17 = nullptr;
+    // With TV Wall: how many of the kept frames the wall takes.
+    QLabel* wall_info = nullptr;
     controls::TZNQButton* ZNQButton3 = nullptr;
     controls::TZNQButton* ZNQButton4 = nullptr;
     controls::TZNQButton* ZNQButton9 = nullptr;

@@ -55,9 +55,23 @@ void TRUN_FORM::TakeStrip(const ExtractedStrip& strip)
     CycleTimes->setCurrentIndex(0);
     Label17->setText(QStringLiteral("Total %1 frames.").arg(strip.keptCount));
     Label17->adjustSize();
+    ShowWallUse();
     PreviewCycles = 0;
     LoopCount = 0;
     ScrollBox1->horizontalScrollBar()->setValue(0);
+}
+
+void TRUN_FORM::ShowWallUse()
+{
+    const run::ClipSettings clip = m_context.host.clipSettings();
+    if (!clip.tvWall) {
+        wall_info->hide();
+        return;
+    }
+    const std::int64_t kept = m_context.host.frames().KeptCount;
+    const std::int64_t cells = std::int64_t{clip.rowInfo} * clip.colInfo;
+    wall_info->setText(QStringLiteral("The TV Wall uses %1 of %2 frames.").arg(std::min(kept, cells)).arg(kept));
+    wall_info->show();
 }
 
 void TRUN_FORM::PaintBox2Paint(QPainter& painter, const QRect& exposed)
@@ -83,6 +97,7 @@ void TRUN_FORM::AfterEdit(const run::KeptEdit& edit)
     PaintBox2->resize(store.KeptCount * kThumbWidth, PaintBox2->height());
     Label17->setText(QStringLiteral("Total ") + QString::number(store.KeptCount) + QStringLiteral(" frames."));
     Label17->adjustSize();
+    ShowWallUse();
     PaintBox2->update();
     QScrollBar* bar = ScrollBox1->horizontalScrollBar();
     bar->setValue(edit.end == run::KeptEnd::Front ? 0 : bar->maximum());

@@ -9,6 +9,7 @@
 #include "core/run/extraction_run.h"
 #include "core/run/settings_file.h"
 #include "core/video/frame_source.h"
+#include "ui/controls/dib_image.h"
 #include "ui/controls/picture_box.h"
 #include "ui/controls/znq_button.h"
 #include "ui/main/main_window.h"
@@ -157,6 +158,7 @@ private slots:
     void initTestCase() { quietOffscreen(); }
     void layoutAndPlace();
     void delayBoxEditingKeysAndRefusal();
+    void thumbnailsShowTheOutput();
     void settingsRows_data();
     void settingsRows();
     void settingsWrittenAfterEveryRunClick();
@@ -842,6 +844,64 @@ void RunFormTest::delayBoxEditingKeysAndRefusal()
     QTest::keyClick(window, 'x');
     QCOMPARE(f.ani_delay->text(), QStringLiteral("1.5"));
     QCOMPARE(p.messages.size(), 2);
+}
+
+void RunFormTest::thumbnailsShowTheOutput()
+{
+    // A 160 x 120 clip written 2:1 with Invert: the thumbnails are letterboxed to 2:1 and
+    // inverted, in the strip and in the animation preview alike.
+    Program p;
+    fw::fixtures::VideoPlan plan;
+    plan.frames = 75;
+    const fs::path file = fw::testsupport::WriteFixtureVideo(p.videos.path() / "clip.mkv", plan);
+    fw::ui::main::TForm1& m = p.main();
+    m.LoadVideo(QString::fromStdString(file.string()));
+    m.CheckBox5->click(); // the proportion no longer follows the video's
+    m.pic_width->setValue(160);
+    m.pic_height->setValue(80);
+    m.IPS->setValue(5);
+    const auto extract = [&](fw::pixel::Effect effect) {
+        m.ShowEffect(effect);
+        fw::testsupport::ExtractSegment(m);
+        p.handOver();
+        const fw::run::FrameStore& s = p.store();
+        return fw::ui::controls::ImageFromDib(s.FrameList[static_cast<std::size_t>(s.FirstKeptIndex)].Bitmap);
+    };
+    const QImage plain = extract(fw::pixel::Effect::None);
+    const QImage inverted = extract(fw::pixel::Effect::Invert);
+    QCOMPARE(inverted.size(), QSize(100, 75));
+    // 95 x 73 holds a 2:1 picture of 95 x 48 (rounded), 12 rows of black above and below.
+    for (const QImage& thumb : {plain, inverted}) {
+        QCOMPARE(qRed(thumb.pixel(50, 6)) + qGreen(thumb.pixel(50, 6)) + qBlue(thumb.pixel(50, 6)), 0);
+        QCOMPARE(qRed(thumb.pixel(50, 70)) + qGreen(thumb.pixel(50, 70)) + qBlue(thumb.pixel(50, 70)), 0);
+    }
+    int differing = 0;
+    for (int y = 20; y < 55; y += 3)
+        for (int x = 5; x < 95; x += 7) {
+            const QRgb a = plain.pixel(x, y), b = inverted.pixel(x, y);
+            QCOMPARE(qRed(b), 255 - qRed(a));
+            QCOMPARE(qGreen(b), 255 - qGreen(a));
+            QCOMPARE(qBlue(b), 255 - qBlue(a));
+            differing += qRed(a) != qRed(b);
+        }
+    QVERIFY(differing > 0);
+    TRUN_FORM& f = p.form();
+    f.Timer2Timer();
+    QCOMPARE(f.PaintBox3->picture().pixel(50, 37), inverted.pixel(50, 37));
+    QCOMPARE(f.PaintBox2->grab().toImage().pixel(50, 37), inverted.pixel(50, 37));
+
+    // General: no word of a wall. TV Wall of 2 x 3: six of the kept frames.
+    QVERIFY(f.wall_info->isHidden());
+    m.row_info->setValue(2);
+    m.col_info->setValue(3);
+    fw::testsupport::ExtractSegment(m);
+    p.handOver();
+    QCOMPARE(f.Label17->text(), QStringLiteral("Total %1 frames.").arg(p.store().KeptCount));
+    QVERIFY(p.store().KeptCount > 6);
+    QVERIFY(!f.wall_info->isHidden());
+    QCOMPARE(f.wall_info->text(), QStringLiteral("The TV Wall uses 6 of %1 frames.").arg(p.store().KeptCount));
+    f.ZNQButton12Click(); // ten fewer at the end
+    QCOMPARE(f.wall_info->text(), QStringLiteral("The TV Wall uses %1 of %1 frames.").arg(p.store().KeptCount));
 }
 
 QTEST_MAIN(RunFormTest)
