@@ -241,14 +241,21 @@ void TForm1::EXIT_BUTTONClick()
 void TForm1::HELP_BUTTONClick()
 {
     const QString help = platform::helpFilePath(AppFolder, QStringLiteral("Help.CHM"));
-    // Linux desktops seldom come with a CHM reader; without one the open would fail unseen.
-    if (!m_windows.shell.canOpenFile(help)) {
-        showMessage(QStringLiteral("No program on this computer opens the help file (CHM).\n"
-                                   "Please install a CHM reader, for example xCHM (Debian package \"xchm\"),\n"
-                                   "and click Help again."));
+    if (m_windows.shell.canOpenFile(help)) {
+        m_windows.shell.openUrl(QUrl::fromLocalFile(help));
         return;
     }
-    m_windows.shell.openUrl(QUrl::fromLocalFile(help));
+    // Linux desktops seldom come with a CHM reader: the same pages as HTML go to the browser.
+    QString error;
+    const QString pages = platform::helpPagesPath(AppFolder, platform::programCacheFolder(), &error);
+    if (!pages.isEmpty() && m_windows.shell.canOpenFile(pages)) {
+        m_windows.shell.openUrl(QUrl::fromLocalFile(pages));
+        return;
+    }
+    showMessage(QStringLiteral("No program on this computer opens the help file (CHM) or its pages (HTML).\n"
+                               "Please install a web browser or a CHM reader, for example xCHM (Debian package "
+                               "\"xchm\"),\nand click Help again.")
+                + (error.isEmpty() ? QString() : QStringLiteral("\n\n") + error));
 }
 
 void TForm1::HOME_BUTTONClick()
@@ -278,8 +285,10 @@ void TForm1::ZNQButton1Click()
 
 void TForm1::ZNQButton3Click()
 {
-    if (!LastOutputFile.isEmpty() && QFileInfo(LastOutputFile).isFile())
-        m_windows.shell.showInFolder(LastOutputFile);
+    if (LastOutputFile.isEmpty() || !QFileInfo(LastOutputFile).isFile())
+        return;
+    if (!m_windows.shell.showInFolder(LastOutputFile))
+        showMessage(QStringLiteral("No file manager could be opened. The file is:\n") + LastOutputFile);
 }
 
 } // namespace fw::ui::main

@@ -127,6 +127,8 @@ private slots:
     void editingKeysStayWithEditBoxes();
     void choicesKeptAcrossStarts();
     void choicesOutOfRangeGiveStartValues();
+    void helpPagesWithoutChmReader();
+    void showInFolderWithoutFileManagerSaysWhere();
     void startsWithNoTextFieldFocused();
     void shellOpens();
     void helpWithoutChmReaderNamesOne();
@@ -838,6 +840,44 @@ void MainWindowTest::choicesOutOfRangeGiveStartValues()
     QCOMPARE(f.col_info->value(), 5);
     QCOMPARE(f.space_info->value(), 8);
     QVERIFY(f.CheckBox5->isChecked());
+}
+
+void MainWindowTest::helpPagesWithoutChmReader()
+{
+    Program p;
+    p.shell.unopened = QStringList{QStringLiteral("chm")};
+    p.form().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.form()));
+    fw::testsupport::ClickAt(p.form().HELP_BUTTON);
+    const QString page = p.settings.cache() + QStringLiteral("/Corvalith/Framewick/Help/index.html");
+    QCOMPARE(p.shell.opened, QStringList{QUrl::fromLocalFile(page).toString()});
+    QVERIFY(p.messages.isEmpty());
+    QFile file(page);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("<html"));
+    for (const char* other : {"main_window.html", "output_window.html", "install.html", "style.css",
+                              "images/main_window.png"})
+        QVERIFY2(QFileInfo::exists(QFileInfo(page).path() + QLatin1Char('/') + QLatin1String(other)), other);
+
+    // Neither CHM nor HTML opens: told what to install.
+    p.shell.unopened = QStringList{QStringLiteral("chm"), QStringLiteral("html")};
+    p.form().HELP_BUTTONClick();
+    QCOMPARE(p.shell.opened.size(), 1);
+    QCOMPARE(p.messages.size(), 1);
+    QVERIFY(p.messages.first().contains(QStringLiteral("web browser")));
+}
+
+void MainWindowTest::showInFolderWithoutFileManagerSaysWhere()
+{
+    Program p;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("clip 0001.gif"));
+    std::ofstream(file.toStdString()) << "GIF89a";
+    p.form().LastOutputFile = file;
+    p.shell.showsFolders = false;
+    p.form().ZNQButton3Click();
+    QCOMPARE(p.shell.shown, QStringList{file});
+    QCOMPARE(p.messages, QStringList{QStringLiteral("No file manager could be opened. The file is:\n") + file});
 }
 
 QTEST_MAIN(MainWindowTest)
