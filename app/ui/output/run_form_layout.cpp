@@ -198,11 +198,12 @@ void TRUN_FORM::createStrip(const QImage& background)
     Label17->resize(120, Label17->height()); // room for the count whoever sets the text
     PaintBox3 = new controls::PictureBox(this);
     PaintBox3->setGeometry(188, 78, 100, 75);
-    // Under the preview, shown with TV Wall only: a wall takes its first rows x columns frames.
+    // In the strip's title row, shown with TV Wall only: a wall takes its first rows x columns
+    // frames.
     wall_info = new QLabel(this);
     wall_info->setObjectName(QStringLiteral("wall_info"));
-    wall_info->setGeometry(138, 155, 200, 16);
-    wall_info->setAlignment(Qt::AlignCenter);
+    wall_info->setGeometry(190, 165, 254, 14);
+    wall_info->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     wall_info->hide();
     {
         QImage black(100, 75, QImage::Format_RGB32);
