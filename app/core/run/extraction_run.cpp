@@ -90,7 +90,7 @@ ExtractionOutcome ExtractionRun::extract(const ExtractionSettings& settings)
             } else {
                 FrameRecord record = m_store.NewFrameRecord();
                 record.PictureTime = frame.time;
-                if (const Status drawn = m_store.DrawThumbnail(record.Bitmap, frame.picture); !drawn) {
+                if (const Status drawn = m_store.DrawThumbnail(record.Bitmap, frame.picture, settings.look, &m_noise); !drawn) {
                     failed(outcome, drawn.error());
                     return outcome;
                 }

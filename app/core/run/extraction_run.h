@@ -30,6 +30,8 @@ struct ExtractionSettings {
     std::int64_t SegmentEnd = 0;
     std::int64_t VideoFps = 0;
     double ImagesPerSecond = 1; // the main window's IPS
+    // How the thumbnails show their frames (by default stretched, without effect).
+    ThumbnailLook look{};
 };
 
 // The start of the message of a run that stopped on a failure.
@@ -83,6 +85,8 @@ private:
     FrameStore& m_store;
     ExtractionUi& m_ui;
     PreparedPictures* m_pictures = nullptr;
+    // The thumbnails' Noise, seeded once per run of the program as the preview's is.
+    pixel::NoiseSource m_noise = pixel::NoiseSource::fromClock();
     int m_readAhead = 0;
     bool m_running = false;
 };

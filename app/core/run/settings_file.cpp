@@ -1,8 +1,10 @@
 #include "core/run/settings_file.h"
 
 #include "core/base/byte_sink.h"
+#include "core/pixel/image_effects.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -22,6 +24,7 @@ constexpr const char* kOutputOption = "OutputOption";
 constexpr const char* kOutputFormat = "OutputFormat";
 constexpr const char* kOptimizeFrames = "OptimizeFrames";
 constexpr int kFormats = 9;
+constexpr int kMaxValue = 10000; // the upper bound of every number box of the main window
 
 // One line of the file with its own ending, so that untouched lines go back byte for byte.
 struct Line {
@@ -129,6 +132,47 @@ std::optional<int> wholeNumber(const std::string& text)
     return std::atoi(text.c_str());
 }
 
+// The value of a key when it is a whole number within [low, high].
+std::optional<int> numberIn(const std::string& text, const char* key, int low, int high)
+{
+    const std::optional<int> n = wholeNumber(IniValue(text, kSetupSection, key).value_or(std::string()));
+    return n && *n >= low && *n <= high ? n : std::nullopt;
+}
+
+// Replaces or adds the keys in the file, every other byte kept; written through a temporary
+// file that replaces the old one only once complete.
+Status writeKeys(const std::string& path, const std::vector<std::pair<const char*, std::string>>& keys)
+{
+    const std::filesystem::path file(path);
+    std::error_code ec;
+    if (file.has_parent_path())
+        std::filesystem::create_directories(file.parent_path(), ec);
+    if (ec)
+        return Status::failure("Cannot create the folder \"" + file.parent_path().string() + "\": " + ec.message());
+
+    std::string text;
+    if (std::filesystem::exists(file, ec)) {
+        // Replacing a file we cannot read would lose the sections of others.
+        std::optional<std::string> old = readFile(path);
+        if (!old)
+            return Status::failure("Cannot read \"" + path + "\": " + std::strerror(errno));
+        text = std::move(*old);
+    }
+    for (const auto& [key, value] : keys)
+        text = WithIniValue(text, kSetupSection, key, value);
+
+    ReplacingFileSink sink(path);
+    sink.write(text.data(), text.size());
+    return sink.commit();
+}
+
+std::string decimalText(double value)
+{
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return ec == std::errc() ? std::string(buffer, end) : std::string("1");
+}
+
 } // namespace
 
 std::string SetupIniPath()
@@ -210,29 +254,52 @@ SetupValues ReadSetupIni(const std::string& path)
 
 Status WriteSetupIni(const std::string& path, const SetupValues& values)
 {
-    const std::filesystem::path file(path);
-    std::error_code ec;
-    if (file.has_parent_path())
-        std::filesystem::create_directories(file.parent_path(), ec);
-    if (ec)
-        return Status::failure("Cannot create the folder \"" + file.parent_path().string() + "\": " + ec.message());
+    return writeKeys(path, {{kOutputDir, values.OutputDir},
+                            {kOutputOption, values.toFolder ? "1" : "0"},
+                            {kOutputFormat, std::to_string(values.OutputFormat)},
+                            {kOptimizeFrames, values.OptimizeFrames ? "1" : "0"}});
+}
 
-    std::string text;
-    if (std::filesystem::exists(file, ec)) {
-        // Replacing a file we cannot read would lose the sections of others.
-        std::optional<std::string> old = readFile(path);
-        if (!old)
-            return Status::failure("Cannot read \"" + path + "\": " + std::strerror(errno));
-        text = std::move(*old);
+MainChoices ReadMainChoices(const std::string& path)
+{
+    MainChoices c;
+    const std::optional<std::string> text = readFile(path);
+    if (!text)
+        return c;
+    c.SizeMode = numberIn(*text, "SizeMode", 0, 1).value_or(c.SizeMode);
+    c.OutputWidth = numberIn(*text, "OutputWidth", 0, kMaxValue).value_or(c.OutputWidth);
+    c.OutputHeight = numberIn(*text, "OutputHeight", 0, kMaxValue).value_or(c.OutputHeight);
+    c.Constrain = IniValue(*text, kSetupSection, "ConstrainProportion").value_or("1") != "0";
+    c.Interpolation = numberIn(*text, "Interpolation", 0, 2).value_or(c.Interpolation);
+    if (const std::optional<std::string> ips = IniValue(*text, kSetupSection, "ImagesPerSecond")) {
+        double value = 0;
+        const auto [end, ec] = std::from_chars(ips->data(), ips->data() + ips->size(), value);
+        if (ec == std::errc() && end == ips->data() + ips->size() && value >= 0.1 && value <= kMaxValue)
+            c.ImagesPerSecond = value;
     }
-    text = WithIniValue(text, kSetupSection, kOutputDir, values.OutputDir);
-    text = WithIniValue(text, kSetupSection, kOutputOption, values.toFolder ? "1" : "0");
-    text = WithIniValue(text, kSetupSection, kOutputFormat, std::to_string(values.OutputFormat));
-    text = WithIniValue(text, kSetupSection, kOptimizeFrames, values.OptimizeFrames ? "1" : "0");
+    if (const std::optional<std::string> effect = IniValue(*text, kSetupSection, "Effect");
+        effect && pixel::EffectFromName(*effect))
+        c.Effect = *effect;
+    c.TvWall = IniValue(*text, kSetupSection, "Layout").value_or("0") == "1";
+    c.Rows = numberIn(*text, "Rows", 1, kMaxValue).value_or(c.Rows);
+    c.Columns = numberIn(*text, "Columns", 1, kMaxValue).value_or(c.Columns);
+    c.Space = numberIn(*text, "Space", 0, kMaxValue).value_or(c.Space);
+    return c;
+}
 
-    ReplacingFileSink sink(path);
-    sink.write(text.data(), text.size());
-    return sink.commit();
+Status WriteMainChoices(const std::string& path, const MainChoices& c)
+{
+    return writeKeys(path, {{"SizeMode", std::to_string(c.SizeMode)},
+                            {"OutputWidth", std::to_string(c.OutputWidth)},
+                            {"OutputHeight", std::to_string(c.OutputHeight)},
+                            {"ConstrainProportion", c.Constrain ? "1" : "0"},
+                            {"Interpolation", std::to_string(c.Interpolation)},
+                            {"ImagesPerSecond", decimalText(c.ImagesPerSecond)},
+                            {"Effect", c.Effect},
+                            {"Layout", c.TvWall ? "1" : "0"},
+                            {"Rows", std::to_string(c.Rows)},
+                            {"Columns", std::to_string(c.Columns)},
+                            {"Space", std::to_string(c.Space)}});
 }
 
 } // namespace fw::run

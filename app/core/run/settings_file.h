@@ -20,6 +20,24 @@ struct SetupValues {
     bool OptimizeFrames = false; // SmallerFile: as OutputOption, "0" unticked, anything else ticked
 };
 
+// The main window's choices, in the same section under keys of their own, so that the next
+// start begins where the last one left off. Each value that is missing or out of its control's
+// range gives that control's value at start.
+struct MainChoices {
+    int SizeMode = 0;          // SizeMode: 0 "Original Size", 1 "User-defined"
+    int OutputWidth = 0;       // OutputWidth, OutputHeight: 0 ... 10000
+    int OutputHeight = 0;
+    bool Constrain = true;     // ConstrainProportion: "0" unticked, anything else ticked
+    int Interpolation = 1;     // Interpolation: 0 "Smooth", 1 "Sharpen", 2 "Sawtooth"
+    double ImagesPerSecond = 1; // ImagesPerSecond: 0.1 ... 10000, a decimal with a point
+    std::string Effect = "None"; // Effect: the effect's name as the main window shows it
+    bool TvWall = false;       // Layout: "0" General, "1" TV Wall
+    int Rows = 5;              // Rows, Columns: 1 ... 10000
+    int Columns = 5;
+    int Space = 8;             // Space: 0 ... 10000
+    friend bool operator==(const MainChoices&, const MainChoices&) = default;
+};
+
 // $XDG_CONFIG_HOME/Corvalith/Framewick/Setup.ini, or ~/.config/... when it is unset.
 std::string SetupIniPath();
 
@@ -30,6 +48,10 @@ SetupValues ReadSetupIni(const std::string& path);
 // Writes the four keys, creating the folder, the file, the section or a key when missing.
 // The new text goes to a temporary file that replaces the old one only once it is complete.
 Status WriteSetupIni(const std::string& path, const SetupValues& values);
+
+MainChoices ReadMainChoices(const std::string& path);
+// Writes the main window's keys as WriteSetupIni writes its own: every other byte kept.
+Status WriteMainChoices(const std::string& path, const MainChoices& choices);
 
 // Text-level access, as the platform's profile functions: section and key names match without
 // regard to case, blanks around keys and values are ignored, a value in double quotes loses them.

@@ -106,6 +106,7 @@ void TForm1::RUN_BUTTONClick()
     }
     if (path->text().isEmpty() || IPS->value() == 0)
         return;
+    SaveChoices();
     BusyScope busy(*this);
     setCursor(Qt::WaitCursor);
     SeekToTime(SegmentStart);

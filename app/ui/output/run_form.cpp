@@ -81,6 +81,7 @@ void TRUN_FORM::wireControls()
     connect(ani_delay1, &QComboBox::activated, this, [this] { ani_delay1Select(); });
     ani_delay->installEventFilter(this);
     connect(ani_delay, &QLineEdit::textChanged, this, [this] { ani_delayChange(); });
+    connect(ani_delay, &QLineEdit::inputRejected, this, [this] { ani_delayRejected(); });
     connect(CycleTimes, &QComboBox::activated, this, [this] { CycleTimesSelect(); });
 }
 
@@ -146,7 +147,7 @@ bool TRUN_FORM::eventFilter(QObject* watched, QEvent* event)
     if (watched == Edit1 && event->type() == QEvent::MouseButtonPress)
         Edit1Click();
     if (watched == ani_delay && event->type() == QEvent::KeyPress)
-        return ani_delayKeyPress(static_cast<QKeyEvent*>(event)->text());
+        return ani_delayKeyPress(*static_cast<QKeyEvent*>(event));
     return QDialog::eventFilter(watched, event);
 }
 

@@ -98,7 +98,14 @@ public:
     }
     void openFolder(const std::string& folder) override
     {
-        m_form.m_context.shell.openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+        const QString name = QString::fromStdString(folder);
+        // Opening a folder that nothing opens would fail unseen: the user is told where it is.
+        if (!m_form.m_context.shell.canOpenFile(name)) {
+            m_form.showMessage(QStringLiteral("No file manager opens folders on this computer. The output is in:\n")
+                               + name);
+            return;
+        }
+        m_form.m_context.shell.openUrl(QUrl::fromLocalFile(name));
     }
     std::string delayText() override { return m_form.ani_delay->text().toStdString(); }
     void setDelayText(const std::string& text) override

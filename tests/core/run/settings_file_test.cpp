@@ -177,3 +177,64 @@ TEST(SetupIni, PathFollowsXdgConfigHome)
 }
 
 } // namespace
+
+namespace {
+
+struct ChoicesCase {
+    const char* text; // the section's lines
+    fw::run::MainChoices expected;
+    const char* why;
+};
+
+void PrintTo(const ChoicesCase& c, std::ostream* os)
+{
+    *os << c.why;
+}
+
+fw::run::MainChoices choices(int sizeMode, int w, int h, bool constrain, int filter, double ips, const char* effect,
+                             bool wall, int rows, int cols, int space)
+{
+    return {sizeMode, w, h, constrain, filter, ips, effect, wall, rows, cols, space};
+}
+
+class MainChoicesRead : public testing::TestWithParam<ChoicesCase> {};
+
+} // namespace
+
+TEST_P(MainChoicesRead, GivesTheValuesOrTheStartValues)
+{
+    const ChoicesCase& c = GetParam();
+    ScratchDir dir;
+    const std::string file = dir.file("Setup.ini");
+    put(file, std::string("[Setup]\r\n") + c.text);
+    EXPECT_EQ(fw::run::ReadMainChoices(file), c.expected) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainChoicesRead, testing::Values(
+    ChoicesCase{"", choices(0, 0, 0, true, 1, 1, "None", false, 5, 5, 8), "no keys: the controls' start values"},
+    ChoicesCase{"SizeMode=1\r\nOutputWidth=640\r\nOutputHeight=10000\r\nConstrainProportion=0\r\nInterpolation=2\r\n"
+                "ImagesPerSecond=12.5\r\nEffect=Black/White\r\nLayout=1\r\nRows=1\r\nColumns=10000\r\nSpace=0\r\n",
+                choices(1, 640, 10000, false, 2, 12.5, "Black/White", true, 1, 10000, 0), "every key at a bound"},
+    ChoicesCase{"SizeMode=2\r\nOutputWidth=10001\r\nOutputHeight=-1\r\nInterpolation=3\r\nImagesPerSecond=0.05\r\n"
+                "Effect=invert\r\nLayout=2\r\nRows=0\r\nColumns=x\r\nSpace=-1\r\n",
+                choices(0, 0, 0, true, 1, 1, "None", false, 5, 5, 8), "out of range or not a name: start values"},
+    ChoicesCase{"ImagesPerSecond=2,5\r\n", choices(0, 0, 0, true, 1, 1, "None", false, 5, 5, 8),
+                "a decimal comma is no number"}));
+
+TEST(MainChoices, WrittenInPlaceBesideTheOutputWindowsKeys)
+{
+    ScratchDir dir;
+    const std::string file = dir.file("Setup.ini");
+    put(file, "; kept\n[Setup]\nOutputDir=/srv\nRows = 9\nOutputFormat=2\n[Other]\nRows=1\n");
+    const fw::run::MainChoices c = choices(1, 320, 240, false, 0, 0.1, "Noise", true, 3, 4, 2);
+    ASSERT_TRUE(fw::run::WriteMainChoices(file, c));
+    const std::string text = get(file);
+    EXPECT_EQ(text.rfind("; kept\n[Setup]\nOutputDir=/srv\nRows=3\nOutputFormat=2\n", 0), 0u) << text;
+    EXPECT_NE(text.find("ImagesPerSecond=0.1\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Other]\nRows=1\n"), std::string::npos) << text;
+    EXPECT_EQ(fw::run::ReadMainChoices(file), c);
+    // The output window's writing leaves them alone, and the other way round.
+    ASSERT_TRUE(WriteSetupIni(file, SetupValues{"/out", true, 5, false}));
+    EXPECT_EQ(fw::run::ReadMainChoices(file), c);
+    EXPECT_EQ(ReadSetupIni(file).OutputFormat, 5);
+}
