@@ -55,9 +55,9 @@ bool appendFrame(const AVFrame* frame, std::int64_t duration, DecodedAnimation& 
     f.rgb.resize(static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height) * 3);
     // The same size: RGB input is only repacked; subsampled colour is interpolated, as the
     // codec's own decoder does.
-    SwsContext* sws = sws_getContext(f.width, f.height, static_cast<AVPixelFormat>(frame->format), f.width, f.height,
-                                     AV_PIX_FMT_RGB24, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT |
-                                     SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
+    SwsContext* sws = sws_getContext(
+        f.width, f.height, static_cast<AVPixelFormat>(frame->format), f.width, f.height, AV_PIX_FMT_RGB24,
+        SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
     if (!sws) {
         out.error = "no conversion to RGB";
         return false;

@@ -43,15 +43,14 @@ private:
 
     Status failed(std::string message);
     void toRgb(const Dib& picture);
-    Status encodeRect(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height,
-                      std::uint16_t delay);
+    Status encodeRect(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height, std::uint16_t delay);
     void flushPending();
 
     std::uint32_t m_plays;
     int m_width = 0;
     int m_height = 0;
-    std::vector<std::uint8_t> m_screen; // the composed screen, RGB, top row first
-    std::vector<std::uint8_t> m_next;   // the picture being added, the same layout
+    std::vector<std::uint8_t> m_screen;    // the composed screen, RGB, top row first
+    std::vector<std::uint8_t> m_next;      // the picture being added, the same layout
     std::optional<PendingFrame> m_pending; // last frame: its delay may still grow
     std::vector<std::uint8_t> m_chunks;    // every frame's chunks before the pending one
     std::uint32_t m_sequence = 0;

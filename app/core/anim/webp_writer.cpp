@@ -28,9 +28,9 @@ std::string errorOf(WebPAnimEncoder* encoder, const char* fallback)
 } // namespace
 
 WebpWriter::WebpWriter(WebpOptions options, std::optional<std::uint16_t> loopCount)
-    : m_options(options), m_plays(TotalPlays(loopCount))
-{
-}
+    : m_options(options),
+      m_plays(TotalPlays(loopCount))
+{}
 
 WebpWriter::~WebpWriter() = default;
 
@@ -90,8 +90,7 @@ Status WebpWriter::addFrame(const Dib& picture, std::uint16_t delay)
         WebPPictureFree(&frame);
         return failed("out of memory");
     }
-    const int added = WebPAnimEncoderAdd(m_encoder->encoder, &frame, static_cast<int>(m_timestamp),
-                                         &m_encoder->config);
+    const int added = WebPAnimEncoderAdd(m_encoder->encoder, &frame, static_cast<int>(m_timestamp), &m_encoder->config);
     WebPPictureFree(&frame);
     if (!added)
         return failed(errorOf(m_encoder->encoder, "the frame could not be encoded"));

@@ -20,8 +20,8 @@ inline fw::Dib movingBox(int width, int height, int bitsPerPixel, int step)
         for (int x = 0; x < width; ++x) {
             std::uint8_t* p = row + x * bytes;
             const bool inBox = x >= boxX && x < boxX + 3 && y >= boxY && y < boxY + 3;
-            p[0] = static_cast<std::uint8_t>(inBox ? 20 : 40 + 200 * x / width);         // blue
-            p[1] = static_cast<std::uint8_t>(inBox ? 240 : 30 + 180 * y / height);       // green
+            p[0] = static_cast<std::uint8_t>(inBox ? 20 : 40 + 200 * x / width);                   // blue
+            p[1] = static_cast<std::uint8_t>(inBox ? 240 : 30 + 180 * y / height);                 // green
             p[2] = static_cast<std::uint8_t>(inBox ? 250 : 90 + (x + y) * 120 / (width + height)); // red
             if (bytes == 4)
                 p[3] = static_cast<std::uint8_t>(x * 37 + step); // not colour: must not matter

@@ -42,7 +42,8 @@ std::vector<Chunk> chunksOf(const Bytes& file)
         if (at + 12 + length > file.size())
             return {};
         Chunk c;
-        c.type.assign(file.begin() + static_cast<std::ptrdiff_t>(at + 4), file.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        c.type.assign(file.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                      file.begin() + static_cast<std::ptrdiff_t>(at + 8));
         c.data.assign(file.begin() + static_cast<std::ptrdiff_t>(at + 8),
                       file.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
         const uLong crc = crc32(0L, file.data() + at + 4, length + 4);
@@ -114,11 +115,11 @@ TEST_P(ApngReadBack, FfmpegComposesEveryPictureExactly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ApngReadBack,
-    testing::Values(ApngCase{1, 1, 24, 1, "one pixel, one frame"},
-                    ApngCase{5, 3, 24, 4, "rows padded to 4 bytes, box larger than the picture"},
-                    ApngCase{37, 23, 24, 6, "odd sizes"},
-                    ApngCase{33, 17, 32, 5, "32-bit pictures: the fourth byte is not colour"},
-                    ApngCase{257, 9, 24, 3, "wide rows"}));
+                         testing::Values(ApngCase{1, 1, 24, 1, "one pixel, one frame"},
+                                         ApngCase{5, 3, 24, 4, "rows padded to 4 bytes, box larger than the picture"},
+                                         ApngCase{37, 23, 24, 6, "odd sizes"},
+                                         ApngCase{33, 17, 32, 5, "32-bit pictures: the fourth byte is not colour"},
+                                         ApngCase{257, 9, 24, 3, "wide rows"}));
 
 TEST(ApngWriter, ChunksAreSoundAndCountFramesAndPlays)
 {
@@ -126,8 +127,8 @@ TEST(ApngWriter, ChunksAreSoundAndCountFramesAndPlays)
         std::optional<std::uint16_t> loopCount;
         std::uint32_t plays;
     };
-    for (const LoopCase& l : {LoopCase{std::nullopt, 1}, LoopCase{0, 0}, LoopCase{1, 2}, LoopCase{4, 5},
-                              LoopCase{65535, 65536}}) {
+    for (const LoopCase& l :
+         {LoopCase{std::nullopt, 1}, LoopCase{0, 0}, LoopCase{1, 2}, LoopCase{4, 5}, LoopCase{65535, 65536}}) {
         ApngWriter writer(l.loopCount);
         for (int i = 0; i < 3; ++i)
             ASSERT_TRUE(writer.addFrame(movingBox(20, 10, 24, i), 10).ok());
@@ -233,7 +234,8 @@ TEST(ApngWriter, RefusalsAreReportedAndStay)
 
 TEST(ApngWriter, SavesThroughTheReplacingFileAndReportsAFolderThatIsNotThere)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("fw_apng_" + std::to_string(::getpid()));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path()
+        / ("fw_apng_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string path = (folder / "a.png").string();
     ApngWriter writer(0);

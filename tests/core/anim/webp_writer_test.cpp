@@ -114,12 +114,12 @@ TEST_P(WebpReadBack, DemuxerComposesEveryPictureWithItsDelay)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, WebpReadBack,
-    testing::Values(WebpCase{4, 4, 24, 3, true, 80, 0, "tiny, lossless"},
-                    WebpCase{5, 3, 24, 4, true, 80, 0, "rows padded to 4 bytes, lossless"},
-                    WebpCase{37, 23, 24, 6, true, 80, 0, "odd sizes, lossless"},
-                    WebpCase{33, 17, 32, 5, true, 80, 0, "32-bit pictures, lossless"},
-                    WebpCase{37, 23, 24, 6, false, 90, 4, "lossy at 90"},
-                    WebpCase{64, 48, 32, 4, false, 50, 6, "lossy at 50"}));
+                         testing::Values(WebpCase{4, 4, 24, 3, true, 80, 0, "tiny, lossless"},
+                                         WebpCase{5, 3, 24, 4, true, 80, 0, "rows padded to 4 bytes, lossless"},
+                                         WebpCase{37, 23, 24, 6, true, 80, 0, "odd sizes, lossless"},
+                                         WebpCase{33, 17, 32, 5, true, 80, 0, "32-bit pictures, lossless"},
+                                         WebpCase{37, 23, 24, 6, false, 90, 4, "lossy at 90"},
+                                         WebpCase{64, 48, 32, 4, false, 50, 6, "lossy at 50"}));
 
 TEST(WebpWriter, LoopCountBecomesTheNumberOfPlays)
 {

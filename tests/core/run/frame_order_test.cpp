@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 struct BounceCase {
@@ -19,12 +21,12 @@ TEST_P(Bounce, GoesForwardThenBackWithoutRepeatingTheEnds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, Bounce,
-    testing::Values(BounceCase{-1, {}, "nothing to show"},
-                    BounceCase{0, {}, "nothing to show"},
-                    BounceCase{1, {0}, "one frame stays one frame"},
-                    BounceCase{2, {0, 1}, "two frames: the way back has no frame between the ends"},
-                    BounceCase{3, {0, 1, 2, 1}, "the middle frame comes back once"},
-                    BounceCase{5, {0, 1, 2, 3, 4, 3, 2, 1}, "1…n, then n−1…2"}));
+                         testing::Values(BounceCase{-1, {}, "nothing to show"}, BounceCase{0, {}, "nothing to show"},
+                                         BounceCase{1, {0}, "one frame stays one frame"},
+                                         BounceCase{
+                                             2, {0, 1}, "two frames: the way back has no frame between the ends"},
+                                         BounceCase{3, {0, 1, 2, 1}, "the middle frame comes back once"},
+                                         BounceCase{5, {0, 1, 2, 3, 4, 3, 2, 1}, "1…n, then n−1…2"}));
 
 TEST(Bounce, LoopingShowsNoFrameTwiceInARowAcrossTheSeam)
 {
