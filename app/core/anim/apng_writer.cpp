@@ -66,33 +66,44 @@ int paeth(int a, int b, int c)
 }
 
 // Filters one row with each of the five PNG filters and keeps the one whose bytes, read as
-// signed, sum smallest in magnitude: the usual rule, and what libpng does by default.
-void filterRow(const std::uint8_t* row, const std::uint8_t* prior, std::size_t size, std::uint8_t* out,
-               std::uint8_t* trial)
+// signed, sum smallest in magnitude: the usual rule, and what libpng does by default. Each
+// filter has its own loop so that the compiler can vectorise it.
+void filterRow(const std::uint8_t* row, const std::uint8_t* prior, std::size_t size, std::vector<std::uint8_t>& best,
+               std::vector<std::uint8_t>& trial)
 {
+    constexpr std::size_t bpp = kBytesPerPixel;
     std::uint64_t bestSum = UINT64_MAX;
     for (std::uint8_t type = 0; type < 5; ++type) {
+        std::uint8_t* out = trial.data() + 1;
         trial[0] = type;
-        std::uint64_t sum = 0;
-        for (std::size_t i = 0; i < size; ++i) {
-            const int left = i >= kBytesPerPixel ? row[i - kBytesPerPixel] : 0;
-            const int up = prior[i];
-            const int upLeft = i >= kBytesPerPixel ? prior[i - kBytesPerPixel] : 0;
-            int predicted = 0;
-            switch (type) {
-            case 1: predicted = left; break;
-            case 2: predicted = up; break;
-            case 3: predicted = (left + up) / 2; break;
-            case 4: predicted = paeth(left, up, upLeft); break;
-            default: break;
+        switch (type) {
+        case 0: std::memcpy(out, row, size); break;
+        case 1:
+            for (std::size_t i = 0; i < size; ++i)
+                out[i] = static_cast<std::uint8_t>(row[i] - (i >= bpp ? row[i - bpp] : 0));
+            break;
+        case 2:
+            for (std::size_t i = 0; i < size; ++i)
+                out[i] = static_cast<std::uint8_t>(row[i] - prior[i]);
+            break;
+        case 3:
+            for (std::size_t i = 0; i < size; ++i)
+                out[i] = static_cast<std::uint8_t>(row[i] - (((i >= bpp ? row[i - bpp] : 0) + prior[i]) >> 1));
+            break;
+        default:
+            for (std::size_t i = 0; i < size; ++i) {
+                const int left = i >= bpp ? row[i - bpp] : 0;
+                const int upLeft = i >= bpp ? prior[i - bpp] : 0;
+                out[i] = static_cast<std::uint8_t>(row[i] - paeth(left, prior[i], upLeft));
             }
-            const auto v = static_cast<std::uint8_t>(row[i] - predicted);
-            trial[i + 1] = v;
-            sum += v < 128 ? v : 256u - v;
+            break;
         }
+        std::uint64_t sum = 0;
+        for (std::size_t i = 0; i < size; ++i)
+            sum += out[i] < 128 ? out[i] : 256u - out[i];
         if (sum < bestSum) {
             bestSum = sum;
-            std::memcpy(out, trial, size + 1);
+            std::swap(best, trial);
         }
     }
 }
@@ -205,7 +216,7 @@ Status ApngWriter::encodeRect(std::uint32_t x, std::uint32_t y, std::uint32_t wi
         const bool last = r == height;
         if (!last) {
             std::memcpy(row.data(), &m_next[(y + r) * screenRow + x * kBytesPerPixel], rowBytes);
-            filterRow(row.data(), prior.data(), rowBytes, filtered.data(), trial.data());
+            filterRow(row.data(), prior.data(), rowBytes, filtered, trial);
             std::swap(prior, row);
             z.next_in = filtered.data();
             z.avail_in = static_cast<uInt>(filtered.size());
