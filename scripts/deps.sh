@@ -8,7 +8,7 @@ FW_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools libqt6dbus6 qt6-qpa-plugins
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
     libswresample4 libpostproc56 libavdevice59 libavfilter8
-    libjpeg62-turbo-dev libpng-dev libtiff-dev
+    libjpeg62-turbo-dev libpng-dev libtiff-dev libwebp-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core xvfb xauth
     fp-utils
