@@ -108,6 +108,15 @@ std::pair<std::size_t, std::size_t> findSection(const std::string& text, const s
     return {lines.size() + 1, lines.size() + 1};
 }
 
+// Ends the text's last line before a line is added after it. A lone CR there gets its LF: a
+// line added behind it would otherwise join it and never be read as a key.
+void endLastLine(std::string& text)
+{
+    if (text.empty() || text.back() == '\n')
+        return;
+    text += text.back() == '\r' ? "\n" : "\r\n";
+}
+
 std::optional<std::string> readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -174,8 +183,7 @@ std::string WithIniValue(const std::string& text, const std::string& section, co
     const auto [first, last] = findSection(text, lines, section);
     if (first > lines.size()) {
         std::string out = text;
-        if (!out.empty() && out.back() != '\n')
-            out += "\r\n";
+        endLastLine(out);
         return out + "[" + section + "]\r\n" + entry + "\r\n";
     }
     std::size_t lastContent = first - 1; // the header when the section holds nothing yet
@@ -189,8 +197,7 @@ std::string WithIniValue(const std::string& text, const std::string& section, co
     }
     const Line& after = lines[lastContent];
     std::string out = text.substr(0, after.next);
-    if (after.next == after.end) // the last line of the text has no ending yet
-        out += "\r\n";
+    endLastLine(out);
     return out + entry + "\r\n" + text.substr(after.next);
 }
 

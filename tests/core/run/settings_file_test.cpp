@@ -118,6 +118,21 @@ TEST(SetupIni, WriteCreatesFolderFileAndSectionWithCrLf)
                          "OptimizeFrames=0\r\n");
 }
 
+TEST(SetupIni, ALoneCarriageReturnAtTheEndGetsItsLineFeed)
+{
+    // A key added after a last line ending in CR alone used to join that line and was never read.
+    ScratchDir dir;
+    const std::string file = dir.file("Setup.ini");
+    put(file, "[Setup]\r\nOutputFormat=3\r");
+    ASSERT_TRUE(WriteSetupIni(file, {"/x", true, 3}).ok());
+    EXPECT_EQ(get(file), "[Setup]\r\nOutputFormat=3\r\nOutputDir=/x\r\nOutputOption=1\r\nOptimizeFrames=0\r\n");
+    EXPECT_EQ(ReadSetupIni(file).OutputDir, "/x");
+    put(file, "[Other]\r\nz=1\r");
+    ASSERT_TRUE(WriteSetupIni(file, {"/y", false, 0}).ok());
+    EXPECT_EQ(get(file), "[Other]\r\nz=1\r\n[Setup]\r\nOutputDir=/y\r\nOutputOption=0\r\nOutputFormat=0\r\n"
+                         "OptimizeFrames=0\r\n");
+}
+
 TEST(SetupIni, SmallerFileIsRememberedInPlace)
 {
     const std::pair<const char*, bool> reads[] = {
