@@ -214,7 +214,11 @@ QString desktopEntryText(const QString& name, const QString& target, const QStri
         text += QStringLiteral("Path=") + entryValue(QFileInfo(target).absolutePath()) + QLatin1Char('\n');
         text += QStringLiteral("Terminal=false\n");
     } else {
-        const QUrl url = QFileInfo(target).isAbsolute() ? QUrl::fromLocalFile(target) : QUrl(target);
+        // A local path starting "//" would become a URL naming a host.
+        QString local = target;
+        while (local.startsWith(QStringLiteral("//")))
+            local.remove(0, 1);
+        const QUrl url = QFileInfo(target).isAbsolute() ? QUrl::fromLocalFile(local) : QUrl(target);
         text += QStringLiteral("Type=Link\n");
         text += QStringLiteral("Name=") + entryValue(name) + QLatin1Char('\n');
         text += QStringLiteral("URL=") + entryValue(QString::fromUtf8(url.toEncoded())) + QLatin1Char('\n');

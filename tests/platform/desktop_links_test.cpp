@@ -62,6 +62,9 @@ TEST(ShellLink, DocumentsAndPagesBecomeLinks)
 {
     EXPECT_EQ(desktopEntryText(QStringLiteral("Help"), QStringLiteral("/opt/my app/Help.CHM"), {}, {}),
               QStringLiteral("[Desktop Entry]\nType=Link\nName=Help\nURL=file:///opt/my%20app/Help.CHM\n"));
+    // Two slashes in front name no host.
+    EXPECT_EQ(desktopEntryText(QStringLiteral("Help"), QStringLiteral("//opt/app/Help.CHM"), {}, {}),
+              QStringLiteral("[Desktop Entry]\nType=Link\nName=Help\nURL=file:///opt/app/Help.CHM\n"));
     EXPECT_EQ(desktopEntryText(QStringLiteral("Web"), QStringLiteral("https://example.com/a"), {}, {}),
               QStringLiteral("[Desktop Entry]\nType=Link\nName=Web\nURL=https://example.com/a\n"));
 }
