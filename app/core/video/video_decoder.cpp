@@ -346,6 +346,10 @@ bool VideoDecoder::Impl::reopenAtStart()
         if (static_cast<int>(i) != streamIndex)
             again->streams[i]->discard = AVDISCARD_ALL;
     format = std::move(again);
+    // A fresh input gets a fresh decoder: a decoder that cannot be flushed (FFmpeg's JPEG XL
+    // one) would otherwise go on from the middle of the old input and crash on the new one.
+    codec.reset();
+    codecTried = false;
     return true;
 }
 

@@ -394,6 +394,29 @@ INSTANTIATE_TEST_SUITE_P(Files, BadInput,
                     BadCase{"notes.avi", "This is a text file, not a video.\n", false, "text"},
                     BadCase{"half.mkv", "<truncated>", true, "second half cut off: the first half decodes"}));
 
+TEST(Rewind, ADecoderThatKeepsItsStateAcrossAFlushStartsAfresh)
+{
+    // A damaged JPEG XL picture (found by fuzzing): FFmpeg's decoder for it has no flush, and
+    // fed the start of the file again after the rewind it crashed the program.
+    static const unsigned char damaged[] = {
+        0xff, 0x0a, 0x0a, 0x08, 0x0a, 0x0a, 0x08, 0x00, 0x00, 0xd3, 0x26, 0x7a, 0xff, 0x0a, 0x0a, 0x08, 0x00, 0xca,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0xca, 0x00, 0x00, 0x00, 0xae, 0x00, 0x00, 0x00, 0xd3, 0x26, 0x7a, 0x00, 0xca,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0xca, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    TempDir dir;
+    const auto file = dir / "damaged.jxl";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(damaged), sizeof damaged);
+    VideoDecoder dec;
+    if (!dec.OpenVideo(file))
+        GTEST_SKIP() << "this FFmpeg does not open JPEG XL: " << dec.LastError();
+    while (dec.DecodeNext()) {
+    }
+    for (int again = 0; again < 2; ++again) {
+        ASSERT_TRUE(dec.Rewind()) << dec.LastError();
+        for (int n = 0; n < 5 && dec.DecodeNext(); ++n) {
+        }
+    }
+}
+
 // Opens names relative to the folder, as a user's working folder would give them.
 class InFolder {
 public:
