@@ -3,8 +3,8 @@
 // palettes, one shared palette for Best Quality, "Smaller file") give a file that FFmpeg's
 // decoder composes to the pictures of the same frames written without any optimisation: the
 // same pictures in the same order, a left-out repeat's time kept as the optimiser's rules keep
-// it, and with "Smaller file" within its tolerance at every moment. Indexed frames compose to
-// exactly their own colours.
+// it, and with "Smaller file" within its tolerance at every moment, as long as one shared table
+// can hold every colour. Indexed frames compose to exactly their own colours.
 #include "fuzz_support.h"
 
 #include "core/base/byte_sink.h"
@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -76,9 +77,13 @@ Plan makePlan(FuzzedDataProvider& input)
             return indexed ? static_cast<std::uint8_t>(v % colours) : v;
         };
         if (f > 0) {
-            for (int y = 0; y < height; ++y)
+            for (int y = 0; y < height; ++y) {
                 std::copy_n(plan.frames.back().scanLine(y), static_cast<std::size_t>(width * bytesPerPixel),
                             frame.scanLine(y));
+                if (plan.build == Build::OwnPalettes) // indices into this frame's own table
+                    for (int x = 0; x < width; ++x)
+                        frame.scanLine(y)[x] = static_cast<std::uint8_t>(frame.scanLine(y)[x] % colours);
+            }
         }
         const int x0 = f == 0 ? 0 : input.ConsumeIntegralInRange(0, width - 1);
         const int y0 = f == 0 ? 0 : input.ConsumeIntegralInRange(0, height - 1);
@@ -129,7 +134,8 @@ std::vector<std::uint8_t> write(const Plan& plan, bool optimise)
     }
     fw::MemorySink sink;
     const fw::Status saved = image.SaveToStream(sink);
-    require(saved.ok(), "saving failed: " + saved.error());
+    require(saved.ok(), "build " + std::to_string(static_cast<int>(plan.build)) + (optimise ? ", optimised" : "")
+                            + ": saving failed: " + saved.error());
     return sink.take();
 }
 
@@ -141,6 +147,15 @@ std::vector<const std::vector<std::uint8_t>*> timeline(const fw::testsupport::De
         for (std::int64_t t = 0; t < frame.duration; ++t)
             shown.push_back(&frame.rgb);
     return shown;
+}
+
+std::size_t distinctColours(const fw::testsupport::DecodedGif& gif)
+{
+    std::set<std::uint32_t> colours;
+    for (const auto& frame : gif.frames)
+        for (std::size_t i = 0; i + 2 < frame.rgb.size(); i += 3)
+            colours.insert(frame.rgb[i] | frame.rgb[i + 1] << 8 | frame.rgb[i + 2] << 16);
+    return colours.size();
 }
 
 // Consecutive frames showing the same picture, as one: their time and the first one's.
@@ -223,6 +238,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(difference <= tolerance, context + "at " + std::to_string(t)
                                                  + " hundredths the optimised picture differs by " + std::to_string(difference));
         }
+        return 0;
+    }
+    // One shared table holds at most 255 colours beside the transparent one: beyond that the
+    // frames' colours are merged into the nearest kept ones, and only the shape stays.
+    if (plan.build != Build::BestQuality && distinctColours(plain) > 255) {
+        require(compact.frames.size() <= plain.frames.size(), context + "more frames than written");
+        for (const auto& frame : compact.frames)
+            require(frame.rgb.size() == plain.frames[0].rgb.size(), context + "the canvas changed size");
         return 0;
     }
     // Otherwise the same pictures in the same order. A repeat of a picture is left out; its time

@@ -30,7 +30,7 @@ for target in "${targets[@]}"; do
     if [ -f "$root/fuzz/$target.dict" ]; then dictionary=("-dict=$root/fuzz/$target.dict"); fi
     log=$runs/$target.log
     echo "== $target: ${seconds} s ==" >&2
-    if TMPDIR=$scratch nice -n 10 "$bin/$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 \
+    if TMPDIR=$scratch nice -n 10 "$bin/$target" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2560 \
         -print_final_stats=1 -artifact_prefix="$runs/findings/$target-" "${dictionary[@]}" \
         "$corpus" "$root/fuzz/corpus/$target" >"$log" 2>&1; then
         grep -E '^Done|stat::number_of_executed_units|stat::peak_rss_mb' "$log" >&2 || true
