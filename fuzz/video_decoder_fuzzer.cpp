@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t steer = data[size - 1];
     const MemoryFile file(data, size - 1);
     fw::video::VideoDecoder decoder;
-    if (!decoder.LibrariesReady() && !decoder.BindLibraries(std::string()))
+    if (!decoder.LibrariesReady() && !decoder.BindLibraries())
         fw::fuzz::fail("the libraries are not ready");
     if (!decoder.OpenVideo(file.path()))
         return 0;

@@ -12,6 +12,7 @@ FW_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core xvfb xauth
     fp-utils
+    qt6-svg-dev dpkg-dev lintian desktop-file-utils appstream man-db
 )
 # Only for the fuzz targets (./test.sh --fuzz): clang and its libFuzzer and sanitizer runtimes.
 FW_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

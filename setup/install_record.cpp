@@ -10,8 +10,7 @@ const QStringList& PayloadTable()
 {
     static const QStringList table = [] {
         QStringList names{kHelpFileName, kProgramName, kUninstallerName, QStringLiteral("Setup.ini")};
-        // Filled in by the build from the libraries it links against, in the order of the
-        // original table: avcore, SDL, avcodec, avdevice, avfilter, avformat, avutil, swscale.
+        // Filled in by the build from the libraries it links against, in the payload's order.
         for (const char* library : {FW_PAYLOAD_LIBRARIES})
             names.append(QStringLiteral("LibAV/") + QString::fromLatin1(library));
         return names;

@@ -1,20 +1,16 @@
 #include "setup/setup_window.h"
 
-#include "platform/desktop_links.h"
 #include "platform/host_names.h"
 #include "platform/programs.h"
 #include "platform/special_folders.h"
 #include "setup/install_record.h"
 #include "setup/licence_text.h"
-#include "setup/payload.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,13 +19,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
-#include <QThread>
 #include <QUrl>
 #include <QDesktopServices>
 
-#include <cerrno>
-#include <cstring>
 
 namespace fw::setup {
 
@@ -44,7 +36,6 @@ const QString kInstallError = QStringLiteral(
     "privileges.\nSoftware will auto choosing another installation directory\nto continue.\n\nIf you still would "
     "like to install to original folder,\nplease ensure you run the installer with administrator\nprivileges (right "
     "click and select Run as administrator).");
-const QString kStartMenuFailed = QStringLiteral("Error! Can not create Start Menu Folder!");
 const QString kExitQuestion = QStringLiteral(
     "Exit Setup is not complete\uFF0CIf you exit now, the program will not be installed.\nYou may run setup again "
     "another time to complete the installed.\nExit Setup?");
@@ -141,7 +132,9 @@ SetupHost DesktopSetupHost(const Payload& payload)
     return host;
 }
 
-TForm1::TForm1(SetupHost host, QWidget* parent) : QWidget(parent), m_host(std::move(host))
+TForm1::TForm1(SetupHost host, QWidget* parent)
+    : QWidget(parent), m_host(std::move(host)),
+      m_installer(m_host.payload, m_host.registry, m_host.webPage, m_host.payloadPauseMs)
 {
     setWindowTitle(kTitle);
     setFixedSize(494, 358);
@@ -407,85 +400,58 @@ void TForm1::Button9Click()
 
 void TForm1::install()
 {
-    InstallDir = Label20->text();
-    // A relative folder would land wherever the setup happened to start; it counts as one that
-    // cannot be created.
-    if (!QDir::isAbsolutePath(InstallDir) || !QDir().mkpath(InstallDir)) {
+    const InstallOutcome outcome = m_installer.Install(Label20->text(), CheckBox1->isChecked(), *this);
+    InstallDir = m_installer.InstallDir();
+    PayloadName = m_installer.PayloadName();
+    UninstallList = m_installer.UninstallList();
+    switch (outcome.step) {
+    case InstallStep::Done:
+        showPage(Panel6);
+        break;
+    case InstallStep::FolderRefused:
         message(kCreateFolderFailed);
         showPage(Panel2);
         if (!m_host.isUserAdmin())
             Edit1->setText(documentsDefault());
-        return;
+        break;
+    case InstallStep::LibAvFailed:
+    case InstallStep::ListFailed:
+        // The install stops where it is; the finish page would claim a success.
+        message(outcome.message);
+        break;
+    case InstallStep::PayloadFailed:
+        payloadFailed();
+        break;
     }
-    showPage(Panel5);
-    ProgressBar1->setRange(1, kPayloadCount);
-    ProgressBar1->setValue(1);
-    if (!InstallDir.endsWith(QLatin1Char('/')))
-        InstallDir += QLatin1Char('/');
-    const QString libav = InstallDir + QStringLiteral("LibAV");
-    if (!QFileInfo(libav).isDir() && !QDir().mkdir(libav)) {
-        const int error = errno;
-        message(QString::fromLocal8Bit(std::strerror(error)));
-        return;
-    }
-    UninstallList.clear();
-    UninstallList.append(kUninstallMarker);
-    for (int item = 1; item <= kPayloadCount; ++item) {
-        QCoreApplication::processEvents();
-        PayloadName = PayloadTable().at(item - 1);
-        if (!writePayloadItem(item)) {
-            payloadFailed();
-            return;
-        }
-        Label30->setText(InstallDir + PayloadName);
-        UninstallList.append(InstallDir + PayloadName);
-        ProgressBar1->setValue(item);
-        if (m_host.payloadPauseMs > 0)
-            QThread::msleep(static_cast<unsigned long>(m_host.payloadPauseMs));
-    }
-    if (CheckBox1->isChecked()) {
-        const platform::DesktopLink link =
-            platform::CreateDesktopLink(kStartMenuGroup, InstallDir + kProgramName, platform::desktopFolder());
-        if (!link.renamed && m_host.beep)
-            m_host.beep();
-        UninstallList.append(link.path);
-    }
-    testClick();
-    const QString listFile = InstallDir + kUninstallListName;
-    UninstallList.append(listFile);
-    QSaveFile list(listFile);
-    if (list.open(QIODevice::WriteOnly)) {
-        list.write(EncodeUninstallList(UninstallList));
-        list.commit();
-    }
-    m_host.registry.createKey(kUninstallKey);
-    for (const auto& [name, value] : UninstallEntryValues(InstallDir, m_host.webPage))
-        m_host.registry.setString(kUninstallKey, name, value);
-    showPage(Panel6);
 }
 
-bool TForm1::writePayloadItem(int item)
+void TForm1::installing(int items)
 {
-    const std::optional<QByteArray> bytes =
-        m_host.payload ? m_host.payload->FindResource(PayloadResourceName(item), PayloadResourceType(item))
-                       : std::nullopt;
-    if (!bytes)
-        return false;
-    // Written beside the target and renamed over it, so a program file still running from an
-    // earlier install is replaced rather than written into.
-    QSaveFile file(InstallDir + PayloadName);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(*bytes) != bytes->size())
-        return false;
-    const bool program = PayloadName == kProgramName || PayloadName == kUninstallerName;
-    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                           | QFileDevice::ReadOther;
-    if (program)
-        permissions |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-    file.setPermissions(permissions);
-    return file.commit();
+    showPage(Panel5);
+    ProgressBar1->setRange(1, items);
+    ProgressBar1->setValue(1);
+}
+
+void TForm1::itemWritten(int item, const QString& path)
+{
+    Label30->setText(path);
+    ProgressBar1->setValue(item);
+}
+
+void TForm1::pumpEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+void TForm1::notice(const QString& text)
+{
+    message(text);
+}
+
+void TForm1::beep()
+{
+    if (m_host.beep)
+        m_host.beep();
 }
 
 void TForm1::payloadFailed()
@@ -503,24 +469,6 @@ void TForm1::payloadFailed()
     message(kInstallError);
     showPage(Panel2);
     Edit1->setText(documentsDefault());
-}
-
-void TForm1::testClick()
-{
-    const QString programs = platform::programsFolder();
-    const QString group = platform::groupFolder(programs, kStartMenuGroup);
-    if (programs.isEmpty() || !QDir().mkpath(group)) {
-        message(kStartMenuFailed);
-        return;
-    }
-    const QString prefix = group + QLatin1Char('/');
-    const QStringList created = StartMenuLinksCreated();
-    const QStringList targets{m_host.webPage, InstallDir + kUninstallerName, InstallDir + kHelpFileName,
-                              InstallDir + kProgramName};
-    for (qsizetype i = 0; i < created.size(); ++i)
-        platform::CreateShellLink(targets.at(i), {}, prefix + created.at(i), {}); // failures ignored
-    for (const QString& link : StartMenuLinksListed())
-        UninstallList.append(prefix + link);
 }
 
 void TForm1::Button15Click()

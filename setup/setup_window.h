@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/registry_store.h"
+#include "setup/installer.h"
 
 #include <QString>
 #include <QStringList>
@@ -42,14 +43,15 @@ struct SetupHost {
 
 SetupHost DesktopSetupHost(const Payload& payload);
 
-// The setup wizard: one window, seven pages, exactly one visible.
-class TForm1 : public QWidget {
+// The setup wizard: one window, seven pages, exactly one visible. The install itself is the
+// Installer's; the wizard shows its progress and turns its outcome into pages and messages.
+class TForm1 : public QWidget, private InstallerUi {
     Q_OBJECT
 public:
     explicit TForm1(SetupHost host, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Wizard state.
+    // Wizard state (the folder and the list as the last install left them).
     QString InstallDir;
     QString PayloadName;
     QString ArchSuffix;
@@ -69,7 +71,6 @@ public:
     void Button7Click();  // Tasks: Next
     void Button12Click(); // Ready: Back
     void Button9Click();  // Ready: Install
-    void testClick();     // the Start Menu step
     void Button15Click(); // Finish
     void Button2Click();  // Cancel (Welcome, and Button16 on the licence page)
     void Button4Click();  // Cancel (Destination)
@@ -119,12 +120,18 @@ private:
     void showPage(QWidget* page);
     QString documentsDefault() const;
     void install();
-    bool writePayloadItem(int item);
     void payloadFailed();
+    // InstallerUi.
+    void installing(int items) override;
+    void itemWritten(int item, const QString& path) override;
+    void pumpEvents() override;
+    void notice(const QString& text) override;
+    void beep() override;
     void askToLeave();
     void message(const QString& text);
 
     SetupHost m_host;
+    Installer m_installer;
     bool m_leaving = false;
     bool m_switchedOnce = false;
 };

@@ -215,7 +215,7 @@ int readFrameNumber(const Dib& picture)
     return number;
 }
 
-Status writeVideo(const std::filesystem::path& file, const VideoSpec& plan)
+Status writeVideo(const std::filesystem::path& file, const VideoPlan& plan)
 {
     av_log_set_level(AV_LOG_ERROR); // encoder statistics are noise in test output
     if (plan.width < kMinWidth || plan.height < kMinHeight || plan.frames < 0 || plan.rateNum <= 0
@@ -367,7 +367,7 @@ Status writeSoundOnly(const std::filesystem::path& file, double seconds)
 std::vector<NamedPlan> hardSeekPlans()
 {
     auto plan = [](Codec codec, Container container, int gop, KeyFrames keys = KeyFrames::Closed) {
-        VideoSpec p;
+        VideoPlan p;
         p.frames = 375;
         p.codec = codec;
         p.container = container;

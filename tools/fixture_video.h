@@ -40,7 +40,7 @@ enum class KeyFrames {
                   // flagged frames are recovery points, clean only some frames later
 };
 
-struct VideoSpec {
+struct VideoPlan {
     int width = 160;
     int height = 120;
     int rateNum = 25; // frame rate as a fraction
@@ -56,7 +56,7 @@ struct VideoSpec {
 
 // Writes the video; the plan's codec must fit the container (raw streams take MPEG-4, H.264 and
 // MJPEG). Frames are numbered from 0.
-Status writeVideo(const std::filesystem::path& file, const VideoSpec& plan);
+Status writeVideo(const std::filesystem::path& file, const VideoPlan& plan);
 
 // Clips of 15 s at 25 frames per second, 160 x 120, on which a plain seek to 5 s or 10 s does
 // not reach its target cleanly: the program stream lands after the target; the open GOP's key
@@ -65,7 +65,7 @@ Status writeVideo(const std::filesystem::path& file, const VideoSpec& plan);
 // some frames later. The first plan is the all-intra copy they are compared with.
 struct NamedPlan {
     const char* name; // file name, with the container's extension
-    VideoSpec plan;
+    VideoPlan plan;
 };
 std::vector<NamedPlan> hardSeekPlans();
 

@@ -63,7 +63,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     const std::string output = argv[1];
-    fw::fixtures::VideoSpec plan;
+    fw::fixtures::VideoPlan plan;
     double soundSeconds = -1;
     std::string cutFrom, flipFrom;
     double fraction = -1;

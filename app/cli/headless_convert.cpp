@@ -1,5 +1,6 @@
 #include "cli/headless_convert.h"
 
+#include "core/gif/gif_timing.h"
 #include "core/run/kept_range.h"
 #include "core/run/pacing.h"
 #include "core/run/prepared_pictures.h"
@@ -335,14 +336,23 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
 {
     ConvertOptions o;
     GenerationSettings& g = o.generation;
-    const std::map<std::string, int> formats{{"animated-gif", 0}, {"gif", 1}, {"jpg", 2}, {"bmp", 3}, {"tga", 4},
-                                             {"tif", 5}, {"pcx", 6}, {"png", 7}, {"ico", 8}};
-    const std::map<std::string, int> qualities{{"best", 0}, {"win256", 1}, {"web216", 2}, {"gray", 3},
-                                               {"win20", 4}, {"gray4", 5}, {"bw", 6}};
+    using run::GifQuality;
+    using run::OutputFormat;
+    const std::map<std::string, OutputFormat> formats{
+        {"animated-gif", OutputFormat::AnimatedGif}, {"gif", OutputFormat::StillGif}, {"jpg", OutputFormat::Jpeg},
+        {"bmp", OutputFormat::Bmp}, {"tga", OutputFormat::Tga}, {"tif", OutputFormat::Tiff},
+        {"pcx", OutputFormat::Pcx}, {"png", OutputFormat::Png}, {"ico", OutputFormat::Ico}};
+    const std::map<std::string, GifQuality> qualities{
+        {"best", GifQuality::BestQuality}, {"win256", GifQuality::Windows256}, {"web216", GifQuality::Netscape216},
+        {"gray", GifQuality::GrayScale}, {"win20", GifQuality::Windows20}, {"gray4", GifQuality::FourGray},
+        {"bw", GifQuality::Monochrome}};
     const std::map<std::string, pixel::ResizeFilter> filters{{"smooth", pixel::ResizeFilter::Smooth},
                                                               {"sharpen", pixel::ResizeFilter::Sharpen},
                                                               {"sawtooth", pixel::ResizeFilter::Sawtooth}};
-    const std::map<std::string, std::pair<int, std::uint16_t>> loops{{"always", {0, 0}}, {"5", {1, 4}}, {"2", {2, 1}}, {"1", {3, 0}}};
+    const std::map<std::string, gif::CycleChoice> loops{{"always", gif::CycleChoice::AlwaysCycling},
+                                                        {"5", gif::CycleChoice::FiveTimes},
+                                                        {"2", gif::CycleChoice::TwoTimes},
+                                                        {"1", gif::CycleChoice::OneTime}};
     const std::map<std::string, stills::BmpColors> bmps{{"bw", stills::BmpColors::BlackWhite},
                                                         {"bw-dither", stills::BmpColors::BlackWhiteDithering},
                                                         {"16", stills::BmpColors::Colors16},
@@ -408,9 +418,10 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
                 return invalid();
             g.interpolation = *f;
         } else if (a == "--effect") {
-            if (v != "None" && !pixel::EffectFromName(v))
+            const auto e = pixel::EffectFromName(v);
+            if (!e)
                 return invalid();
-            g.effect = v;
+            g.effect = *e;
         } else if (a == "--tvwall") {
             const std::size_t x = v.find('x');
             const std::size_t plus = v.find('+');
@@ -428,12 +439,12 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
             const auto f = pick(formats, v);
             if (!f)
                 return invalid();
-            g.formatIndex = *f;
+            g.format = *f;
         } else if (a == "--gif-quality") {
             const auto q = pick(qualities, v);
             if (!q)
                 return invalid();
-            g.gifQualityIndex = *q;
+            g.gifQuality = *q;
         } else if (a == "--delay") {
             // What the delay box accepts: digits and points.
             if (v.find_first_not_of("0123456789.") != std::string::npos)
@@ -443,8 +454,7 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
             const auto l = pick(loops, v);
             if (!l)
                 return invalid();
-            g.cycleIndex = l->first;
-            g.LoopCount = l->second;
+            g.loopCount = gif::LoopCountFor(*l);
         } else if (a == "--jpeg-quality") {
             const auto n = parseInt(v);
             if (!n || *n < 1 || *n > 100)
@@ -545,7 +555,7 @@ int RunConvert(const ConvertOptions& o, std::istream& in, std::ostream& out, std
     // Load the video as the main window does.
     video::ShowLibraryLog(o.verbose);
     video::VideoDecoder decoder;
-    if (!decoder.LibrariesReady() && !decoder.BindLibraries(std::string())) {
+    if (!decoder.LibrariesReady() && !decoder.BindLibraries()) {
         err << kLaunchError << "\n";
         return 1;
     }
@@ -603,6 +613,10 @@ int RunConvert(const ConvertOptions& o, std::istream& in, std::ostream& out, std
     const run::ExtractionOutcome extracted =
         extraction.Run({segmentStart, segmentEnd, clip->VideoFps, o.ips});
     extractionUi.endLine();
+    if (extracted.failed()) {
+        err << extracted.error << "\n";
+        return 1;
+    }
     if (o.verbose)
         err << "Seek to " << video::FormatClock(extracted.pacing.SeekStart, true) << ": " << extracted.seekCost.seeks
             << (extracted.seekCost.seeks == 1 ? " seek" : " seeks") << (extracted.seekCost.rewound ? " (the last from the start)" : "")

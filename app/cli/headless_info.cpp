@@ -16,7 +16,7 @@ constexpr double kDefaultImagesPerSecond = 1; // the initial value of the images
 bool InfoLines(const std::string& path, std::string& lines, std::string& error)
 {
     video::VideoDecoder decoder;
-    if (!decoder.LibrariesReady() && !decoder.BindLibraries(std::string())) {
+    if (!decoder.LibrariesReady() && !decoder.BindLibraries()) {
         error = kLaunchError;
         return false;
     }

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "core/video/load_messages.h"
+
 #include <iosfwd>
 #include <string>
 
 namespace fw::cli {
 
-// The message shown when a video cannot be read (the window centres it with leading blanks).
-inline constexpr const char* kUnrecognisedVideo = "Can not be recognize the video format!";
-inline constexpr const char* kLaunchError = "Launch error, please reinstall.";
+// The messages of a failed load, as the windows say them.
+using video::kLaunchError;
+using video::kUnrecognisedVideo;
 
 // `Framewick info [--verbose] VIDEO`: loads the video as the main window does and prints what
 // its information labels would show, one "Caption: value" line each, then the image estimate at

@@ -35,7 +35,10 @@ void BM_ResampleToOutput(benchmark::State& state)
     const Dib source = fw::pixel::bench::framePicture(1280, 720, 24);
     fw::pixel::OutputResampler run;
     Dib picture = source;
-    run.ResampleToOutput(picture, 320, 180, filter);
+    if (!run.ResampleToOutput(picture, 320, 180, filter)) {
+        state.SkipWithError("the first resample failed");
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         picture = source;

@@ -96,7 +96,8 @@ int maxDiff(const Dib& a, const Dib& b)
 Dib ours(const Dib& source, ResizeFilter filter)
 {
     Dib p = source;
-    fw::pixel::ResampleToOutput(p, kDw, kDh, filter);
+    if (!fw::pixel::ResampleToOutput(p, kDw, kDh, filter))
+        p.clear(); // the comparison then shows the failure
     return p;
 }
 

@@ -100,6 +100,53 @@ TEST(ConvertOptions, OptimizeTicksSmallerFile)
     EXPECT_NE(cli::ConvertHelpText().find("[Smaller file check box]"), std::string::npos);
 }
 
+// What each named choice becomes in the run's settings; a wrong row of the option tables shows.
+TEST(ConvertOptions, NamedChoicesBecomeTypedSettings)
+{
+    using run::GifQuality;
+    using run::OutputFormat;
+    std::string error;
+    const auto defaults = cli::ParseConvertOptions({"a.mp4"}, error);
+    ASSERT_TRUE(defaults) << error;
+    EXPECT_EQ(defaults->generation.format, OutputFormat::AnimatedGif);
+    EXPECT_EQ(defaults->generation.gifQuality, GifQuality::Windows256);
+    EXPECT_EQ(defaults->generation.effect, pixel::Effect::None);
+    EXPECT_EQ(defaults->generation.loopCount, std::optional<std::uint16_t>(0));
+
+    const std::vector<std::pair<std::string, OutputFormat>> formats{
+        {"animated-gif", OutputFormat::AnimatedGif}, {"gif", OutputFormat::StillGif}, {"jpg", OutputFormat::Jpeg},
+        {"bmp", OutputFormat::Bmp}, {"tga", OutputFormat::Tga}, {"tif", OutputFormat::Tiff},
+        {"pcx", OutputFormat::Pcx}, {"png", OutputFormat::Png}, {"ico", OutputFormat::Ico}};
+    for (const auto& [name, format] : formats) {
+        const auto o = cli::ParseConvertOptions({"a.mp4", "--format", name}, error);
+        ASSERT_TRUE(o) << name << ": " << error;
+        EXPECT_EQ(o->generation.format, format) << name;
+        EXPECT_EQ(run::OutputExtensionFor(format), name == "animated-gif" ? std::string("gif") : name) << name;
+    }
+    const std::vector<std::pair<std::string, GifQuality>> qualities{
+        {"best", GifQuality::BestQuality}, {"win256", GifQuality::Windows256}, {"web216", GifQuality::Netscape216},
+        {"gray", GifQuality::GrayScale}, {"win20", GifQuality::Windows20}, {"gray4", GifQuality::FourGray},
+        {"bw", GifQuality::Monochrome}};
+    for (const auto& [name, quality] : qualities) {
+        const auto o = cli::ParseConvertOptions({"a.mp4", "--gif-quality", name}, error);
+        ASSERT_TRUE(o) << name << ": " << error;
+        EXPECT_EQ(o->generation.gifQuality, quality) << name;
+    }
+    const std::vector<std::pair<std::string, std::optional<std::uint16_t>>> loops{
+        {"always", 0}, {"5", 4}, {"2", 1}, {"1", std::nullopt}};
+    for (const auto& [name, count] : loops) {
+        const auto o = cli::ParseConvertOptions({"a.mp4", "--loop", name}, error);
+        ASSERT_TRUE(o) << name << ": " << error;
+        EXPECT_EQ(o->generation.loopCount, count) << name;
+    }
+    for (std::size_t i = 0; i < pixel::kEffectNames.size(); ++i) {
+        const std::string name(pixel::kEffectNames[i]);
+        const auto o = cli::ParseConvertOptions({"a.mp4", "--effect", name}, error);
+        ASSERT_TRUE(o) << name << ": " << error;
+        EXPECT_EQ(o->generation.effect, static_cast<pixel::Effect>(i)) << name;
+    }
+}
+
 TEST(ConvertErrors, UnreadableVideoGivesTheProgramsMessage)
 {
     fixtures::TempDir dir;
@@ -113,7 +160,7 @@ TEST(ConvertErrors, UnreadableVideoGivesTheProgramsMessage)
 template <typename Base>
 class SuiteVideo : public Base {
 protected:
-    static void WriteSuiteVideo(const fixtures::VideoSpec& plan, const char* name)
+    static void WriteSuiteVideo(const fixtures::VideoPlan& plan, const char* name)
     {
         s_dir = new fixtures::TempDir;
         s_name = name;
@@ -135,7 +182,7 @@ class ConvertFixture : public SuiteVideo<testing::Test> {
 protected:
     static void SetUpTestSuite()
     {
-        fixtures::VideoSpec plan;
+        fixtures::VideoPlan plan;
         plan.width = 96;
         plan.height = 64;
         plan.rateNum = 10;
@@ -239,7 +286,7 @@ TEST(ConvertGop, LongGopAndAllIntraGiveTheSameFrames)
     fixtures::TempDir dir;
     std::vector<std::vector<int>> results;
     for (const auto& [codec, gop] : {std::pair{fixtures::Codec::Mpeg4, 50}, std::pair{fixtures::Codec::Ffv1, 1}}) {
-        fixtures::VideoSpec plan;
+        fixtures::VideoPlan plan;
         plan.width = 96;
         plan.height = 64;
         plan.frames = 250; // 10 s at 25 fps
@@ -305,9 +352,9 @@ INSTANTIATE_TEST_SUITE_P(Containers, ConvertHardSeek, testing::ValuesIn(fixtures
 class ConvertDamaged : public testing::TestWithParam<const char*> {};
 
 // H.264 with B-frames and the index first, so that a cut copy still opens.
-fixtures::VideoSpec DamagedPlan(int frames, const std::string& ext)
+fixtures::VideoPlan DamagedPlan(int frames, const std::string& ext)
 {
-    fixtures::VideoSpec plan;
+    fixtures::VideoPlan plan;
     plan.frames = frames;
     plan.codec = fixtures::Codec::H264;
     plan.gop = 25;
@@ -435,7 +482,7 @@ protected:
     static void SetUpTestSuite()
     {
         // Long GOPs with B-frames, 10 s at 25 fps: a lossy stream decoded from a seek.
-        fixtures::VideoSpec plan;
+        fixtures::VideoPlan plan;
         plan.width = 96;
         plan.height = 64;
         plan.frames = 250;

@@ -28,7 +28,7 @@ InfoRun info(const std::vector<std::string>& args)
 TEST(InfoCommand, PrintsWhatTheWindowShowsAfterLoading)
 {
     TempDir dir;
-    fw::fixtures::VideoSpec plan;
+    fw::fixtures::VideoPlan plan;
     plan.width = 128;
     plan.height = 72;
     plan.frames = 250;
@@ -64,7 +64,7 @@ TEST(InfoCommand, SoundOnlyFileLoadsWithMinusOneSize)
 TEST(InfoCommand, UnreadableVideosAndUsage)
 {
     TempDir dir;
-    fw::fixtures::VideoSpec raw;
+    fw::fixtures::VideoPlan raw;
     raw.codec = fw::fixtures::Codec::Mpeg4;
     raw.container = fw::fixtures::Container::RawStream;
     raw.frames = 5;

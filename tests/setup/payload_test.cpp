@@ -104,7 +104,7 @@ TEST(Payload, InstalledFramewickLoadsItsOwnLibraries)
 
     // And it works from there: the headless info command reads a video.
     fw::fixtures::TempDir videos;
-    fw::fixtures::VideoSpec plan;
+    fw::fixtures::VideoPlan plan;
     plan.frames = 10;
     ASSERT_TRUE(fw::fixtures::writeVideo(videos / "clip.mkv", plan).ok());
     QProcess info;

@@ -1,10 +1,12 @@
 // The setup wizard: pages and their flow, the install step and its failure paths.
 #include "setup/setup_support.h"
 #include "support/temp_home.h"
+#include "support/user_input.h"
 
 #include "platform/registry_store.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -64,6 +66,7 @@ private slots:
     void adminSwitchesOnlyOnce();
     void libAvFolderFailureStaysOnInstalling();
     void startMenuFailureStillCompletes();
+    void uninstallListFailureIsToldAndNotFinished();
     void finishOpensPromotionAndLaunches();
     void cancelAsksOnEveryPage();
     void closingAsksExceptOnFinish();
@@ -434,6 +437,42 @@ void SetupTest::startMenuFailureStillCompletes()
     QCOMPARE(w.messages, QStringList{kTitleCaption + QStringLiteral("Error! Can not create Start Menu Folder!")});
     QCOMPARE(w.form->currentPage(), w.form->Panel6);
     QCOMPARE(w.form->UninstallList.size(), 1 + 12 + 1);
+}
+
+void SetupTest::uninstallListFailureIsToldAndNotFinished()
+{
+    // Through the window as the user goes: without the list the uninstaller could remove
+    // nothing, so the install must not end on the finish page as if all went well.
+    using fw::testsupport::ClickAt;
+    Wizard w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    TForm1& f = *w.form;
+    ClickAt(f.Button1);
+    ClickAt(f.RadioButton1);
+    ClickAt(f.Button13);
+    QCOMPARE(f.currentPage(), f.Panel2);
+    const QString dir = f.Edit1->text() + QLatin1Char('/');
+    // A folder holding a file stands where the list goes.
+    QVERIFY(QDir().mkpath(dir + QStringLiteral("Uninstall.txt/kept")));
+    ClickAt(f.Button3);
+    ClickAt(f.Button7);
+    QCOMPARE(f.currentPage(), f.Panel4);
+    ClickAt(f.Button9);
+
+    QCOMPARE(w.messages.size(), 1);
+    const QString told = w.messages.first();
+    QVERIFY2(told.startsWith(kTitleCaption + QStringLiteral("Cannot ")), qPrintable(told));
+    QVERIFY2(told.contains(QLatin1Char('"') + dir + QStringLiteral("Uninstall.txt\": ")), qPrintable(told));
+    QVERIFY(f.currentPage() != f.Panel6);
+    QCOMPARE(f.currentPage(), f.Panel5);
+    QVERIFY(QFileInfo(dir + QStringLiteral("Uninstall.txt")).isDir());
+    QCOMPARE(readAll(dir + QStringLiteral("Framewick")), QByteArray("item 2")); // the payload stays
+    QVERIFY(!fw::platform::RegistryStore().keyExists(kUninstallKey));
+    // Closing from here still asks, as before any finished install.
+    f.close();
+    QCOMPARE(w.questions.size(), 1);
+    QVERIFY(!f.finished());
 }
 
 void SetupTest::finishOpensPromotionAndLaunches()

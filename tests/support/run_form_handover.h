@@ -3,10 +3,7 @@
 #include "core/run/extraction_run.h"
 #include "core/video/frame_source.h"
 #include "ui/main/main_window.h"
-#include "ui/extraction/wait_form.h"
 #include "ui/output/run_form.h"
-
-#include <QDoubleSpinBox>
 
 // The extraction window's work around the output window without showing it: run the
 // extraction over the main window's segment and hand the strip and the preview over.
@@ -21,7 +18,7 @@ public:
 
 inline void HandOverToRunForm(ui::output::TRUN_FORM& f, const run::FrameStore& store)
 {
-    ui::extraction::TForm_wait::HandOver(f, store.KeptCount);
+    f.TakeStrip({store.KeptCount});
 }
 
 inline run::ExtractionOutcome ExtractSegment(ui::main::TForm1& main)
@@ -29,7 +26,7 @@ inline run::ExtractionOutcome ExtractSegment(ui::main::TForm1& main)
     video::DecoderFrameSource source(*main.decoder());
     QuietExtraction ui;
     run::ExtractionRun extraction(source, main.Frames, ui);
-    return extraction.Run({main.SegmentStart, main.SegmentEnd, main.VideoFps, main.IPS->value()});
+    return extraction.Run(main.extractionSettings());
 }
 
 } // namespace fw::testsupport

@@ -25,7 +25,7 @@ public:
 
     std::int64_t timeOf(int frame) const { return static_cast<std::int64_t>(frame) * 1000000 / m_fps; }
 
-    bool Seek(int, std::int64_t target) override
+    bool Seek(std::int64_t target) override
     {
         int frame = 0;
         while (frame + 1 < m_count && timeOf(frame + 1) <= target)
@@ -41,7 +41,7 @@ public:
     }
     bool Rewind() override
     {
-        Seek(0, 0);
+        Seek(0);
         ++rewinds;
         return true;
     }
@@ -71,9 +71,8 @@ public:
     bool SetOutputBits(int bits) override { return bits == 24 || bits == 32 ? (m_bits = bits, true) : false; }
     bool PictureToBitmap(Dib& bitmap) override
     {
-        if (m_current < 0)
+        if (m_current < 0 || !bitmap.resize(m_width, m_height, m_bits))
             return false;
-        bitmap.resize(m_width, m_height, m_bits);
         const int bpp = m_bits / 8;
         for (int y = 0; y < m_height; ++y)
             for (int x = 0; x < m_width; ++x) {

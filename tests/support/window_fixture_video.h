@@ -9,7 +9,7 @@
 namespace fw::testsupport {
 
 // Writes a fixture video for a window test, which cannot go on without it.
-inline std::filesystem::path WriteFixtureVideo(const std::filesystem::path& file, const fixtures::VideoSpec& plan)
+inline std::filesystem::path WriteFixtureVideo(const std::filesystem::path& file, const fixtures::VideoPlan& plan)
 {
     const Status written = fixtures::writeVideo(file, plan);
     if (!written.ok())

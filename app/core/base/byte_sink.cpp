@@ -1,9 +1,10 @@
 #include "core/base/byte_sink.h"
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <random>
 #include <unistd.h>
 
 namespace fw {
@@ -79,7 +80,7 @@ FileSink::~FileSink()
 void FileSink::put(const std::uint8_t* data, std::size_t size)
 {
     if (m_fd < 0) {
-        fail("Cannot write \"" + m_name + "\": the file is closed");
+        fail("Cannot write file \"" + m_name + "\": the file is closed");
         return;
     }
     std::string message;
@@ -109,7 +110,7 @@ bool FileSink::writeAll(const std::uint8_t* p, std::size_t left, std::string& me
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            message = "Cannot write \"" + m_name + "\": " + std::strerror(errno);
+            message = "Cannot write file \"" + m_name + "\": " + std::strerror(errno);
             return false;
         }
         p += n;
@@ -120,34 +121,70 @@ bool FileSink::writeAll(const std::uint8_t* p, std::size_t left, std::string& me
 
 Status FileSink::close()
 {
+    return finish(false);
+}
+
+Status FileSink::syncAndClose()
+{
+    return finish(true);
+}
+
+Status FileSink::finish(bool sync)
+{
     if (m_fd < 0)
         return status();
     std::string message;
     if (ok() && !flush(message))
         fail(message);
+    if (sync && ok() && ::fsync(m_fd) != 0)
+        fail("Cannot write file \"" + m_name + "\": " + std::strerror(errno));
     if (::close(m_fd) != 0 && ok())
-        fail("Cannot write \"" + m_name + "\": " + std::strerror(errno));
+        fail("Cannot write file \"" + m_name + "\": " + std::strerror(errno));
     m_fd = -1;
     return status();
 }
 
+namespace {
+
+constexpr int kTempAttempts = 16;
+
+// A name in the target's folder that no one else uses, created empty and opened for writing.
+// The final rename then stays within one file system. The name is hidden and says what it is,
+// so a file manager does not show a half-written file.
+int createTemporary(const std::string& path, std::string& tempPath, std::string& message)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::random_device random;
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+        tempPath = folder + "." + name + "." + suffix + ".part";
+        // O_EXCL never follows a link planted under the name; 0666 lets the system apply the
+        // umask and any default ACL of the folder as for an ordinary new file.
+        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST)
+            break;
+    }
+    message = "Cannot create file \"" + path + "\": " + std::strerror(errno);
+    tempPath.clear();
+    return -1;
+}
+
+} // namespace
+
 ReplacingFileSink::ReplacingFileSink(std::string path) : m_path(std::move(path))
 {
-    // mkstemp gives a fresh name in the target's folder, so the final rename stays on one
-    // file system and cannot clash with another writer.
-    std::string pattern = m_path + ".XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
+    std::string message;
+    const int fd = createTemporary(m_path, m_tempPath, message);
     if (fd < 0) {
-        fail("Cannot create file \"" + m_path + "\": " + std::strerror(errno));
+        fail(message);
         return;
     }
-    m_tempPath = pattern;
-    m_file = ::fdopen(fd, "wb");
-    if (!m_file) {
-        ::close(fd);
-        fail("Cannot create file \"" + m_path + "\": " + std::strerror(errno));
-        discard();
-    }
+    m_file = std::make_unique<FileSink>(fd, m_path);
 }
 
 ReplacingFileSink::~ReplacingFileSink()
@@ -158,25 +195,18 @@ ReplacingFileSink::~ReplacingFileSink()
 
 void ReplacingFileSink::put(const std::uint8_t* data, std::size_t size)
 {
-    if (std::fwrite(data, 1, size, m_file) != size)
-        fail("Cannot write file \"" + m_path + "\": " + std::strerror(errno));
+    m_file->write(data, size);
+    if (!m_file->ok())
+        fail(m_file->status().error());
 }
 
 Status ReplacingFileSink::commit()
 {
     if (ok() && m_file) {
-        const bool flushed = std::fflush(m_file) == 0 && ::fsync(::fileno(m_file)) == 0;
-        const int savedErrno = errno;
-        const bool closed = std::fclose(m_file) == 0;
-        m_file = nullptr;
-        if (!flushed || !closed)
-            fail("Cannot write file \"" + m_path + "\": " + std::strerror(flushed ? errno : savedErrno));
+        if (const Status closed = m_file->syncAndClose(); !closed)
+            fail(closed.error());
     }
     if (ok()) {
-        // mkstemp creates the file private to the user; give it the usual permissions.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(m_tempPath.c_str(), 0666 & ~mask);
         if (std::rename(m_tempPath.c_str(), m_path.c_str()) != 0)
             fail("Cannot write file \"" + m_path + "\": " + std::strerror(errno));
         else
@@ -189,12 +219,9 @@ Status ReplacingFileSink::commit()
 
 void ReplacingFileSink::discard()
 {
-    if (m_file) {
-        std::fclose(m_file);
-        m_file = nullptr;
-    }
+    m_file.reset(); // closes the descriptor if still open
     if (!m_tempPath.empty()) {
-        std::remove(m_tempPath.c_str());
+        ::unlink(m_tempPath.c_str());
         m_tempPath.clear();
     }
 }

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,11 +68,14 @@ public:
 
     // Flushes and closes; the sink's status then tells whether every byte reached the file.
     Status close();
+    // The same, with the bytes forced to the disk before the file is closed.
+    Status syncAndClose();
 
 protected:
     void put(const std::uint8_t* data, std::size_t size) override;
 
 private:
+    Status finish(bool sync);
     bool flush(std::string& message);
     bool writeAll(const std::uint8_t* data, std::size_t size, std::string& message);
 
@@ -82,14 +85,17 @@ private:
     std::vector<std::uint8_t> m_buffer;
 };
 
-// Writes to a temporary file beside the target and renames it over the target on commit(), so
-// a failed or abandoned save never leaves a partial file or destroys the previous one.
+// The one way the program writes a file: the bytes go to a fresh temporary file beside the
+// target, which commit() forces to the disk and renames over the target. A failed or abandoned
+// save never leaves a partial file or destroys the previous one, and a crash right after the
+// rename cannot leave an empty one. The temporary is created as any new file is (mode 0666
+// less the umask, applied by the system), so the process umask is never read or changed.
 class ReplacingFileSink final : public ByteSink {
 public:
     explicit ReplacingFileSink(std::string path);
     ~ReplacingFileSink() override; // removes the temporary file unless committed
 
-    // Flushes, closes and renames; returns the first error of the whole write.
+    // Flushes, syncs, closes and renames; returns the first error of the whole write.
     Status commit();
 
 protected:
@@ -100,7 +106,7 @@ private:
 
     std::string m_path;
     std::string m_tempPath;
-    std::FILE* m_file = nullptr;
+    std::unique_ptr<FileSink> m_file;
     bool m_committed = false;
 };
 

@@ -19,11 +19,13 @@ struct PaletteEntry {
 class Dib {
 public:
     Dib() = default;
+    // Empty when resize() would refuse the geometry.
     Dib(int width, int height, int bitsPerPixel);
 
-    // Reallocates to the given geometry, zero-filled. False (leaving an empty picture) when the
-    // depth is not one of 1, 4, 8, 16, 24, 32 or the size is negative or too large to hold.
-    bool resize(int width, int height, int bitsPerPixel);
+    // Reallocates to the given geometry, zero-filled. False, with the picture left as it was,
+    // when the depth is not one of 1, 4, 8, 16, 24, 32, the size is negative or too large to
+    // hold, or the memory cannot be had.
+    [[nodiscard]] bool resize(int width, int height, int bitsPerPixel);
     void clear();
 
     int width() const { return m_width; }

@@ -7,9 +7,10 @@
 namespace fw {
 
 // Expected failures are values: a result carries either its value or the message a window
-// shows. Core code does not throw for them.
+// shows. Core code does not throw for them. Both types are [[nodiscard]]: a failure that no
+// one looks at is a failure the user never hears of.
 template <typename T>
-class Result {
+class [[nodiscard]] Result {
 public:
     Result(T value) : m_value(std::move(value)) {}
     static Result failure(std::string message) { return Result(std::move(message), 0); }
@@ -31,7 +32,7 @@ private:
 };
 
 // A result without a value.
-class Status {
+class [[nodiscard]] Status {
 public:
     Status() = default;
     static Status failure(std::string message) { return Status(std::move(message)); }

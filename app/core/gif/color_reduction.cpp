@@ -1,13 +1,17 @@
 #include "core/gif/color_reduction.h"
 
+#include "core/base/parallel.h"
 #include "core/gif/color_lookup.h"
 #include "core/gif/dither_engine.h"
 #include "core/gif/floyd_steinberg_ditherer.h"
 #include "core/gif/octree_quantizer.h"
 #include "core/gif/palettes.h"
+#include "core/gif/smooth_area_ditherer.h"
+#include "core/gif/strip_palette.h"
 #include "core/gif/stucki_ditherer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -43,6 +47,17 @@ void mapPicture(const Dib& picture, Dib& result, Lookup& lookup, DitherChoice di
     default:
         mapPicture<TDitherEngine>(picture, result, lookup);
         break;
+    }
+}
+
+// The smooth areas of each row steer the dither.
+void mapSmoothAreas(const Dib& picture, Dib& result, TSharedColorLookup& lookup)
+{
+    TSmoothAreaDitherer engine(picture.width(), picture.bitsPerPixel() / 8);
+    TSmoothAreas smooth(picture.width());
+    for (int y = 0; y < picture.height(); ++y) {
+        engine.mapRow(picture.scanLine(y), result.scanLine(y), lookup, smooth.row(picture, y));
+        engine.nextLine();
     }
 }
 
@@ -169,6 +184,36 @@ Result<Dib> MapToPalette(const Dib& picture, std::span<const PaletteEntry> palet
     } catch (const std::bad_alloc&) {
         return Result<Dib>::failure(kNoMemory);
     }
+}
+
+Result<std::vector<PaletteEntry>> ReduceStrip(std::vector<Dib>& frames, bool dither, int maxColors)
+{
+    maxColors = std::clamp(maxColors, 1, 256);
+    std::vector<PaletteEntry> palette = StripPalette(frames, maxColors);
+    if (palette.empty())
+        palette.push_back({0, 0, 0});
+    std::vector<PaletteEntry> table = palette;
+    table.resize(static_cast<std::size_t>(maxColors), PaletteEntry{0, 0, 0});
+    TSharedColorLookup lookup(palette);
+    // Each frame's mapping depends on that frame alone.
+    std::atomic<bool> outOfMemory{false};
+    ParallelFor(frames.size(), [&](std::size_t i) {
+        Dib& frame = frames[i];
+        Dib indexed;
+        if (!indexed.resize(frame.width(), frame.height(), 8)) {
+            outOfMemory = true;
+            return;
+        }
+        indexed.palette() = table;
+        if (dither)
+            mapSmoothAreas(frame, indexed, lookup);
+        else
+            mapPicture<TDitherEngine>(frame, indexed, lookup);
+        frame = std::move(indexed); // the full-colour frame is no longer needed
+    });
+    if (outOfMemory)
+        return Result<std::vector<PaletteEntry>>::failure(kNoMemory);
+    return palette;
 }
 
 } // namespace fw::gif

@@ -4,8 +4,10 @@
 #include "core/base/result.h"
 
 #include <span>
+#include <vector>
 
-// Turning a 24-bit picture into an indexed one with a 256-entry colour table.
+// Turning a 24-bit picture into an indexed one with a 256-entry colour table, and the frames of a
+// Best Quality strip into indexed ones over one shared palette.
 namespace fw::gif {
 
 enum class PaletteMode {
@@ -38,5 +40,14 @@ Result<Dib> ConvertToPalette(const Dib& picture, PaletteMode mode, DitherChoice 
 // TColorQuantizer::paletteOf. Same result shape and failures; an empty palette gives an empty
 // picture.
 Result<Dib> MapToPalette(const Dib& picture, std::span<const PaletteEntry> palette, DitherChoice dither);
+
+// Reduces every frame (24 bits per pixel) in place to 8 bits per pixel over one StripPalette of
+// at most maxColors colours (1 … 256, clamped); each frame's table is that palette, then black up
+// to maxColors entries (fewer than 256 leave room in the frames' tables for a transparent
+// entry). With dither, TSmoothAreaDitherer runs across the smooth parts of each frame, where
+// bands would show; without, every pixel takes its nearest colour by squared distance. Frames
+// are mapped on every core; the result does not depend on how many. Returns the palette, or
+// fails with "Failed to allocate memory for GIF DIB".
+Result<std::vector<PaletteEntry>> ReduceStrip(std::vector<Dib>& frames, bool dither, int maxColors = 256);
 
 } // namespace fw::gif

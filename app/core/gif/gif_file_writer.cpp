@@ -159,7 +159,7 @@ bool GifFileWriter::writeFrame(const TGIFSubImage& frame, const std::vector<std:
     if (!frame.ColorMap().Empty())
         writeColorTable(frame.ColorMap());
     if (data.empty()) { // compress() refused the pixels
-        m_sink.fail("Color not in color table");
+        m_sink.fail(kColorNotInTableText);
         return false;
     }
     m_sink.put8(static_cast<std::uint8_t>(codeSizeOf(frame)));

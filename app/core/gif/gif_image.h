@@ -120,7 +120,13 @@ public:
     virtual void Progress(ProgressStage stage, int percentDone) = 0;
 };
 
+// Told about what the writer mended on its way (a screen enlarged to hold the frames, a
+// transparent index past the table written as 0); nothing of the pictures is lost there.
 using WarningHandler = std::function<void(const std::string& message)>;
+
+// A pixel refers to no colour of its table: the shared table and the writer refuse the image
+// rather than draw the pixel in another colour.
+inline constexpr const char* kColorNotInTableText = "Color not in color table";
 
 // Tolerance of the "Smaller file" choice: about the noise the Best Quality dither leaves
 // between frames of a still picture, so that it is not sent again frame after frame. Higher

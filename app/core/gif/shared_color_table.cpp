@@ -23,31 +23,27 @@ int colorSum(const PaletteEntry& c)
 
 } // namespace
 
-// Transparent pixels are not colours; out-of-table pixels are forced to 0 so every pixel
-// has a place in the new table.
-void TColorMapOptimizer::countUses(THistogram& histogram)
+// Transparent pixels are not colours. A pixel outside its table has no colour to count: the
+// table cannot be built without losing it, so the build stops there.
+Status TColorMapOptimizer::countUses(THistogram& histogram)
 {
     auto& entries = histogram.entries();
     const int count = static_cast<int>(entries.size());
     for (TGIFSubImage* frame : histogram.frames()) {
         const bool transparent = frame->Transparent();
         const int t = frame->TransparentIndex();
-        bool outside = false;
         for (int y = 0; y < frame->Height(); ++y) {
-            std::uint8_t* row = frame->Row(y);
+            const std::uint8_t* row = frame->Row(y);
             for (int x = 0; x < frame->Width(); ++x) {
                 if (transparent && row[x] == t)
                     continue;
-                if (row[x] >= count) {
-                    row[x] = 0;
-                    outside = true;
-                }
+                if (row[x] >= count)
+                    return Status::failure(kColorNotInTableText);
                 ++entries[row[x]].count;
             }
         }
-        if (outside)
-            m_image.Warning("Color not in color table");
     }
+    return {};
 }
 
 void TColorMapOptimizer::renumber(THistogram& histogram, int sharedTransparent)
@@ -107,7 +103,8 @@ Status TColorMapOptimizer::Optimize()
 
     std::vector<THistogram::Entry*> list;
     for (THistogram& histogram : histograms) {
-        countUses(histogram);
+        if (const Status counted = countUses(histogram); !counted)
+            return counted;
         auto& entries = histogram.entries();
         QuickSortDescending(entries, [](const THistogram::Entry& e) { return e.count; });
         const auto firstUnused = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.count == 0; });

@@ -40,7 +40,7 @@ public:
     Status Optimize();
 
 private:
-    void countUses(THistogram& histogram);
+    Status countUses(THistogram& histogram);
     void renumber(THistogram& histogram, int sharedTransparent);
 
     TGIFImage& m_image;

@@ -17,8 +17,12 @@ using ErrorColumn = std::int32_t __attribute__((vector_size(16)));
 //
 // Kernel gives kDivisor, the weights kNext1 and kNext2 of the next two pixels in this row, and
 // propagateBelow(e, r1, r2, o1, o2), which spreads the error column e into the two rows below
-// from the pixel's column with o1, o2 one and two columns onwards. It is a template parameter
-// so the per-pixel call inlines.
+// from the pixel's column with o1, o2 one and two columns onwards. It may give carried(error),
+// the part of a pixel's error that is passed on (all of it unless it says otherwise). It is a
+// template parameter so the per-pixel call inlines.
+//
+// A gate may hold the diffusion back at some pixels: such a pixel takes its colour as it is,
+// drops the error carried to it and passes nothing on.
 //
 // What the next two pixels of this row receive is carried in registers instead of being added
 // to the row: those values are on the path from one pixel to the next, and a store followed by
@@ -34,8 +38,17 @@ public:
         m_row2.assign(n, ErrorColumn{});
     }
 
-    template <TColorLookup Lookup>
-    void mapRow(const std::uint8_t* src, std::uint8_t* dst, Lookup& lookup)
+    // Diffuses at every pixel.
+    struct Everywhere {
+        bool operator()(int) const { return true; }
+    };
+
+    // All of the error goes on.
+    static int carried(int error) { return error; }
+
+    // gate(x) tells whether pixel x takes and passes on error.
+    template <TColorLookup Lookup, typename Gate = Everywhere>
+    void mapRow(const std::uint8_t* src, std::uint8_t* dst, Lookup& lookup, Gate gate = {})
     {
         constexpr int kDivisor = Kernel::kDivisor;
         constexpr int kHalf = kDivisor / 2;
@@ -53,12 +66,15 @@ public:
         int nextR = r0[o1][0], nextG = r0[o1][1], nextB = r0[o1][2];
         int x = m_column;
         for (int n = 0; n < m_width; ++n, x += d, s += srcStep, r0 += o1, r1 += o1, r2 += o1) {
-            const int cr = clampChannel(s[2] + (hereR + kHalf) / kDivisor);
-            const int cg = clampChannel(s[1] + (hereG + kHalf) / kDivisor);
-            const int cb = clampChannel(s[0] + (hereB + kHalf) / kDivisor);
+            const bool diffuse = gate(x);
+            const int cr = clampChannel(s[2] + (diffuse ? (hereR + kHalf) / kDivisor : 0));
+            const int cg = clampChannel(s[1] + (diffuse ? (hereG + kHalf) / kDivisor : 0));
+            const int cb = clampChannel(s[0] + (diffuse ? (hereB + kHalf) / kDivisor : 0));
             const LookupResult p = lookup.lookup(cr, cg, cb);
             dst[x] = static_cast<std::uint8_t>(p.index);
-            const int er = cr - p.r, eg = cg - p.g, eb = cb - p.b;
+            const int er = diffuse ? Kernel::carried(cr - p.r) : 0;
+            const int eg = diffuse ? Kernel::carried(cg - p.g) : 0;
+            const int eb = diffuse ? Kernel::carried(cb - p.b) : 0;
             hereR = nextR + Kernel::kNext1 * er;
             hereG = nextG + Kernel::kNext1 * eg;
             hereB = nextB + Kernel::kNext1 * eb;

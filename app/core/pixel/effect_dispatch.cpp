@@ -1,5 +1,7 @@
 #include "core/pixel/image_effects.h"
 
+#include <string>
+
 namespace fw::pixel {
 namespace {
 
@@ -38,34 +40,51 @@ Status applyShared(Dib& picture, Effect effect, NoiseSource& noise)
     return {};
 }
 
+// A failed effect says which one it was, wherever it is reported.
+Status named(Status status, std::string_view caption)
+{
+    if (status)
+        return status;
+    return Status::failure("The " + std::string(caption) + " effect could not be applied: " + status.error());
+}
+
+// The effect in one form: GrayScale and Invert by that form's own functions, the rest shared.
+Status applyInForm(Dib& picture, Effect effect, NoiseSource& noise, void (*grayScale)(Dib&), void (*invert)(Dib&))
+{
+    if (effect == Effect::GrayScale)
+        grayScale(picture);
+    else if (effect == Effect::Invert)
+        invert(picture);
+    else
+        return named(applyShared(picture, effect, noise), EffectName(effect));
+    return {};
+}
+
 } // namespace
+
+std::string_view EffectName(Effect effect)
+{
+    return kEffectNames[static_cast<std::size_t>(effect)];
+}
+
+Status ApplyPreviewEffect(Dib& picture, Effect effect, NoiseSource& noise)
+{
+    return applyInForm(picture, effect, noise, applyGrayScalePreview, applyInvertPreview);
+}
 
 Status ApplyPreviewEffect(Dib& picture, std::string_view caption, NoiseSource& noise)
 {
-    const std::optional<Effect> effect = EffectFromName(caption);
-    if (!effect)
-        return {};
-    if (*effect == Effect::GrayScale)
-        applyGrayScalePreview(picture);
-    else if (*effect == Effect::Invert)
-        applyInvertPreview(picture);
-    else
-        return applyShared(picture, *effect, noise);
-    return {};
+    return ApplyPreviewEffect(picture, EffectFromName(caption).value_or(Effect::None), noise);
+}
+
+Status ApplyEffect(Dib& picture, Effect effect, NoiseSource& noise)
+{
+    return applyInForm(picture, effect, noise, applyGrayScaleOutput, applyInvertOutput);
 }
 
 Status ApplyEffect(Dib& picture, std::string_view caption, NoiseSource& noise)
 {
-    const std::optional<Effect> effect = EffectFromName(caption);
-    if (!effect)
-        return {};
-    if (*effect == Effect::GrayScale)
-        applyGrayScaleOutput(picture);
-    else if (*effect == Effect::Invert)
-        applyInvertOutput(picture);
-    else
-        return applyShared(picture, *effect, noise);
-    return {};
+    return ApplyEffect(picture, EffectFromName(caption).value_or(Effect::None), noise);
 }
 
 } // namespace fw::pixel

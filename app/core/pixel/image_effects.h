@@ -30,18 +30,24 @@ enum class Effect {
     Blue,
 };
 
-// Effect names by number: the caption of Label11 and the Tag of the chooser's buttons.
+// Effect names by number: the caption the main window shows and the order of the chooser's buttons.
 inline constexpr std::array<std::string_view, 12> kEffectNames{"None", "Black/White", "GrayScale", "Emboss", "Invert",
     "Blur", "Sharpen", "Noise", "Brighten", "Red", "Green", "Blue"};
 
 // The effect whose name equals the caption exactly (case matters); none for any other text.
 std::optional<Effect> EffectFromName(std::string_view caption);
 
-// The effect named by caption, in its preview form, on the 32-bit preview picture. Fails only
-// when Black/White's palette conversion fails; the picture is then unchanged.
+// The name an effect is shown by.
+std::string_view EffectName(Effect effect);
+
+// The effect in its preview form, on the 32-bit preview picture. Fails only when Black/White's
+// palette conversion fails, with a message that names the effect; the picture is then unchanged.
+Status ApplyPreviewEffect(Dib& picture, Effect effect, NoiseSource& noise);
+// The same for the effect named by caption; a caption that names none changes nothing.
 Status ApplyPreviewEffect(Dib& picture, std::string_view caption, NoiseSource& noise);
 
-// The effect named by caption, in its output form, on the 24-bit working picture.
+// The effect in its output form, on the 24-bit working picture; fails as ApplyPreviewEffect does.
+Status ApplyEffect(Dib& picture, Effect effect, NoiseSource& noise);
 Status ApplyEffect(Dib& picture, std::string_view caption, NoiseSource& noise);
 
 // The single effects, for the two entry points above and for tests.

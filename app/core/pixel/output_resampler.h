@@ -11,7 +11,7 @@
 
 namespace fw::pixel {
 
-// The items of the interpolation list ComboBox1, by item index.
+// The interpolations in the order the size settings list them.
 enum class ResizeFilter {
     Smooth = 0,   // cubic B-spline, support 2
     Sharpen = 1,  // Lanczos, three lobes, support 3

@@ -7,6 +7,8 @@
 #include "core/video/frame_source.h"
 
 #include <algorithm>
+#include <exception>
+#include <new>
 
 namespace fw::run {
 
@@ -17,10 +19,40 @@ ExtractionRun::ExtractionRun(video::FrameSource& source, FrameStore& store, Extr
 
 ExtractionOutcome ExtractionRun::Run(const ExtractionSettings& settings)
 {
-    ExtractionOutcome outcome;
     if (m_running)
-        return outcome; // an activation during a run must not start a second one
+        return {}; // an activation during a run must not start a second one
     m_running = true;
+    ExtractionOutcome outcome;
+    // The feed rethrows here what its worker threw, after the worker has stopped.
+    try {
+        outcome = extract(settings);
+    } catch (const std::bad_alloc&) {
+        failed(outcome, "out of memory.");
+    } catch (const std::exception& e) {
+        failed(outcome, e.what());
+    } catch (...) {
+        failed(outcome, "an unknown error.");
+    }
+    m_running = false;
+    return outcome;
+}
+
+void ExtractionRun::failed(ExtractionOutcome& outcome, const std::string& reason)
+{
+    outcome.error = kExtractionFailedText + reason;
+    // Nothing half-built is handed over: the store is as before any run.
+    m_store.ClearFrames();
+    m_store.ListFirstIndex = 0;
+    m_store.FirstKeptIndex = 0;
+    m_store.LastKeptIndex = -1;
+    m_store.ListLastIndex = -1;
+    m_store.KeptCount = 0;
+    outcome.keptCount = 0;
+}
+
+ExtractionOutcome ExtractionRun::extract(const ExtractionSettings& settings)
+{
+    ExtractionOutcome outcome;
     ExtractCancel = false;
     m_store.ClearFrames();
 
@@ -51,7 +83,10 @@ ExtractionOutcome ExtractionRun::Run(const ExtractionSettings& settings)
             } else {
                 FrameRecord record = m_store.NewFrameRecord();
                 record.PictureTime = frame.time;
-                m_store.DrawThumbnail(record.Bitmap, frame.picture);
+                if (const Status drawn = m_store.DrawThumbnail(record.Bitmap, frame.picture); !drawn) {
+                    failed(outcome, drawn.error());
+                    return outcome;
+                }
                 record.Kept = true;
                 if (progressCount > pacing.FrameLimit)
                     break;
@@ -70,7 +105,6 @@ ExtractionOutcome ExtractionRun::Run(const ExtractionSettings& settings)
     outcome.cancelled = ExtractCancel;
     outcome.ProgressCount = progressCount;
     setKeptRange(pacing, outcome);
-    m_running = false;
     return outcome;
 }
 

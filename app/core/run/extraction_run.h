@@ -5,6 +5,7 @@
 #include "core/video/frame_source.h"
 
 #include <cstdint>
+#include <string>
 
 namespace fw::video {
 class FrameSource;
@@ -31,8 +32,14 @@ struct ExtractionSettings {
     double ImagesPerSecond = 1; // the main window's IPS
 };
 
+// The start of the message of a run that stopped on a failure.
+inline constexpr const char* kExtractionFailedText = "The frames could not be extracted: ";
+
 struct ExtractionOutcome {
     bool cancelled = false;
+    // Why the run stopped short (empty when it did not); the frame store is then empty.
+    std::string error;
+    bool failed() const { return !error.empty(); }
     std::int64_t ProgressCount = 0;
     std::int64_t Overrun = 0;
     Pacing pacing;
@@ -49,6 +56,8 @@ class ExtractionRun {
 public:
     ExtractionRun(video::FrameSource& source, FrameStore& store, ExtractionUi& ui);
 
+    // Never throws: whatever stops the run, on this thread or on the decoding worker, comes back
+    // as a failed outcome with the run ended and the store emptied.
     ExtractionOutcome Run(const ExtractionSettings& settings);
 
     // The convert command's one pass: each taken frame the kept range can reach is also made
@@ -63,7 +72,9 @@ public:
     bool running() const { return m_running; }
 
 private:
+    ExtractionOutcome extract(const ExtractionSettings& settings);
     void setKeptRange(const Pacing& pacing, ExtractionOutcome& outcome);
+    void failed(ExtractionOutcome& outcome, const std::string& reason);
 
     video::FrameSource& m_source;
     FrameStore& m_store;

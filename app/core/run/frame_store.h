@@ -1,12 +1,15 @@
 #pragma once
 
 #include "core/base/dib.h"
+#include "core/base/result.h"
 
 #include <cstdint>
 #include <limits>
 #include <vector>
 
 namespace fw::run {
+
+inline constexpr const char* kThumbnailMemoryText = "Out of memory for the thumbnails.";
 
 // One decoded frame of the segment: a small thumbnail and whether it belongs to the output.
 struct FrameRecord {
@@ -32,13 +35,16 @@ public:
     std::int64_t ListLastIndex = -1;
     std::int32_t KeptCount = 0;
 
-    // Height of the strip the thumbnails are drawn for (the output window's PaintBox2).
+    // Height of the output window's strip, which the thumbnails are drawn to fit.
     int StripHeight = 75;
 
     void ClearFrames();
+    // A black 100 x StripHeight thumbnail; its bitmap is empty when the memory cannot be had,
+    // which DrawThumbnail reports.
     FrameRecord NewFrameRecord() const;
-    // Scales the picture to 95 x (StripHeight - 2) and puts it at (1, 1) of the target.
-    void DrawThumbnail(Dib& target, const Dib& picture) const;
+    // Scales the picture to 95 x (StripHeight - 2) and puts it at (1, 1) of the target. An empty
+    // picture (one the decoder could not give) leaves the thumbnail black.
+    Status DrawThumbnail(Dib& target, const Dib& picture) const;
 
     // Recounts the kept records (after the flags were set by hand).
     std::int32_t CountKept() const;

@@ -13,8 +13,10 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -25,9 +27,9 @@ namespace {
 constexpr std::uint64_t kMaxPictureBytes = std::uint64_t{1} << 31; // one working picture or wall
 constexpr int kGifMaxSide = 65535;
 
-gif::PaletteMode paletteModeFor(int qualityIndex)
+gif::PaletteMode paletteModeFor(GifQuality quality)
 {
-    switch (static_cast<GifQuality>(qualityIndex)) {
+    switch (quality) {
     case GifQuality::BestQuality: return gif::PaletteMode::QuantizedPalette;
     case GifQuality::Windows256: return gif::PaletteMode::HalftonePalette;
     case GifQuality::Netscape216: return gif::PaletteMode::WebPalette;
@@ -107,12 +109,6 @@ private:
 OutputShape OutputShapeOf(const GenerationSettings& settings)
 {
     return {settings.picWidth, settings.picHeight, settings.VideoWidth, settings.VideoHeight, settings.interpolation};
-}
-
-const char* OutputExtensionFor(int formatIndex)
-{
-    static constexpr const char* kExtensions[kFormatCount] = {"gif", "gif", "jpg", "bmp", "tga", "tif", "pcx", "png", "ico"};
-    return formatIndex >= 0 && formatIndex < kFormatCount ? kExtensions[formatIndex] : "gif";
 }
 
 std::string BaseNameOf(const std::string& videoPath)
@@ -204,6 +200,27 @@ GenerationRun::GenerationRun(video::FrameSource& source, const run::FrameStore& 
 
 GenerationOutcome GenerationRun::GenerateOutput(const GenerationSettings& settings)
 {
+    // The GIF writer's workers rethrow here what they threw, after they have stopped.
+    std::string reason;
+    try {
+        return generate(settings);
+    } catch (const std::bad_alloc&) {
+        reason = "out of memory.";
+    } catch (const std::exception& e) {
+        reason = e.what();
+    } catch (...) {
+        reason = "an unknown error.";
+    }
+    GenerationOutcome failed;
+    failed.error = kGenerationFailedText + reason;
+    Generating = false;
+    m_ui.setWindowEnabled(true);
+    m_ui.reportError(failed.error);
+    return failed;
+}
+
+GenerationOutcome GenerationRun::generate(const GenerationSettings& settings)
+{
     State st(settings);
     Generating = true;
     YesToAll = false;
@@ -231,8 +248,8 @@ GenerationOutcome GenerationRun::GenerateOutput(const GenerationSettings& settin
         const std::size_t slash = settings.path.find_last_of('/');
         st.OutputFolder = slash == std::string::npos ? std::string("./") : settings.path.substr(0, slash + 1);
     }
-    st.format = static_cast<OutputFormat>(std::clamp(settings.formatIndex, 0, kFormatCount - 1));
-    st.extension = OutputExtensionFor(settings.formatIndex);
+    st.format = settings.format;
+    st.extension = OutputExtensionFor(settings.format);
     st.oneFile = st.format == OutputFormat::AnimatedGif || settings.tvWall;
     st.base = BaseNameOf(settings.path);
 
@@ -263,10 +280,10 @@ GenerationOutcome GenerationRun::GenerateOutput(const GenerationSettings& settin
         sizeError = "A GIF picture can be at most 65535 pixels wide and high.";
 
     if (st.format == OutputFormat::AnimatedGif) {
-        st.gif = std::make_unique<gif::TGIFImage>(paletteModeFor(settings.gifQualityIndex),
+        st.gif = std::make_unique<gif::TGIFImage>(paletteModeFor(settings.gifQuality),
                                                   settings.ditherColor ? gif::DitherChoice::FloydSteinbergDither
                                                                        : gif::DitherChoice::NoDither);
-        st.bestStrip = settings.gifQualityIndex == static_cast<int>(GifQuality::BestQuality) && !settings.tvWall;
+        st.bestStrip = settings.gifQuality == GifQuality::BestQuality && !settings.tvWall;
         if (st.bestStrip && sizeError.empty()) {
             const Status budget = QualityStrip::CheckBudget(w, h, st.FramesToWrite);
             if (!budget)
@@ -558,10 +575,10 @@ Status GenerationRun::writeFrame(State& st)
 void GenerationRun::addLoopExtension(State& st, int index)
 {
     // The looping block belongs to the first frame, unless the animation plays once.
-    if (index != 0 || st.s.cycleIndex == 3)
+    if (index != 0 || !st.s.loopCount)
         return;
     auto loop = std::make_unique<gif::TGIFAppExtNSLoop>();
-    loop->LoopCount = st.s.LoopCount;
+    loop->LoopCount = *st.s.loopCount;
     st.gif->Frame(index).AddExtension(std::move(loop));
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "core/stills/still_options.h"
 #include "core/run/frame_store.h"
-#include "core/pixel/output_resampler.h"
+#include "core/run/generation_settings.h"
 #include "core/run/prepared_pictures.h"
 
 #include <cstdint>
@@ -25,52 +24,13 @@ namespace fw::run {
 inline constexpr const char* kSelectFolderMessage = "          Please select output folder!";
 inline constexpr const char* kPathDisabledMessage = "          Error! current path is disabled!";
 inline constexpr const char* kOverwriteQuestionTail = "already exist,overwrite currently file?";
+// The start of the message of a run that stopped on an unexpected failure.
+inline constexpr const char* kGenerationFailedText = "The output could not be generated: ";
 inline constexpr const char* kFinishedQuestion =
     "                 Generation process finish!\r         Do you want to open destination folder?";
 
-// Items of the output format list (ComboBox1 of the output window), by index.
-enum class OutputFormat { AnimatedGif = 0, StillGif, Jpeg, Bmp, Tga, Tiff, Pcx, Png, Ico };
-inline constexpr int kFormatCount = 9;
-// Extension without the dot, by format index.
-const char* OutputExtensionFor(int formatIndex);
-
-// Items of the GIF quality list (ComboBox2), by index.
-enum class GifQuality { BestQuality = 0, Windows256, Netscape216, GrayScale, Windows20, FourGray, Monochrome };
-
 // Answers of the overwrite question.
 enum class AskAnswer { Ok, YesAll, No, Cancel };
-
-// Everything the run reads from the main window and the output window.
-struct GenerationSettings {
-    std::string path; // the loaded video
-    int picWidth = 0;
-    int picHeight = 0;
-    double IPS = 1;
-    bool tvWall = false; // RadioButton2 of the main window
-    int rowInfo = 5;
-    int colInfo = 5;
-    int spaceInfo = 8;
-    pixel::ResizeFilter interpolation = pixel::ResizeFilter::Sharpen;
-    std::string effect = "None"; // caption of Label11
-
-    std::int64_t VideoFps = 0;
-    int VideoWidth = 0;
-    int VideoHeight = 0;
-    std::int64_t SegmentStart = 0;
-
-    int formatIndex = 0;      // ComboBox1 of the output window
-    int gifQualityIndex = 1;  // ComboBox2
-    bool ditherColor = true;  // DitherColor
-    // SmallerFile: a Best Quality animation sends only what changed from frame to frame.
-    bool optimizeFrames = false;
-    int cycleIndex = 0;       // CycleTimes: 0 always, 1 five, 2 two, 3 once
-    std::uint16_t LoopCount = 0;
-
-    bool toFolder = false;    // "To Folder " rather than "Original Image Folder"
-    std::string folderText;   // Edit1
-
-    stills::StillOptions still;
-};
 
 // The output size and interpolation of the settings.
 OutputShape OutputShapeOf(const GenerationSettings& settings);
@@ -125,6 +85,8 @@ public:
     GenerationRun(video::FrameSource& source, const run::FrameStore& store, stills::WorkingImage& image,
                   pixel::NoiseSource& noise, GenerationUi& ui);
 
+    // Never throws: whatever stops the run comes back as its error, reported once, with the
+    // run ended and the window enabled again.
     GenerationOutcome GenerateOutput(const GenerationSettings& settings);
 
     // Takes the kept frames' pictures from the extraction pass instead of decoding the segment
@@ -141,6 +103,8 @@ public:
 private:
     struct State;
     enum class Step { Next, Stop };
+
+    GenerationOutcome generate(const GenerationSettings& settings);
 
     void writePrepared(State& st);
     Step processFrame(State& st, int n);

@@ -27,20 +27,11 @@ public:
     int StripFrames() const { return static_cast<int>(m_frames.size()); }
     void Clear() { m_frames.clear(); }
 
-    // Reduces every frame to 8 bits per pixel with one shared palette of at most `maxColors`
-    // colours (then black up to `maxColors` entries; fewer than 256 leave room in the frames'
-    // tables for a transparent entry). With `dither`, error diffusion runs across the smooth
-    // parts of each frame, where bands would show; without, every pixel takes its nearest colour.
-    // Frames are mapped on every core; the result does not depend on how many there are.
-    // Afterwards Frame(i) is the indexed slice i.
+    // Reduces every frame to 8 bits per pixel over one shared palette (gif::ReduceStrip);
+    // afterwards Frame(i) is the indexed slice i.
     Status Reduce(bool dither, int maxColors = 256);
     const Dib& Frame(int index) const { return m_frames[static_cast<std::size_t>(index)]; }
     const std::vector<PaletteEntry>& Palette() const { return m_palette; }
-
-    // The palette alone, for tests and benchmarks: every pixel's colour counted at full
-    // precision; at most 256 colours come back exactly, more are refined by weighted k-means from
-    // an octree start, the heaviest exact colours seeded and kept exact where they dominate.
-    static std::vector<PaletteEntry> SharedPalette(const std::vector<Dib>& frames, int maxColors = 256);
 
 private:
     std::vector<Dib> m_frames;

@@ -14,9 +14,9 @@ namespace fw::run {
 inline constexpr const char* kSetupSection = "Setup";
 
 struct SetupValues {
-    std::string OutputDir;  // Edit1
+    std::string OutputDir;  // the chosen destination folder
     bool toFolder = false;  // OutputOption: "0" is the video's folder, anything else "To Folder "
-    int OutputFormat = 0;   // ComboBox1 index, 0 ... 8
+    int OutputFormat = 0;   // position in the format list, 0 ... 8
     bool OptimizeFrames = false; // SmallerFile: as OutputOption, "0" unticked, anything else ticked
 };
 

@@ -42,7 +42,11 @@ void stretchForIcon(const Dib& picture, const std::vector<std::uint8_t>& alpha, 
 {
     const int w = picture.width();
     const int h = picture.height();
-    out.resize(size, size, 24);
+    if (!out.resize(size, size, 24)) {
+        out.clear(); // told by the caller
+        outAlpha.clear();
+        return;
+    }
     outAlpha.assign(alpha.empty() ? 0 : static_cast<std::size_t>(size) * static_cast<std::size_t>(size), 255);
     const auto alphaAt = [&](int x, int y) { return int{alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)]}; };
     for (int y = 0; y < size; ++y) {
@@ -97,6 +101,10 @@ Status writeIco(const Dib& picture, const std::vector<std::uint8_t>* alpha, cons
     Dib icon;
     std::vector<std::uint8_t> iconAlpha;
     stretchForIcon(picture, sourceAlpha, size, !isBlackAndWhite(picture), icon, iconAlpha);
+    if (icon.isEmpty()) {
+        sink.fail("ICO: out of memory for the icon");
+        return sink.status();
+    }
     const auto transparent = [&](int x, int y) {
         return !iconAlpha.empty() && iconAlpha[static_cast<std::size_t>(y * size + x)] < kOpaqueThreshold;
     };

@@ -19,7 +19,8 @@ Status writeIco(const Dib& picture, const std::vector<std::uint8_t>* alpha, cons
                 ByteSink& sink);
 
 // The stretch the icon writer uses (exposed for tests): 24-bit picture and its alpha plane
-// (empty for opaque) to a size x size picture and plane.
+// (empty for opaque) to a size x size picture and plane; `out` is left empty when its memory
+// cannot be had.
 void stretchForIcon(const Dib& picture, const std::vector<std::uint8_t>& alpha, int size, bool linear, Dib& out,
                     std::vector<std::uint8_t>& outAlpha);
 

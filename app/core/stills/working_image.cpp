@@ -11,12 +11,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <random>
-#include <unistd.h>
 
 namespace fw::stills {
 
@@ -33,30 +27,6 @@ constexpr ExtensionFormat kExtensions[] = {
     {".pcx", StillFormat::Pcx},  {".png", StillFormat::Png},   {".gif", StillFormat::Gif},
     {".ico", StillFormat::Ico},
 };
-
-constexpr int kTempAttempts = 16;
-
-// A name in the target's folder that no one else uses, created empty and opened for writing.
-// The rename at the end then stays within one file system.
-int createTemporary(const std::string& path, std::string& tempPath, std::string& message)
-{
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::random_device random;
-    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-        tempPath = folder + "." + name + "." + suffix + ".part";
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            return fd;
-        if (errno != EEXIST)
-            break;
-    }
-    message = "Cannot create the file \"" + path + "\": " + std::strerror(errno);
-    return -1;
-}
 
 } // namespace
 
@@ -119,19 +89,10 @@ Status WorkingImage::save(const std::string& path) const
     const std::optional<StillFormat> format = formatForPath(path);
     if (!format)
         return Status::failure("Cannot write \"" + path + "\": unknown picture file extension");
-    std::string tempPath;
-    std::string message;
-    const int fd = createTemporary(path, tempPath, message);
-    if (fd < 0)
-        return Status::failure(message);
-    FileSink sink(fd, path);
-    encode(*format, sink);
-    Status status = sink.close();
-    if (status.ok() && std::rename(tempPath.c_str(), path.c_str()) != 0)
-        status = Status::failure("Cannot create the file \"" + path + "\": " + std::strerror(errno));
-    if (!status.ok())
-        ::unlink(tempPath.c_str());
-    return status;
+    ReplacingFileSink sink(path);
+    if (const Status encoded = encode(*format, sink); !encoded)
+        return encoded; // the sink drops its temporary
+    return sink.commit();
 }
 
 } // namespace fw::stills

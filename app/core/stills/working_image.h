@@ -39,9 +39,8 @@ public:
     const std::vector<std::uint8_t>& alpha() const { return m_alpha; }
 
     // Writes the picture in the format the extension of path names, with the parameters in
-    // force. The file is created or replaced whole: it is written under a temporary name in the
-    // same folder and renamed at the end, so a failure leaves neither a partial file nor a
-    // damaged old one.
+    // force, through ReplacingFileSink: the file is created or replaced whole, so a failure
+    // leaves neither a partial file nor a damaged old one.
     Status save(const std::string& path) const;
 
     // The same encoding into any sink (memory for tests and benchmarks).

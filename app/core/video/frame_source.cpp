@@ -6,9 +6,9 @@
 
 namespace fw::video {
 
-bool DecoderFrameSource::Seek(int flags, std::int64_t positionUs)
+bool DecoderFrameSource::Seek(std::int64_t positionUs)
 {
-    return m_decoder.Seek(flags, positionUs);
+    return m_decoder.Seek(positionUs);
 }
 bool DecoderFrameSource::Rewind()
 {
@@ -95,7 +95,7 @@ AlignedReader::Landing AlignedReader::tryFrom(std::int64_t position, bool rewind
         m_cost.rewound = true;
         m_source.Rewind();
     } else {
-        m_source.Seek(0, position); // a failed seek still leaves the input somewhere to read from
+        m_source.Seek(position); // a failed seek still leaves the input somewhere to read from
     }
     // From the start of the file there is nowhere further back: whatever comes is taken.
     const bool final = rewind;

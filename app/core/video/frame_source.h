@@ -17,9 +17,9 @@ namespace fw::video {
 class FrameSource {
 public:
     virtual ~FrameSource() = default;
-    virtual bool Seek(int flags, std::int64_t positionUs) = 0;
+    virtual bool Seek(std::int64_t positionUs) = 0;
     // Back to the very start, whatever the file's index says.
-    virtual bool Rewind() { return Seek(0, 0); }
+    virtual bool Rewind() { return Seek(0); }
     virtual bool DecodeNext() = 0;
     virtual bool EndOfStream() const = 0;
     virtual bool SetOutputBits(int bits) = 0;
@@ -34,7 +34,7 @@ public:
 class DecoderFrameSource final : public FrameSource {
 public:
     explicit DecoderFrameSource(video::VideoDecoder& decoder) : m_decoder(decoder) {}
-    bool Seek(int flags, std::int64_t positionUs) override;
+    bool Seek(std::int64_t positionUs) override;
     bool Rewind() override;
     bool DecodeNext() override;
     bool EndOfStream() const override;

@@ -161,7 +161,7 @@ VideoDecoder::~VideoDecoder() = default;
 
 bool VideoDecoder::LibrariesReady() const { return d->librariesChecked; }
 
-bool VideoDecoder::BindLibraries(const std::string&)
+bool VideoDecoder::BindLibraries()
 {
     if (d->librariesChecked)
         return true;
@@ -260,7 +260,7 @@ void VideoDecoder::Impl::forgetPosition()
         avcodec_flush_buffers(codec.get());
 }
 
-bool VideoDecoder::Seek(int /*flags*/, std::int64_t positionUs)
+bool VideoDecoder::Seek(std::int64_t positionUs)
 {
     d->forgetPosition();
     AVStream* s = d->format ? d->stream() : nullptr;

@@ -39,7 +39,7 @@ public:
     // FFmpeg is linked directly: binding is the check that the linked libraries match the
     // headers they were built against.
     bool LibrariesReady() const;
-    bool BindLibraries(const std::string& folder);
+    bool BindLibraries();
 
     bool OpenVideo(const std::string& path);
     void Close();
@@ -47,7 +47,7 @@ public:
     VideoStreamInfo ReadVideoInfo() const;
 
     // Lands on the key frame at or before the target; callers decode forward from there.
-    bool Seek(int flags, std::int64_t positionUs);
+    bool Seek(std::int64_t positionUs);
     // Opens the file again at its start: the one position every file can reach, whatever its
     // index says.
     bool Rewind();

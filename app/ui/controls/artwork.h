@@ -4,6 +4,9 @@
 #include <QImage>
 #include <QString>
 
+class QPainter;
+class QRectF;
+
 // The program's pictures, drawn at start-up: window backgrounds, four-frame button strips,
 // the splash picture, the question dialog's face grid and the timeline pieces. One dark look
 // for all windows; only the sizes are fixed by the windows that use them.
@@ -51,6 +54,9 @@ QImage SegmentBar(int width, int height);
 QImage EffectSamplePicture();
 // The effect chooser's background, 214 x 544.
 QImage ChooserBackground();
+
+// The product's mark (a film frame with a small flame) filling `box`; also the program's icon.
+void DrawMark(QPainter& p, const QRectF& box);
 
 // Style sheet of the edits, spin edits, combo boxes, check and radio boxes of every window.
 QString WindowStyleSheet();

@@ -98,6 +98,11 @@ void outline(QPainter& p, const QRect& r)
 
 } // namespace
 
+void DrawMark(QPainter& p, const QRectF& box)
+{
+    drawMark(p, box);
+}
+
 QFont WindowFont()
 {
     QFont f(QStringLiteral("DejaVu Sans Condensed"));

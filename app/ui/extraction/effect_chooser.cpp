@@ -5,7 +5,6 @@
 #include "ui/controls/artwork.h"
 #include "ui/controls/picture_box.h"
 #include "ui/controls/znq_button.h"
-#include "ui/main/main_window.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,7 +23,7 @@ constexpr int kCorner = 9;
 constexpr std::size_t kRememberedPlacements = 16;
 } // namespace
 
-TForm3::TForm3(main::TForm1& main, QWidget* parent) : QDialog(parent), m_main(main)
+TForm3::TForm3(ChooserHost host, QWidget* parent) : QDialog(parent), m_host(std::move(host))
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setFixedSize(214, 544);
@@ -47,7 +46,7 @@ TForm3::TForm3(main::TForm1& main, QWidget* parent) : QDialog(parent), m_main(ma
         // The effect's icon at the left of every face.
         QPainter p(&strip);
         for (int k = 0; k < 4; ++k)
-            p.drawImage(QRect(k * place.width() + 10, 8, 24, 24), m_main.ImageList1.at(static_cast<std::size_t>(tag)));
+            p.drawImage(QRect(k * place.width() + 10, 8, 24, 24), m_host.icons.at(static_cast<std::size_t>(tag)));
         p.end();
         auto* b = new controls::TZNQButton(this);
         b->setPicture(strip);
@@ -66,7 +65,7 @@ TForm3::TForm3(main::TForm1& main, QWidget* parent) : QDialog(parent), m_main(ma
 
     // FormCreate
     setMask(platform::roundRectRegion(0, 0, width(), height(), kCorner, kCorner));
-    m_main.ChooserDocked = false;
+    m_host.docked = false;
 }
 
 void TForm3::showEvent(QShowEvent* event)
@@ -80,7 +79,7 @@ void TForm3::showEvent(QShowEvent* event)
 void TForm3::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
-    m_main.ZNQButton1->setEnabled(true); // FormClose
+    m_host.closed(); // FormClose
 }
 
 void TForm3::moveEvent(QMoveEvent* event)
@@ -88,12 +87,12 @@ void TForm3::moveEvent(QMoveEvent* event)
     QDialog::moveEvent(event);
     // WMMove: a move of the panel by the user drags the main window along. The window system
     // reports moves after the fact, so the panel's own placements are told apart by position.
-    if (!m_main.ChooserDocked || m_sliding
+    if (!m_host.docked || m_sliding
         || std::find(m_placements.begin(), m_placements.end(), event->pos()) != m_placements.end())
         return;
-    m_main.ChooserDocked = false;
-    m_main.move(x() - m_main.width() + 2, y());
-    m_main.ChooserDocked = true;
+    m_host.docked = false;
+    m_host.window.move(x() - m_host.window.width() + 2, y());
+    m_host.docked = true;
 }
 
 void TForm3::PlaceAt(QPoint position)
@@ -126,32 +125,32 @@ void TForm3::slideStep(int c)
 
 void TForm3::SlideOpen()
 {
-    m_main.ChooserDocked = false;
+    m_host.docked = false;
     m_sliding = true;
-    PlaceAt(QPoint(x(), m_main.y()));
+    PlaceAt(QPoint(x(), m_host.window.y()));
     int c = width();
     while (c > 0) {
         wait(10);
         c = std::max(c - kSlideStep, 0);
-        PlaceAt(QPoint(m_main.x() + m_main.width() - c - 1, m_main.y()));
+        PlaceAt(QPoint(m_host.window.x() + m_host.window.width() - c - 1, m_host.window.y()));
         slideStep(c);
         if (m_slideObserver)
             m_slideObserver(c);
         QCoreApplication::processEvents();
     }
     m_sliding = false;
-    m_main.ChooserDocked = true;
+    m_host.docked = true;
 }
 
 void TForm3::SlideClose()
 {
-    m_main.ChooserDocked = false;
+    m_host.docked = false;
     m_sliding = true;
-    PlaceAt(QPoint(x(), m_main.y()));
+    PlaceAt(QPoint(x(), m_host.window.y()));
     int c = 0;
     while (c < width()) {
         slideStep(c);
-        PlaceAt(QPoint(m_main.x() + m_main.width() - c, m_main.y()));
+        PlaceAt(QPoint(m_host.window.x() + m_host.window.width() - c, m_host.window.y()));
         if (m_slideObserver)
             m_slideObserver(c);
         QCoreApplication::processEvents();
@@ -159,7 +158,7 @@ void TForm3::SlideClose()
         c = std::min(c + kSlideStep, width());
     }
     m_sliding = false;
-    m_main.ChooserDocked = true;
+    m_host.docked = true;
 }
 
 void TForm3::ZNQButton1Click(int tag)
@@ -167,11 +166,9 @@ void TForm3::ZNQButton1Click(int tag)
     // A click that lands while the panel is still moving waits for the next one.
     if (m_sliding || tag < 0 || tag >= static_cast<int>(pixel::kEffectNames.size()))
         return;
-    m_main.Label11->setText(QString::fromLatin1(pixel::kEffectNames[static_cast<std::size_t>(tag)]));
-    m_main.Label11->adjustSize();
-    m_main.effects_Image->setPicture(m_main.ImageList1.at(static_cast<std::size_t>(tag)));
+    m_host.showChoice(static_cast<pixel::Effect>(tag));
     SlideClose();
-    m_main.ShowCurrentPicture();
+    m_host.applyChoice();
     close();
 }
 

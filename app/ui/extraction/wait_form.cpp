@@ -1,21 +1,14 @@
 #include "ui/extraction/wait_form.h"
 
-#include "core/gif/gif_timing.h"
 #include "core/video/frame_source.h"
 #include "ui/controls/artwork.h"
-#include "ui/controls/znq_button.h"
-#include "ui/main/main_window.h"
 #include "ui/output/run_form.h"
+#include "ui/output/run_host.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
-#include <QDoubleSpinBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 
 #include <algorithm>
 #include <climits>
@@ -23,8 +16,8 @@
 
 namespace fw::ui::extraction {
 
-TForm_wait::TForm_wait(main::TForm1& main, output::TRUN_FORM& runForm, QWidget* parent)
-    : QDialog(parent), m_main(main), m_runForm(runForm)
+TForm_wait::TForm_wait(output::RunHost& host, output::TRUN_FORM& runForm, QWidget* parent)
+    : QDialog(parent), m_host(host), m_runForm(runForm)
 {
     setWindowTitle(QStringLiteral("Please waiting..."));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
@@ -67,6 +60,7 @@ void TForm_wait::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     m_startedThisShowing = false;
+    m_outcome = {};
     // The run goes on inside the modal loop, once the window is up and painted.
     QTimer::singleShot(0, this, &TForm_wait::FormActivate);
 }
@@ -123,7 +117,7 @@ void TForm_wait::FormActivate()
     if (m_startedThisShowing || m_running || !isVisible())
         return;
     m_startedThisShowing = true;
-    video::VideoDecoder* decoder = m_main.decoder();
+    video::VideoDecoder* decoder = m_host.decoder();
     if (!decoder) {
         Timer1.start();
         return;
@@ -132,44 +126,22 @@ void TForm_wait::FormActivate()
     ExtractCancel = false;
     ProgressBar1->setRange(0, 0);
     ProgressBar1->setValue(0);
-    // The preview timer reads the frame store, which the run empties and refills.
-    m_runForm.Timer2->stop();
-    m_main.Frames.StripHeight = m_runForm.PaintBox2->height();
+    // The preview reads the frame store, which the run empties and refills.
+    m_runForm.StopPreview();
+    run::FrameStore& frames = m_host.frames();
+    frames.StripHeight = m_runForm.StripHeight();
 
-    main::BusyScope busy(m_main); // a close of the main window waits for the run
+    output::BusyScope busy(m_host); // a close of the main window waits for the run
     video::DecoderFrameSource source(*decoder);
-    run::ExtractionRun extraction(source, m_main.Frames, *this);
+    run::ExtractionRun extraction(source, frames, *this);
     m_run = &extraction;
-    m_outcome = extraction.Run({m_main.SegmentStart, m_main.SegmentEnd, m_main.VideoFps, m_main.IPS->value()});
+    m_outcome = extraction.Run(m_host.extractionSettings());
     m_run = nullptr;
-    HandOver(m_runForm, m_main.Frames.KeptCount);
+    if (m_outcome.failed())
+        ExtractCancel = true; // closes as cancelled; the main window tells why
+    m_runForm.TakeStrip({frames.KeptCount});
     m_running = false;
     Timer1.start();
-}
-
-int TForm_wait::PreviewInterval(const QString& delayText)
-{
-    return gif::PreviewIntervalMs(delayText.toStdString());
-}
-
-void TForm_wait::HandOver(output::TRUN_FORM& r, std::int32_t kept)
-{
-    r.PaintBox2->resize(kept * run::FrameStore::kThumbWidth, r.PaintBox2->height());
-    r.PaintBox2->update();
-    r.PreviewIndex = 0;
-    const int interval = PreviewInterval(r.ani_delay->text());
-    r.Timer2->setInterval(interval);
-    // A zero delay leaves the preview standing, as a timer without an interval never fires.
-    if (interval > 0)
-        r.Timer2->start();
-    r.ZNQButton7->setEnabled(false);
-    r.ZNQButton8->setEnabled(true);
-    r.CycleTimes->setCurrentIndex(0);
-    r.Label17->setText(QStringLiteral("Total %1 frames.").arg(kept));
-    r.Label17->adjustSize();
-    r.PreviewCycles = 0;
-    r.LoopCount = 0;
-    r.ScrollBox1->horizontalScrollBar()->setValue(0);
 }
 
 } // namespace fw::ui::extraction

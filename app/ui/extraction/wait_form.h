@@ -11,22 +11,20 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-namespace fw::ui::main {
-class TForm1;
-}
 namespace fw::ui::output {
+class RunHost;
 class TRUN_FORM;
-}
+} // namespace fw::ui::output
 
 namespace fw::ui::extraction {
 
 // The extraction window, caption "Please waiting...": its showing runs the extraction of the
-// main window's segment into the frame store, and its result (OK, or cancel) tells the main
-// window whether to open the output window, to which the run's result is handed over.
+// host's (the main window's) segment into the frame store, and its result (OK, or cancel) tells
+// the main window whether to open the output window, to which the strip is handed over.
 class TForm_wait : public QDialog, private run::ExtractionUi {
     Q_OBJECT
 public:
-    TForm_wait(main::TForm1& main, output::TRUN_FORM& runForm, QWidget* parent = nullptr);
+    TForm_wait(output::RunHost& host, output::TRUN_FORM& runForm, QWidget* parent = nullptr);
 
     QLabel* Label4 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
@@ -49,12 +47,6 @@ public:
     // in the middle of a run).
     void setPassObserver(std::function<void(std::int64_t progress)> observer) { m_passObserver = std::move(observer); }
 
-    // Rounded interval of the animation preview for the delay text, in milliseconds: the text
-    // as seconds, or 0.05 when it is not a usable number.
-    static int PreviewInterval(const QString& delayText);
-    // What the output window shows after a run that kept `kept` frames.
-    static void HandOver(output::TRUN_FORM& r, std::int32_t kept);
-
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
@@ -64,7 +56,7 @@ private:
     void setProgressPosition(std::int64_t position) override;
     void pumpEvents() override;
 
-    main::TForm1& m_main;
+    output::RunHost& m_host;
     output::TRUN_FORM& m_runForm;
     run::ExtractionRun* m_run = nullptr;
     run::ExtractionOutcome m_outcome;

@@ -6,17 +6,18 @@
 
 namespace fw::ui::main {
 
-std::vector<QImage> MakeEffectIcons()
+EffectIcons MakeEffectIcons()
 {
     const Dib sample = controls::DibFromImage(controls::art::EffectSamplePicture());
     // A fixed seed: the Noise icon looks the same on every start.
     pixel::NoiseSource noise(20261215u);
-    std::vector<QImage> icons;
-    icons.reserve(pixel::kEffectNames.size());
+    EffectIcons icons;
+    icons.images.reserve(pixel::kEffectNames.size());
     for (const std::string_view name : pixel::kEffectNames) {
         Dib picture = sample;
-        pixel::ApplyPreviewEffect(picture, name, noise);
-        icons.push_back(controls::ImageFromDib(picture));
+        if (const Status effected = pixel::ApplyPreviewEffect(picture, name, noise); !effected && icons.failure.isEmpty())
+            icons.failure = QString::fromStdString(effected.error());
+        icons.images.push_back(controls::ImageFromDib(picture));
     }
     return icons;
 }

@@ -4,6 +4,7 @@
 #include "ui/controls/picture_box.h"
 #include "ui/controls/znq_button.h"
 #include "ui/extraction/effect_chooser.h"
+#include "platform/help_files.h"
 #include "platform/host_names.h"
 #include "platform/shell_services.h"
 #include "platform/window_region.h"
@@ -29,16 +30,16 @@
 
 namespace fw::ui::main {
 
-BusyScope::BusyScope(TForm1& form) : m_form(form)
+void TForm1::beginBusy()
 {
-    ++m_form.m_busy;
+    ++m_busy;
 }
 
-BusyScope::~BusyScope()
+void TForm1::endBusy()
 {
-    if (--m_form.m_busy == 0 && m_form.m_releasePending) {
-        m_form.m_releasePending = false;
-        m_form.releaseResources();
+    if (--m_busy == 0 && m_releasePending) {
+        m_releasePending = false;
+        releaseResources();
     }
 }
 
@@ -221,7 +222,7 @@ void TForm1::EXIT_BUTTONClick()
 
 void TForm1::HELP_BUTTONClick()
 {
-    const QString help = AppFolder + QStringLiteral("Help.CHM");
+    const QString help = platform::helpFilePath(AppFolder, QStringLiteral("Help.CHM"));
     // Linux desktops seldom come with a CHM reader; without one the open would fail unseen.
     if (!m_windows.shell.canOpenFile(help)) {
         showMessage(QStringLiteral("No program on this computer opens the help file (CHM).\n"

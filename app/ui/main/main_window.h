@@ -1,10 +1,15 @@
 #pragma once
 
 #include "core/base/dib.h"
+#include "core/base/result.h"
+#include "core/pixel/image_effects.h"
 #include "core/pixel/noise_source.h"
+#include "core/pixel/output_resampler.h"
 #include "core/run/frame_store.h"
 #include "core/stills/working_image.h"
 #include "core/video/video_decoder.h"
+#include "ui/extraction/effect_chooser.h"
+#include "ui/output/run_host.h"
 
 #include <QImage>
 #include <QString>
@@ -38,8 +43,9 @@ namespace fw::ui::main {
 struct ProgramWindows;
 
 // The main window: 805 x 546, borderless, its whole surface a background picture. Controls
-// keep their names so the handlers read as they are documented.
-class TForm1 : public QWidget {
+// keep their names so the handlers read as they are documented. It is the host of both runs:
+// the extraction and output windows reach it only through RunHost.
+class TForm1 : public QWidget, public output::RunHost {
     Q_OBJECT
 public:
     explicit TForm1(ProgramWindows& windows, QWidget* parent = nullptr);
@@ -101,7 +107,8 @@ public:
     // Shared helpers of the main window.
     bool ShowNextFrame();
     // Draws `source` fitted into `canvas` on black, with the current effect; afterwards source
-    // holds the scaled picture with the effect. An empty source leaves the canvas as it was.
+    // holds the scaled picture with the effect. An empty source leaves the canvas as it was; a
+    // picture that cannot be scaled or take its effect leaves it black and is told.
     void RenderPreview(QImage& canvas, Dib& source);
     // RenderPreview of PreviewBitmap on display.
     void RenderPreview();
@@ -122,9 +129,27 @@ public:
     // The position shown: the picture time, or FrameClock when that is 0.
     std::int64_t ShownPosition() const;
 
-    video::VideoDecoder* decoder() { return FAVProbe.get(); }
-    // True once closing has released (or scheduled the release of) the decoder.
-    bool closing() const { return m_closing; }
+    // What the runs ask of this window (RunHost). closing() is true once closing has released
+    // (or scheduled the release of) the decoder.
+    video::VideoDecoder* decoder() override { return FAVProbe.get(); }
+    bool closing() const override { return m_closing; }
+    void beginBusy() override;
+    void endBusy() override;
+    run::FrameStore& frames() override { return Frames; }
+    stills::WorkingImage& workingImage() override { return WorkingImage; }
+    run::ExtractionSettings extractionSettings() const override;
+    run::ClipSettings clipSettings() const override;
+    QPoint hostPosition() const override { return pos(); }
+    void outputNamed(const QString& file) override;
+
+    // What the effect chooser needs of this window.
+    extraction::ChooserHost chooserHost();
+    // Shows the caption and icon of the chosen effect.
+    void ShowEffect(pixel::Effect effect);
+    // The effect of Label11's caption and the interpolation of ComboBox1: the controls read as
+    // the runs and the capture take them.
+    pixel::Effect ChosenEffect() const;
+    pixel::ResizeFilter ChosenFilter() const;
 
     // State of the main window.
     QString AppFolder;
@@ -225,13 +250,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class BusyScope;
     void createControls();
     void wireControls();
     void FormCreate();
     void FormCloseQuery();
     void releaseResources();
     void showMessage(const QString& text);
+    // Tells a failed preview picture once, until a picture is drawn again.
+    void previewFailed(const Status& failure);
     void showNotice();
     std::optional<QString> runOpenDialog();
     std::optional<QString> runSaveDialog();
@@ -258,6 +284,7 @@ private:
     int m_busy = 0;
     bool m_closing = false;
     bool m_releasePending = false;
+    bool m_previewFailing = false;
     // Marker drag: screen x of the last mouse position seen, and whether a drag began.
     int m_dragX = 0;
     bool m_dragging = false;
@@ -269,15 +296,6 @@ private:
 
 // Marks a handler that processes pending events while it works, so that a close arriving
 // inside it defers releasing the decoder until the handler has left.
-class BusyScope {
-public:
-    explicit BusyScope(TForm1& form);
-    ~BusyScope();
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    TForm1& m_form;
-};
+using output::BusyScope;
 
 } // namespace fw::ui::main

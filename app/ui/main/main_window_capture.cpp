@@ -4,8 +4,9 @@
 #include "core/pixel/depth_convert.h"
 #include "core/pixel/image_effects.h"
 #include "core/pixel/output_resampler.h"
+#include "core/run/generation_run.h"
 #include "ui/main/program.h"
-#include "ui/output/question_dialog.h"
+#include "ui/controls/question_dialog.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -87,8 +88,7 @@ void TForm1::CAP_BUTTONClick()
     decoded.clear();
     WorkingImage.assign(std::move(picture));
     // Always scaled, also to the frame's own size, so every capture is filtered alike.
-    const pixel::ResizeFilter filter =
-        pixel::ResizeFilterFromIndex(ComboBox1->currentIndex()).value_or(pixel::kInitialResizeFilter);
+    const pixel::ResizeFilter filter = ChosenFilter();
     if (Status scaled = pixel::ResampleToOutput(WorkingImage.picture(), pic_width->value(), pic_height->value(), filter);
         !scaled) {
         showMessage(QString::fromStdString(scaled.error()));
@@ -96,7 +96,12 @@ void TForm1::CAP_BUTTONClick()
     }
     if (!pump())
         return;
-    pixel::ApplyEffect(WorkingImage.picture(), Label11->text().toStdString(), Noise);
+    // A capture that lacks its effect is not what was asked for: nothing is saved.
+    if (Status effected = pixel::ApplyEffect(WorkingImage.picture(), ChosenEffect(), Noise);
+        !effected) {
+        showMessage(QString::fromStdString(effected.error()));
+        return;
+    }
 
     const std::optional<QString> chosen = runSaveDialog();
     if (!pump() || !chosen)
@@ -104,7 +109,7 @@ void TForm1::CAP_BUTTONClick()
     const QString fileName = *chosen;
     if (!fileName.isEmpty() && QFileInfo::exists(fileName) && m_windows.sure_Form) {
         m_windows.sure_Form->AskAboutFile(this, 0, QFileInfo(fileName).fileName(),
-                                          QStringLiteral("\ralready exist,overwrite currently file?"));
+                                          QStringLiteral("\r") + QString::fromLatin1(run::kOverwriteQuestionTail));
         // Only Ok overwrites: the close box leaves the file alone as Cancel does.
         if (m_closing || m_windows.ask.AskCancelled || !m_windows.ask.AskResult)
             return;

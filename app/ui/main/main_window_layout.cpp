@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 
 #include <utility>
@@ -233,7 +234,10 @@ void TForm1::createControls()
     // Effect.
     effects_Image = picture(this, QRect(534, 430, 20, 20));
     effects_Image->setStretch(true);
-    ImageList1 = MakeEffectIcons();
+    EffectIcons icons = MakeEffectIcons();
+    ImageList1 = std::move(icons.images);
+    if (!icons.failure.isEmpty()) // told once the window runs; it is still being built here
+        QTimer::singleShot(0, this, [this, text = icons.failure] { showMessage(text); });
     effects_Image->setPicture(ImageList1.front());
     Label11 = label(this, QStringLiteral("None"), 575, 433, true);
     ZNQButton1 = button(QRect(688, 426, 66, 25), QStringLiteral("Effect"), Glyph::None);

@@ -5,11 +5,12 @@
 #include "ui/controls/dib_image.h"
 #include "ui/controls/picture_box.h"
 #include "ui/controls/znq_button.h"
-#include "ui/output/question_dialog.h"
+#include "ui/controls/question_dialog.h"
 #include "core/pixel/bilinear_resize.h"
 #include "core/pixel/fit_rect.h"
 #include "core/pixel/image_effects.h"
 #include "core/video/clip_values.h"
+#include "core/video/load_messages.h"
 #include "ui/main/program.h"
 
 #include <QComboBox>
@@ -105,7 +106,7 @@ void TForm1::showNotice()
     if (!m_windows.sure_Form)
         return;
     m_windows.ask.AskKind = 1;
-    m_windows.ask.AskMessage = QStringLiteral("       Can not be recognize the video format!");
+    m_windows.ask.AskMessage = QStringLiteral("       ") + QString::fromLatin1(video::kUnrecognisedVideo);
     m_windows.sure_Form->Ask(this);
 }
 
@@ -118,9 +119,8 @@ void TForm1::loadChosenFile(const QString& fileName)
     path->setText(fileName);
     if (!pump())
         return;
-    if (!FAVProbe->LibrariesReady()
-        && !FAVProbe->BindLibraries(QFile::encodeName(AppFolder + QStringLiteral("LibAV")).toStdString())) {
-        showMessage(QStringLiteral("Launch error, please reinstall."));
+    if (!FAVProbe->LibrariesReady() && !FAVProbe->BindLibraries()) {
+        showMessage(QString::fromLatin1(video::kLaunchError));
         return;
     }
     if (!pump())
@@ -213,14 +213,34 @@ void TForm1::RenderPreview(QImage& canvas, Dib& source)
     const pixel::Rect fit =
         pixel::FitRect({0, 0, source.width(), source.height()}, {0, 0, canvas.width(), canvas.height()});
     canvas.fill(Qt::black);
-    Dib scaled;
-    if (fit.width() <= 0 || fit.height() <= 0 || !scaled.resize(fit.width(), fit.height(), source.bitsPerPixel())
-        || !pixel::BilinearResize(source, scaled))
+    if (fit.width() <= 0 || fit.height() <= 0)
         return;
+    Dib scaled;
+    if (!scaled.resize(fit.width(), fit.height(), source.bitsPerPixel())) {
+        previewFailed(Status::failure("Out of memory for the preview picture."));
+        return;
+    }
+    if (const Status resized = pixel::BilinearResize(source, scaled); !resized) {
+        previewFailed(resized);
+        return;
+    }
     source = std::move(scaled);
-    pixel::ApplyPreviewEffect(source, Label11->text().toStdString(), Noise);
+    if (const Status effected = pixel::ApplyPreviewEffect(source, ChosenEffect(), Noise); !effected) {
+        previewFailed(effected);
+        return;
+    }
+    m_previewFailing = false;
     QPainter painter(&canvas);
     painter.drawImage(fit.left, fit.top, controls::ImageFromDib(source));
+}
+
+void TForm1::previewFailed(const Status& failure)
+{
+    // Playback would otherwise raise one message a frame.
+    if (m_previewFailing)
+        return;
+    m_previewFailing = true;
+    showMessage(QString::fromStdString(failure.error()));
 }
 
 void TForm1::RenderPreview()

@@ -117,7 +117,13 @@ void TForm1::RUN_BUTTONClick()
     if (!m_windows.Form_wait || !m_windows.RUN_FORM)
         return;
     const int result = m_windows.Form_wait->exec();
-    if (m_closing || result == QDialog::Rejected)
+    if (m_closing)
+        return;
+    if (const run::ExtractionOutcome& outcome = m_windows.Form_wait->outcome(); outcome.failed()) {
+        showMessage(QString::fromStdString(outcome.error));
+        return;
+    }
+    if (result == QDialog::Rejected)
         return;
     if (Frames.KeptCount == 0) {
         // An empty strip has nothing to show, adjust or write.

@@ -1,14 +1,14 @@
 #include "ui/main/program.h"
 
-#include "ui/controls/picture_box.h"
-#include "ui/output/run_form.h"
-#include "ui/extraction/effect_chooser.h"
-#include "ui/extraction/wait_form.h"
 #include "platform/host_names.h"
 #include "platform/shell_services.h"
+#include "ui/controls/picture_box.h"
+#include "ui/extraction/effect_chooser.h"
+#include "ui/extraction/wait_form.h"
 #include "ui/main/about_window.h"
 #include "ui/main/main_window.h"
 #include "ui/main/splash_window.h"
+#include "ui/output/run_form.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -32,11 +32,11 @@ ProgramWindows::~ProgramWindows()
 std::unique_ptr<Tlogo_flash> ProgramWindows::CreateWindows()
 {
     Form1 = std::make_unique<TForm1>(*this);
-    RUN_FORM = std::make_unique<output::TRUN_FORM>(*this);
+    RUN_FORM = std::make_unique<output::TRUN_FORM>(output::RunFormContext{*Form1, ask, sure_Form, shell});
     about_form = std::make_unique<Tabout_form>(shell);
     auto splash = std::make_unique<Tlogo_flash>();
-    sure_Form = std::make_unique<output::Tsure_Form>(ask, Form1->main_button3->picture());
-    Form3 = std::make_unique<extraction::TForm3>(*Form1);
+    sure_Form = std::make_unique<controls::Tsure_Form>(ask, Form1->main_button3->picture());
+    Form3 = std::make_unique<extraction::TForm3>(Form1->chooserHost());
     Form_wait = std::make_unique<extraction::TForm_wait>(*Form1, *RUN_FORM);
     return splash;
 }

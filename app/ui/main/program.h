@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/output/question_dialog.h"
+#include "ui/controls/question_dialog.h"
 
 #include <memory>
 
@@ -24,7 +24,8 @@ class Tabout_form;
 class Tlogo_flash;
 
 // Every window of the program, created once at start-up and alive until it ends, and the
-// question hand-over they share.
+// question hand-over they share. The extraction, output and chooser windows reach the main
+// window only through what this hands them at creation.
 struct ProgramWindows {
     explicit ProgramWindows(platform::ShellServices& shellServices);
     ~ProgramWindows();
@@ -36,11 +37,11 @@ struct ProgramWindows {
     std::unique_ptr<Tlogo_flash> CreateWindows();
 
     platform::ShellServices& shell;
-    output::QuestionHandOver ask;
+    controls::QuestionHandOver ask;
     std::unique_ptr<TForm1> Form1;
     std::unique_ptr<output::TRUN_FORM> RUN_FORM;
     std::unique_ptr<Tabout_form> about_form;
-    std::unique_ptr<output::Tsure_Form> sure_Form;
+    std::unique_ptr<controls::Tsure_Form> sure_Form;
     std::unique_ptr<extraction::TForm3> Form3;
     std::unique_ptr<extraction::TForm_wait> Form_wait;
 };

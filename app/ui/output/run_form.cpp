@@ -7,8 +7,7 @@
 #include "ui/controls/artwork.h"
 #include "ui/controls/picture_box.h"
 #include "ui/controls/znq_button.h"
-#include "ui/main/main_window.h"
-#include "ui/main/program.h"
+#include "ui/output/run_host.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -32,7 +31,7 @@ namespace {
 constexpr QPoint kFormatBoxPlace{120, 450};
 } // namespace
 
-TRUN_FORM::TRUN_FORM(main::ProgramWindows& windows, QWidget* parent) : QDialog(parent), m_windows(windows)
+TRUN_FORM::TRUN_FORM(const RunFormContext& context, QWidget* parent) : QDialog(parent), m_context(context)
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("RUN_FORM"));
@@ -112,8 +111,7 @@ void TRUN_FORM::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    if (main::TForm1* main = m_windows.Form1.get())
-        move(main->x() + 160, main->y() - 50);
+    move(m_context.host.hostPosition() + QPoint(160, -50));
     FormShow();
     FormActivate();
 }
@@ -177,7 +175,7 @@ void TRUN_FORM::FormActivate()
     Label4->setText(QStringLiteral("Current Progress :"));
     for (QGroupBox* b : {gif_setup, jpeg_setup, bmp_setup, tga_setup, TIF_SETUP, ICO_SETUP})
         b->hide();
-    if (QGroupBox* b = boxOfFormat(ComboBox1->currentIndex())) {
+    if (QGroupBox* b = boxOfFormat(chosenFormat())) {
         b->move(kFormatBoxPlace);
         b->show();
     }
@@ -251,9 +249,21 @@ void TRUN_FORM::openfolderbuttonClick()
         Edit1->setText(*chosen);
 }
 
-QGroupBox* TRUN_FORM::boxOfFormat(int index) const
+std::optional<run::OutputFormat> TRUN_FORM::chosenFormat() const
 {
-    switch (static_cast<run::OutputFormat>(index)) {
+    return run::OutputFormatFromIndex(ComboBox1->currentIndex());
+}
+
+gif::CycleChoice TRUN_FORM::chosenCycle() const
+{
+    return static_cast<gif::CycleChoice>(std::clamp(CycleTimes->currentIndex(), 0, 3));
+}
+
+QGroupBox* TRUN_FORM::boxOfFormat(std::optional<run::OutputFormat> format) const
+{
+    if (!format)
+        return nullptr;
+    switch (*format) {
     case run::OutputFormat::AnimatedGif: return gif_setup;
     case run::OutputFormat::Jpeg: return jpeg_setup;
     case run::OutputFormat::Bmp: return bmp_setup;
@@ -269,12 +279,12 @@ void TRUN_FORM::ComboBox1Change()
     for (QWidget* w : std::initializer_list<QWidget*>{gif_setup, jpeg_setup, bmp_setup, tga_setup, TIF_SETUP,
                                                       ICO_SETUP, Label13, Label15, Label16})
         w->hide();
-    const int index = ComboBox1->currentIndex();
-    if (QGroupBox* b = boxOfFormat(index)) {
+    const std::optional<run::OutputFormat> format = chosenFormat();
+    if (QGroupBox* b = boxOfFormat(format)) {
         b->move(kFormatBoxPlace);
         b->show();
     }
-    if (index == static_cast<int>(run::OutputFormat::AnimatedGif)) {
+    if (format == run::OutputFormat::AnimatedGif) {
         Label13->show();
         Label15->show();
         Label16->show();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/gif/gif_timing.h"
 #include "core/run/generation_run.h"
 #include "core/run/kept_range.h"
 
@@ -8,7 +9,9 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QButtonGroup;
@@ -24,22 +27,41 @@ class QScrollArea;
 class QSlider;
 class QTimer;
 
+namespace fw::platform {
+class ShellServices;
+}
 namespace fw::ui::controls {
 class PictureBox;
 class TZNQButton;
+class Tsure_Form;
+struct QuestionHandOver;
 } // namespace fw::ui::controls
-namespace fw::ui::main {
-struct ProgramWindows;
-}
 
 namespace fw::ui::output {
+
+class RunHost;
+
+// What the output window is handed when it is made: the window its runs start from and what
+// it shares with the other windows.
+struct RunFormContext {
+    RunHost& host;
+    controls::QuestionHandOver& ask;
+    // The question dialog, made after this window.
+    const std::unique_ptr<controls::Tsure_Form>& question;
+    platform::ShellServices& shell;
+};
+
+// What the extraction hands over once it has filled the frame store.
+struct ExtractedStrip {
+    std::int32_t keptCount = 0;
+};
 
 // The output window, 476 x 640: the frame strip editor and animation preview above, the
 // destination, format and run below. Shown modally by the main window after an extraction.
 class TRUN_FORM : public QDialog {
     Q_OBJECT
 public:
-    explicit TRUN_FORM(main::ProgramWindows& windows, QWidget* parent = nullptr);
+    explicit TRUN_FORM(const RunFormContext& context, QWidget* parent = nullptr);
     ~TRUN_FORM() override;
 
     // Replaceable for tests: the plain message box, the folder browser (empty when cancelled)
@@ -88,7 +110,14 @@ public:
     void ZNQButton2Click();
     void GenerateOutput();
 
-    // The settings the run reads from this window and the main window.
+    // Before an extraction refills the frame store: the preview stops reading it.
+    void StopPreview();
+    // The height of the strip's thumbnails.
+    int StripHeight() const;
+    // After the extraction: the strip of its kept frames, the preview playing from the start.
+    void TakeStrip(const ExtractedStrip& strip);
+
+    // The settings the run reads: the host's, then this window's controls.
     run::GenerationSettings CollectSettings() const;
     // What the last run reported.
     const run::GenerationOutcome& lastOutcome() const { return m_outcome; }
@@ -195,7 +224,10 @@ private:
     void wireControls();
     void FormCreate();
     void showMessage(const QString& text);
-    QGroupBox* boxOfFormat(int index) const;
+    // The format and the "Cycle:" item chosen; no format while the list has no selection.
+    std::optional<run::OutputFormat> chosenFormat() const;
+    gif::CycleChoice chosenCycle() const;
+    QGroupBox* boxOfFormat(std::optional<run::OutputFormat> format) const;
     // The edits' common tail after the kept run changed.
     void AfterEdit(const run::KeptEdit& edit);
     // Runs a kept-range edit with the preview timer stopped meanwhile and started after.
@@ -203,7 +235,7 @@ private:
     void ApplyEdit(run::KeptEdit (*edit)(run::FrameStore&));
     void WriteSettings();
 
-    main::ProgramWindows& m_windows;
+    RunFormContext m_context;
     QColor m_lastPickedColor = Qt::black;
     run::GenerationRun* m_run = nullptr;
     run::GenerationOutcome m_outcome;

@@ -79,8 +79,8 @@ QGroupBox* box(QWidget* parent, int height)
     return b;
 }
 
-// Group boxes, radio and check boxes of this window keep the program's dark look; the light
-// greys of the original layout would put black text on the dark background.
+// Group boxes, radio and check boxes of this window keep the program's dark look: light-grey
+// boxes would put the window's black text on the dark background.
 QString formStyle()
 {
     return controls::art::WindowStyleSheet()

@@ -5,15 +5,13 @@
 #include "core/video/frame_source.h"
 #include "platform/shell_services.h"
 #include "ui/controls/picture_box.h"
+#include "ui/controls/question_dialog.h"
 #include "ui/controls/znq_button.h"
-#include "ui/main/main_window.h"
-#include "ui/main/program.h"
-#include "ui/output/question_dialog.h"
+#include "ui/output/run_host.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QFileInfo>
@@ -22,7 +20,6 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSlider>
-#include <QSpinBox>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -34,8 +31,8 @@ namespace {
 constexpr int kFolderLineWidth = 280;
 } // namespace
 
-// The run's view of the window: the gauge, the question dialog, the delay box, the main
-// window's show-in-folder button, and the cancel requests the buttons make while it pumps.
+// The run's view of the window: the gauge, the question dialog, the delay box, the host's
+// show-in-folder button, and the cancel requests the buttons make while it pumps.
 class TRUN_FORM::WindowGenerationUi final : public run::GenerationUi {
 public:
     WindowGenerationUi(TRUN_FORM& form, run::GenerationRun*& run, std::string folder)
@@ -52,8 +49,8 @@ public:
     void pumpEvents() override
     {
         QCoreApplication::processEvents();
-        // The main window closing ends the run: its decoder is about to go.
-        if (m_form.m_windows.Form1->closing())
+        // The host closing ends the run: its decoder is about to go.
+        if (m_form.m_context.host.closing())
             m_form.CancelRequested = true;
         if (m_form.CancelRequested && m_run)
             m_run->CancelRequested = true;
@@ -72,7 +69,7 @@ public:
         QString text = QString::fromStdString(message);
         // Which folder could not be made is worth saying: the line under the notice names it.
         if (message == run::kPathDisabledMessage) {
-            const QFontMetrics metrics(m_form.m_windows.sure_Form->Label1->font());
+            const QFontMetrics metrics(m_form.m_context.question->Label1->font());
             text += QStringLiteral("\r")
                 + metrics.elidedText(QString::fromStdString(m_folder), Qt::ElideMiddle, kFolderLineWidth);
         }
@@ -85,9 +82,9 @@ public:
     run::AskAnswer askOverwrite(const std::string&, const std::string& fullName) override
     {
         const QString name = QFileInfo(QString::fromStdString(fullName)).fileName();
-        Tsure_Form& dialog = *m_form.m_windows.sure_Form;
+        controls::Tsure_Form& dialog = *m_form.m_context.question;
         dialog.AskAboutFile(&m_form, 2, name, QStringLiteral("\r") + QString::fromLatin1(run::kOverwriteQuestionTail));
-        const QuestionHandOver& a = m_form.m_windows.ask;
+        const controls::QuestionHandOver& a = m_form.m_context.ask;
         if (a.AskCancelled)
             return run::AskAnswer::Cancel;
         if (!a.AskResult)
@@ -97,11 +94,11 @@ public:
     bool askClosing(const std::string& message) override
     {
         ask(0, QString::fromStdString(message));
-        return m_form.m_windows.ask.AskResult;
+        return m_form.m_context.ask.AskResult;
     }
     void openFolder(const std::string& folder) override
     {
-        m_form.m_windows.shell.openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+        m_form.m_context.shell.openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
     }
     std::string delayText() override { return m_form.ani_delay->text().toStdString(); }
     void setDelayText(const std::string& text) override
@@ -112,19 +109,17 @@ public:
     }
     void outputNamed(const std::string& path) override
     {
-        main::TForm1& main = *m_form.m_windows.Form1;
-        main.LastOutputFile = QString::fromStdString(path);
-        main.ZNQButton3->setEnabled(true);
+        m_form.m_context.host.outputNamed(QString::fromStdString(path));
     }
     void setWindowEnabled(bool enabled) override { m_form.setEnabled(enabled); }
 
 private:
     void ask(int kind, const QString& message)
     {
-        QuestionHandOver& a = m_form.m_windows.ask;
+        controls::QuestionHandOver& a = m_form.m_context.ask;
         a.AskKind = kind;
         a.AskMessage = message;
-        m_form.m_windows.sure_Form->Ask(&m_form);
+        m_form.m_context.question->Ask(&m_form);
     }
 
     TRUN_FORM& m_form;
@@ -134,31 +129,13 @@ private:
 
 run::GenerationSettings TRUN_FORM::CollectSettings() const
 {
-    const main::TForm1& main = *m_windows.Form1;
     run::GenerationSettings s;
-    s.path = main.path->text().toStdString();
-    s.picWidth = main.pic_width->value();
-    s.picHeight = main.pic_height->value();
-    s.IPS = main.IPS->value();
-    s.tvWall = main.RadioButton2->isChecked();
-    s.rowInfo = main.row_info->value();
-    s.colInfo = main.col_info->value();
-    s.spaceInfo = main.space_info->value();
-    static constexpr pixel::ResizeFilter kFilters[] = {pixel::ResizeFilter::Smooth, pixel::ResizeFilter::Sharpen,
-                                                       pixel::ResizeFilter::Sawtooth};
-    s.interpolation = kFilters[std::clamp(main.ComboBox1->currentIndex(), 0, 2)];
-    s.effect = main.Label11->text().toStdString();
-    s.VideoFps = main.VideoFps;
-    s.VideoWidth = main.VideoWidth;
-    s.VideoHeight = main.VideoHeight;
-    s.SegmentStart = main.SegmentStart;
-
-    s.formatIndex = ComboBox1->currentIndex();
-    s.gifQualityIndex = ComboBox2->currentIndex();
+    static_cast<run::ClipSettings&>(s) = m_context.host.clipSettings();
+    s.format = chosenFormat().value_or(run::OutputFormat::AnimatedGif);
+    s.gifQuality = run::GifQualityFromIndex(ComboBox2->currentIndex()).value_or(run::GifQuality::Windows256);
     s.ditherColor = DitherColor->isChecked();
     s.optimizeFrames = SmallerFile->isChecked();
-    s.cycleIndex = CycleTimes->currentIndex();
-    s.LoopCount = static_cast<std::uint16_t>(LoopCount);
+    s.loopCount = gif::LoopCountFor(chosenCycle());
     s.toFolder = RadioButton2->isChecked();
     s.folderText = Edit1->text().toStdString();
 
@@ -200,7 +177,7 @@ void TRUN_FORM::ZNQButton1Click()
             m_run->CancelRequested = true;
         return;
     }
-    QuestionHandOver& a = m_windows.ask;
+    controls::QuestionHandOver& a = m_context.ask;
     a.AskResult = false;
     a.YesToAll = false;
     a.AskCancelled = false;
@@ -227,17 +204,17 @@ void TRUN_FORM::GenerateOutput()
     Timer2->stop();
     ZNQButton7->setEnabled(true);
     ZNQButton8->setEnabled(false);
-    main::TForm1& main = *m_windows.Form1;
-    video::VideoDecoder* decoder = main.decoder();
-    if (!decoder || main.closing())
+    RunHost& host = m_context.host;
+    video::VideoDecoder* decoder = host.decoder();
+    if (!decoder || host.closing())
         return;
-    // The run pumps events: a close of the main window meanwhile must not free the decoder.
-    main::BusyScope busy(main);
+    // The run pumps events: a close of the host meanwhile must not free the decoder.
+    BusyScope busy(host);
     const run::GenerationSettings settings = CollectSettings();
     video::DecoderFrameSource source(*decoder);
     pixel::NoiseSource noise = pixel::NoiseSource::fromClock();
     WindowGenerationUi ui(*this, m_run, settings.folderText);
-    run::GenerationRun generation(source, main.Frames, main.WorkingImage, noise, ui);
+    run::GenerationRun generation(source, host.frames(), host.workingImage(), noise, ui);
     Generating = true;
     CancelRequested = false;
     m_run = &generation;

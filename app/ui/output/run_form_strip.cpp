@@ -1,4 +1,5 @@
-// The output window's frame strip editor, animation preview, delay and loop count.
+// The output window's frame strip (as the extraction hands it over) and its editor, the
+// animation preview, delay and loop count.
 #include "ui/output/run_form.h"
 
 #include "core/gif/gif_timing.h"
@@ -6,8 +7,7 @@
 #include "ui/controls/dib_image.h"
 #include "ui/controls/picture_box.h"
 #include "ui/controls/znq_button.h"
-#include "ui/main/main_window.h"
-#include "ui/main/program.h"
+#include "ui/output/run_host.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -28,10 +28,40 @@ constexpr int kThumbWidth = run::FrameStore::kThumbWidth;
 constexpr int kBackspace = 8;
 } // namespace
 
+void TRUN_FORM::StopPreview()
+{
+    Timer2->stop();
+}
+
+int TRUN_FORM::StripHeight() const
+{
+    return PaintBox2->height();
+}
+
+void TRUN_FORM::TakeStrip(const ExtractedStrip& strip)
+{
+    PaintBox2->resize(strip.keptCount * kThumbWidth, PaintBox2->height());
+    PaintBox2->update();
+    PreviewIndex = 0;
+    const int interval = gif::PreviewIntervalMs(ani_delay->text().toStdString());
+    Timer2->setInterval(interval);
+    // A zero delay leaves the preview standing, as a timer without an interval never fires.
+    if (interval > 0)
+        Timer2->start();
+    ZNQButton7->setEnabled(false);
+    ZNQButton8->setEnabled(true);
+    CycleTimes->setCurrentIndex(0);
+    Label17->setText(QStringLiteral("Total %1 frames.").arg(strip.keptCount));
+    Label17->adjustSize();
+    PreviewCycles = 0;
+    LoopCount = 0;
+    ScrollBox1->horizontalScrollBar()->setValue(0);
+}
+
 void TRUN_FORM::PaintBox2Paint(QPainter& painter, const QRect& exposed)
 {
     painter.fillRect(exposed, Qt::black);
-    const run::FrameStore& store = m_windows.Form1->Frames;
+    const run::FrameStore& store = m_context.host.frames();
     int k = 0;
     for (const run::FrameRecord& record : store.FrameList) {
         if (!record.Kept)
@@ -47,7 +77,7 @@ void TRUN_FORM::PaintBox2Paint(QPainter& painter, const QRect& exposed)
 
 void TRUN_FORM::AfterEdit(const run::KeptEdit& edit)
 {
-    const run::FrameStore& store = m_windows.Form1->Frames;
+    const run::FrameStore& store = m_context.host.frames();
     PaintBox2->resize(store.KeptCount * kThumbWidth, PaintBox2->height());
     Label17->setText(QStringLiteral("Total ") + QString::number(store.KeptCount) + QStringLiteral(" frames."));
     Label17->adjustSize();
@@ -59,7 +89,7 @@ void TRUN_FORM::AfterEdit(const run::KeptEdit& edit)
 
 void TRUN_FORM::ApplyEdit(run::KeptEdit (*edit)(run::FrameStore&))
 {
-    const run::KeptEdit result = edit(m_windows.Form1->Frames);
+    const run::KeptEdit result = edit(m_context.host.frames());
     if (!result.message.empty()) {
         QString text = QString::fromStdString(result.message);
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -88,7 +118,7 @@ void TRUN_FORM::ZNQButton12Click() { EditWithTimerStopped(run::DropBackTen); }
 
 void TRUN_FORM::Timer2Timer()
 {
-    const run::FrameStore& store = m_windows.Form1->Frames;
+    const run::FrameStore& store = m_context.host.frames();
     const auto count = static_cast<int>(store.FrameList.size());
     if (count == 0)
         return;
@@ -102,8 +132,10 @@ void TRUN_FORM::Timer2Timer()
     }
     // The end of the list: one empty tick, and one pass done.
     PreviewIndex = 0;
-    static constexpr int kPasses[] = {0, 5, 2, 1}; // by CycleTimes item; 0 never stops
-    const int limit = kPasses[std::clamp(CycleTimes->currentIndex(), 0, 3)];
+    // The preview plays as often as the animation will: the first play and its repeats, and
+    // never stops when the animation loops for ever.
+    const std::optional<std::uint16_t> repeats = gif::LoopCountFor(chosenCycle());
+    const int limit = !repeats ? 1 : *repeats == 0 ? 0 : *repeats + 1;
     if (limit == 0)
         return;
     if (++PreviewCycles >= limit) {
@@ -159,8 +191,7 @@ void TRUN_FORM::ani_delayChange()
 
 void TRUN_FORM::CycleTimesSelect()
 {
-    const auto choice = static_cast<gif::CycleChoice>(std::clamp(CycleTimes->currentIndex(), 0, 3));
-    LoopCount = gif::LoopCountFor(choice).value_or(0);
+    LoopCount = gif::LoopCountFor(chosenCycle()).value_or(0);
 }
 
 } // namespace fw::ui::output

@@ -1,5 +1,6 @@
 #include "core/gif/color_lookup.h"
 
+#include "core/gif/color_fixtures.h"
 #include "core/gif/reference_reduction.h"
 
 #include <gtest/gtest.h>
@@ -114,20 +115,37 @@ TEST(FastColorLookup, ReadsAtMost256Entries)
     EXPECT_EQ(got.r, 255) << "entry 256 (black) is not read";
 }
 
+// Deterministic levels 0 … 255, so failures repeat.
+class RandomLevels {
+public:
+    explicit RandomLevels(std::uint32_t seed) : m_state(seed) {}
+    int operator()()
+    {
+        m_state = m_state * 1664525u + 1013904223u;
+        return static_cast<int>(m_state >> 24);
+    }
+
+private:
+    std::uint32_t m_state;
+};
+
+// size colours from next, entry 3 repeating entry 1 (the lower index must win).
+std::vector<PaletteEntry> randomPalette(int size, RandomLevels& next)
+{
+    std::vector<PaletteEntry> palette;
+    for (int i = 0; i < size; ++i)
+        palette.push_back({static_cast<std::uint8_t>(next()), static_cast<std::uint8_t>(next()),
+            static_cast<std::uint8_t>(next())});
+    if (size > 4)
+        palette[3] = palette[1];
+    return palette;
+}
+
 TEST(FastColorLookup, SameAnswersAsAPlainScanInTheSameOrder)
 {
     for (int size : {1, 2, 5, 20, 100, 255, 256}) {
-        std::uint32_t s = 17u + static_cast<std::uint32_t>(size);
-        auto next = [&s] {
-            s = s * 1664525u + 1013904223u;
-            return static_cast<int>(s >> 24);
-        };
-        std::vector<PaletteEntry> palette;
-        for (int i = 0; i < size; ++i)
-            palette.push_back({static_cast<std::uint8_t>(next()), static_cast<std::uint8_t>(next()),
-                static_cast<std::uint8_t>(next())});
-        if (size > 4)
-            palette[3] = palette[1]; // a duplicate entry: the lower index must win
+        RandomLevels next(17u + static_cast<std::uint32_t>(size));
+        const std::vector<PaletteEntry> palette = randomPalette(size, next);
         fw::gif::TFastColorLookup fast(palette);
         fw::test::ReferenceSearch reference(palette);
         for (int i = 0; i < 20000; ++i) {
@@ -139,6 +157,46 @@ TEST(FastColorLookup, SameAnswersAsAPlainScanInTheSameOrder)
             ASSERT_EQ(got.g, e.g);
             ASSERT_EQ(got.b, e.b);
         }
+    }
+}
+
+TEST(PaletteSearch, SquaredDistanceAtAQuarterOfALevel)
+{
+    // Centres between levels: (10.25, 0, 0) is nearer to 10 than 10.75 is.
+    struct Centre {
+        double r, g, b;
+    };
+    const std::vector<Centre> centres = {{10.75, 0, 0}, {10.25, 0, 0}, {0, 0, 0}};
+    const fw::gif::TPaletteSearch search(centres, fw::gif::ColourDistance::Squared, 4);
+    EXPECT_EQ(search.nearest(40, 0, 0), 1) << "41 and 43 quarters, against 40";
+    EXPECT_EQ(search.nearest(42, 0, 0), 0) << "a tie goes to the lower index";
+    EXPECT_EQ(search.nearest(0, 0, 0), 2);
+}
+
+// Best Quality's lookup: the nearest entry by squared distance whatever was looked up before,
+// also for a colour asked again (then from its table) and for white answered by entry 255, whose
+// slot looks empty.
+TEST(SharedColorLookup, SameAnswersAsAPlainSquaredScanInAnyOrder)
+{
+    for (int size : {1, 2, 5, 20, 100, 255, 256}) {
+        RandomLevels next(29u + static_cast<std::uint32_t>(size));
+        std::vector<PaletteEntry> palette = randomPalette(size, next);
+        if (size == 256)
+            palette[255] = {255, 255, 255};
+        fw::gif::TSharedColorLookup lookup(palette);
+        EXPECT_EQ(lookup.colorCount(), size);
+        std::vector<fw::test::Rgb> queries = {{255, 255, 255}, {255, 255, 255}};
+        for (int i = 0; i < 5000; ++i)
+            queries.push_back({next(), next(), next()});
+        for (int round = 0; round < 2; ++round)
+            for (const fw::test::Rgb& q : queries) {
+                const LookupResult got = lookup.lookup(q.r, q.g, q.b);
+                const fw::test::ReferencePick want = fw::test::nearestSquared(palette, q.r, q.g, q.b);
+                ASSERT_EQ(got.index, want.index) << "size " << size << " (" << q.r << ", " << q.g << ", " << q.b << ")";
+                ASSERT_EQ(got.r, want.r);
+                ASSERT_EQ(got.g, want.g);
+                ASSERT_EQ(got.b, want.b);
+            }
     }
 }
 

@@ -28,7 +28,7 @@ TEST(SortTableByUse, EqualCountsLandWhereTheQuicksortPutsThem)
     const auto palette = testing::SpreadPalette(4);
     const std::vector<int> pixels{0, 0, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2};
     TGIFImage image;
-    image.AppendFrame(IndexedDib(12, 1, palette, [&](int x, int) { return pixels[static_cast<std::size_t>(x)]; }));
+    EXPECT_TRUE(image.AppendFrame(IndexedDib(12, 1, palette, [&](int x, int) { return pixels[static_cast<std::size_t>(x)]; })).ok());
     SortTableByUse(image, &image.Frame(0));
     const auto& table = image.Frame(0).ColorMap();
     EXPECT_TRUE(table.Sorted());
@@ -41,7 +41,7 @@ TEST(SortTableByUse, OrderAlreadyRightKeepsEveryEntry)
     // Uses 2, 1, 0: the partition leaves them in place, so the unused entry stays too.
     const auto palette = testing::SpreadPalette(3);
     TGIFImage image;
-    image.AppendFrame(IndexedDib(3, 1, palette, [](int x, int) { return x == 2 ? 1 : 0; }));
+    EXPECT_TRUE(image.AppendFrame(IndexedDib(3, 1, palette, [](int x, int) { return x == 2 ? 1 : 0; })).ok());
     SortTableByUse(image, &image.Frame(0));
     EXPECT_EQ(image.Frame(0).ColorMap().Count(), 3);
     EXPECT_TRUE(image.Frame(0).ColorMap().Sorted());
@@ -51,7 +51,7 @@ TEST(TrimTransparentBorder, CropsToTheVisibleRectangleAsAView)
 {
     const auto palette = testing::SpreadPalette(4);
     TGIFImage image;
-    image.AppendFrame(IndexedDib(6, 5, palette, [](int x, int y) { return (x == 2 && y == 1) || (x == 4 && y == 3) ? 1 : 3; }));
+    EXPECT_TRUE(image.AppendFrame(IndexedDib(6, 5, palette, [](int x, int y) { return (x == 2 && y == 1) || (x == 4 && y == 3) ? 1 : 3; })).ok());
     TGIFSubImage& frame = image.Frame(0);
     frame.Left = 10;
     auto& gce = frame.EnsureGraphicControlExtension();
@@ -204,8 +204,8 @@ TEST_P(CleanUpDisposal, RestoreIsDroppedOnlyWhenTheNextFrameCoversIt)
     const DisposalCase& c = GetParam();
     TGIFImage image;
     const auto palette = testing::SpreadPalette(4);
-    image.AppendFrame(IndexedDib(6, 6, palette, [](int x, int) { return x % 4; }));
-    image.AppendFrame(IndexedDib(c.nextWidth, c.nextHeight, palette, [](int, int y) { return y % 4; }));
+    EXPECT_TRUE(image.AppendFrame(IndexedDib(6, 6, palette, [](int x, int) { return x % 4; })).ok());
+    EXPECT_TRUE(image.AppendFrame(IndexedDib(c.nextWidth, c.nextHeight, palette, [](int, int y) { return y % 4; })).ok());
     image.Frame(1).Left = c.nextLeft;
     image.Frame(1).Top = c.nextTop;
     auto& first = image.Frame(0).EnsureGraphicControlExtension();

@@ -30,6 +30,25 @@ INSTANTIATE_TEST_SUITE_P(Texts, DelayText,
         DelayCase{"700", 4464, "70000 keeps its low 16 bits"}, DelayCase{"inf", 10, "no infinities"},
         DelayCase{"1e300", 10, "too large to round is not a delay"}));
 
+struct IntervalCase {
+    const char* text;
+    int ms;
+    const char* why;
+};
+
+class PreviewInterval : public ::testing::TestWithParam<IntervalCase> {};
+
+TEST_P(PreviewInterval, GivesMilliseconds)
+{
+    EXPECT_EQ(PreviewIntervalMs(GetParam().text), GetParam().ms) << GetParam().why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, PreviewInterval,
+    ::testing::Values(IntervalCase{"0.1", 100, "the preset delay"}, IntervalCase{"0.0625", 62, "halves to even"},
+        IntervalCase{"0", 0, "zero stands still"}, IntervalCase{"abc", 50, "not a number"},
+        IntervalCase{"", 50, "empty"}, IntervalCase{"-1", 50, "negative"},
+        IntervalCase{"1e12", 50, "beyond a timer"}));
+
 TEST(CycleChoice, LoopCounts)
 {
     EXPECT_EQ(LoopCountFor(CycleChoice::AlwaysCycling), 0);

@@ -59,8 +59,8 @@ TEST(GifTrueColor, ThirtyTwoBitFramesMatchTwentyFour)
         }
     TGIFImage a;
     TGIFImage b;
-    a.AppendFrame(picture);
-    b.AppendFrame(wide);
+    EXPECT_TRUE(a.AppendFrame(picture).ok());
+    EXPECT_TRUE(b.AppendFrame(wide).ok());
     EXPECT_EQ(SaveToMemory(a), SaveToMemory(b));
 }
 

@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Cycle, GifWriterLoop,
 TEST(GifWriter, GraphicControlBlockBytes)
 {
     TGIFImage image;
-    image.AppendFrame(IndexedDib(1, 1, kThree, [](int, int) { return 0; }));
+    EXPECT_TRUE(image.AppendFrame(IndexedDib(1, 1, kThree, [](int, int) { return 0; })).ok());
     auto& gce = image.Frame(0).EnsureGraphicControlExtension();
     gce.Delay = 0x1234;
     gce.Disposal = 2;
@@ -98,8 +98,8 @@ TEST(GifWriter, OwnTablesAndScreenFollowTheLargestTable)
     // code size 8. The screen is the largest frame.
     TGIFImage image;
     const auto palette = testing::SpreadPalette(256);
-    image.AppendFrame(IndexedDib(5, 3, palette, [](int x, int y) { return x * 40 + y; }));
-    image.AppendFrame(IndexedDib(3, 7, palette, [](int x, int y) { return x + y; }));
+    EXPECT_TRUE(image.AppendFrame(IndexedDib(5, 3, palette, [](int x, int y) { return x * 40 + y; })).ok());
+    EXPECT_TRUE(image.AppendFrame(IndexedDib(3, 7, palette, [](int x, int y) { return x + y; })).ok());
     const auto parsed = testsupport::ParseGif(SaveToMemory(image));
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(parsed->version, "87a");
@@ -115,7 +115,7 @@ TEST(GifWriter, OwnTablesAndScreenFollowTheLargestTable)
 TEST(GifWriter, GlobalTableOnlyFramesUseTheLargestBits)
 {
     TGIFImage image;
-    image.AppendFrame(IndexedDib(2, 1, kThree, [](int x, int) { return x; }));
+    EXPECT_TRUE(image.AppendFrame(IndexedDib(2, 1, kThree, [](int x, int) { return x; })).ok());
     image.GlobalColorMap().Assign(std::vector<PaletteEntry>(5, PaletteEntry{1, 2, 3}));
     image.GlobalColorMap().SetSorted(true);
     image.Frame(0).ColorMap().Clear();
@@ -158,8 +158,8 @@ TEST(GifWriter, AssignedBitmapComesBackAs8BitWith256Entries)
 {
     const Dib picture = IndexedDib(3, 2, kThree, [](int x, int y) { return (x + 2 * y) % 3; });
     TGIFImage image;
-    image.AppendFrame(picture);
-    image.AppendFrame(picture);
+    EXPECT_TRUE(image.AppendFrame(picture).ok());
+    EXPECT_TRUE(image.AppendFrame(picture).ok());
     ASSERT_TRUE(image.Assign(picture).ok());
     EXPECT_EQ(image.FrameCount(), 1);
     const Result<Dib> back = image.ToBitmap();
@@ -182,7 +182,7 @@ TEST(GifWriter, Errors)
     }
     {
         TGIFImage image;
-        image.AppendFrame(IndexedDib(2, 2, kThree, [](int x, int) { return x * 3; })); // 3 is past the table
+        EXPECT_TRUE(image.AppendFrame(IndexedDib(2, 2, kThree, [](int x, int) { return x * 3; })).ok()); // 3 is past the table
         MemorySink sink;
         EXPECT_EQ(image.SaveToStream(sink).error(), "Color not in color table");
     }
@@ -199,7 +199,7 @@ TEST(GifWriter, WarningsMendTransparentIndexAndScreen)
     TGIFImage image;
     std::vector<std::string> warnings;
     image.SetWarningHandler([&](const std::string& w) { warnings.push_back(w); });
-    image.AppendFrame(IndexedDib(4, 3, kThree, [](int, int) { return 1; }));
+    EXPECT_TRUE(image.AppendFrame(IndexedDib(4, 3, kThree, [](int, int) { return 1; })).ok());
     image.Header().ScreenWidth = 2;
     image.Header().ScreenHeight = 2;
     auto& gce = image.Frame(0).EnsureGraphicControlExtension();
@@ -225,7 +225,7 @@ TEST(GifWriter, ProgressRunsFromStartToEnd)
 {
     TGIFImage image;
     for (int i = 0; i < 3; ++i)
-        image.AppendFrame(IndexedDib(2, 2, kThree, [](int, int) { return 0; }));
+        EXPECT_TRUE(image.AppendFrame(IndexedDib(2, 2, kThree, [](int, int) { return 0; })).ok());
     RecordingProgress progress;
     image.SetProgressHandler(&progress);
     SaveToMemory(image);
@@ -306,7 +306,7 @@ protected:
 TEST_F(GifWriterFile, SavedFileEqualsStreamAndLeavesNoTemporary)
 {
     TGIFImage image;
-    image.AppendFrame(IndexedDib(3, 3, kThree, [](int x, int y) { return (x * y) % 3; }));
+    EXPECT_TRUE(image.AppendFrame(IndexedDib(3, 3, kThree, [](int x, int y) { return (x * y) % 3; })).ok());
     const auto expected = SaveToMemory(image);
     const auto path = m_dir / "out.gif";
     std::ofstream(path) << "older contents";
@@ -322,7 +322,7 @@ TEST_F(GifWriterFile, FailedSaveKeepsTheOlderFileAndLeavesNothingElse)
     TGIFImage empty;
     EXPECT_EQ(empty.SaveToFile(path.string()).error(), "Unsupported GIF version");
     TGIFImage bad;
-    bad.AppendFrame(IndexedDib(2, 2, kThree, [](int, int) { return 7; }));
+    EXPECT_TRUE(bad.AppendFrame(IndexedDib(2, 2, kThree, [](int, int) { return 7; })).ok());
     EXPECT_EQ(bad.SaveToFile(path.string()).error(), "Color not in color table");
     EXPECT_EQ(read(path), std::vector<std::uint8_t>({'o', 'l', 'd', 'e', 'r', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't', 's'}));
     EXPECT_EQ(entries(), std::vector<std::string>({"out.gif"}));
@@ -331,7 +331,7 @@ TEST_F(GifWriterFile, FailedSaveKeepsTheOlderFileAndLeavesNothingElse)
 TEST_F(GifWriterFile, UncreatableFileIsAnError)
 {
     TGIFImage image;
-    image.AppendFrame(IndexedDib(1, 1, kThree, [](int, int) { return 0; }));
+    EXPECT_TRUE(image.AppendFrame(IndexedDib(1, 1, kThree, [](int, int) { return 0; })).ok());
     const Status status = image.SaveToFile((m_dir / "missing" / "out.gif").string());
     EXPECT_FALSE(status.ok());
     EXPECT_NE(status.error().find("Cannot create file"), std::string::npos) << status.error();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -216,6 +217,75 @@ std::vector<int> referenceIndices(const Dib& picture, int dither, Pick pick)
             std::rotate(st[ch].begin(), st[ch].begin() + 1, st[ch].end());
         }
         dir = -dir;
+    }
+    return out;
+}
+
+// Nearest entry by squared distance, a plain scan keeping the first of equal distances.
+inline ReferencePick nearestSquared(const std::vector<PaletteEntry>& palette, int r, int g, int b)
+{
+    int best = INT32_MAX;
+    int index = 0;
+    for (std::size_t i = 0; i < palette.size() && i < 256; ++i) {
+        const int dr = r - palette[i].r, dg = g - palette[i].g, db = b - palette[i].b;
+        const int d = dr * dr + dg * dg + db * db;
+        if (d < best) {
+            best = d;
+            index = static_cast<int>(i);
+        }
+    }
+    const PaletteEntry& e = palette[static_cast<std::size_t>(index)];
+    return {index, e.r, e.g, e.b};
+}
+
+// Best Quality's dither done literally: Floyd–Steinberg in a serpentine walk with one array per
+// row; a pixel is smooth when the steps to its (up to four) neighbours add up to at most 4 levels
+// in every channel; only a smooth pixel takes the error carried to it and passes on 6/16 of its
+// own, cut to whole levels. Without dither, every pixel's nearest entry.
+inline std::vector<int> referenceStripIndices(const Dib& picture, const std::vector<PaletteEntry>& palette, bool dither)
+{
+    const int w = picture.width(), h = picture.height();
+    auto channel = [&](int x, int y, int c) { return static_cast<int>(picture.scanLine(y)[3 * x + 2 - c]); };
+    auto smooth = [&](int x, int y) {
+        for (int c = 0; c < 3; ++c) {
+            int steps = 0;
+            const int v = channel(x, y, c);
+            if (y > 0)
+                steps += std::abs(v - channel(x, y - 1, c));
+            if (y + 1 < h)
+                steps += std::abs(v - channel(x, y + 1, c));
+            if (x > 0)
+                steps += std::abs(v - channel(x - 1, y, c));
+            if (x + 1 < w)
+                steps += std::abs(v - channel(x + 1, y, c));
+            if (steps > 4)
+                return false;
+        }
+        return true;
+    };
+    std::vector<int> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    // Errors in sixteenths per channel, one spare column on each side.
+    std::vector<std::array<int, 3>> row(static_cast<std::size_t>(w) + 2), below(row.size());
+    for (int y = 0; y < h; ++y) {
+        const int dir = y % 2 == 0 ? 1 : -1;
+        for (int n = 0, x = dir > 0 ? 0 : w - 1; n < w; ++n, x += dir) {
+            const bool diffuse = dither && smooth(x, y);
+            int want[3];
+            for (int c = 0; c < 3; ++c)
+                want[c] = std::clamp(channel(x, y, c) + (diffuse ? (row[x + 1][c] + 8) / 16 : 0), 0, 255);
+            const ReferencePick got = nearestSquared(palette, want[0], want[1], want[2]);
+            out[static_cast<std::size_t>(y) * w + x] = got.index;
+            const int pal[3] = {got.r, got.g, got.b};
+            for (int c = 0; c < 3; ++c) {
+                const int e = diffuse ? (want[c] - pal[c]) * 6 / 16 : 0;
+                row[x + 1 + dir][c] += 7 * e;
+                below[x + 1 - dir][c] += 3 * e;
+                below[x + 1][c] += 5 * e;
+                below[x + 1 + dir][c] += e;
+            }
+        }
+        row = below;
+        std::fill(below.begin(), below.end(), std::array<int, 3>{0, 0, 0});
     }
     return out;
 }

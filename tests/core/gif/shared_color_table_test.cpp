@@ -1,5 +1,6 @@
 #include "core/gif/shared_color_table.h"
 
+#include "core/base/byte_sink.h"
 #include "core/gif/frame_optimizer.h"
 
 #include "gif_test_util.h"
@@ -30,8 +31,8 @@ TEST(BuildSharedColorTable, DuplicatesMergeAndEveryPixelKeepsItsColour)
     std::vector<PaletteEntry> reversed(base.rbegin(), base.rend());
     reversed[0] = PaletteEntry{1, 2, 3};
     TGIFImage image;
-    image.AppendFrame(IndexedDib(10, 4, base, [](int x, int y) { return (x + y) % 10; }));
-    image.AppendFrame(IndexedDib(10, 4, reversed, [](int x, int y) { return y == 0 ? x : 1 + x % 9; }));
+    EXPECT_TRUE(image.AppendFrame(IndexedDib(10, 4, base, [](int x, int y) { return (x + y) % 10; })).ok());
+    EXPECT_TRUE(image.AppendFrame(IndexedDib(10, 4, reversed, [](int x, int y) { return y == 0 ? x : 1 + x % 9; })).ok());
     std::vector<std::vector<PaletteEntry>> before(2);
     for (int i = 0; i < 2; ++i)
         for (int y = 0; y < 4; ++y)
@@ -72,7 +73,7 @@ TEST_P(SharedTableLimit, KeepsTheMostUsedColours)
         for (int k = 0; k < 150; ++k)
             pixels.insert(pixels.end(), static_cast<std::size_t>(k + 1), k);
         const int width = static_cast<int>(pixels.size());
-        image.AppendFrame(IndexedDib(width, 1, palette, [&](int x, int) { return pixels[static_cast<std::size_t>(x)]; }));
+        EXPECT_TRUE(image.AppendFrame(IndexedDib(width, 1, palette, [&](int x, int) { return pixels[static_cast<std::size_t>(x)]; })).ok());
     }
     if (c.transparent) {
         auto& gce = image.Frame(1).EnsureGraphicControlExtension();
@@ -113,13 +114,13 @@ TEST(BuildSharedColorTable, DroppedColourTakesTheNearestSumFirstOnTies)
     }
     palette.push_back(PaletteEntry{0, 0, 1});
     pixels.insert(pixels.end(), 2, 255);
-    image.AppendFrame(IndexedDib(static_cast<int>(pixels.size()), 1, palette, [&](int x, int) { return pixels[static_cast<std::size_t>(x)]; }));
+    EXPECT_TRUE(image.AppendFrame(IndexedDib(static_cast<int>(pixels.size()), 1, palette, [&](int x, int) { return pixels[static_cast<std::size_t>(x)]; })).ok());
     const std::vector<PaletteEntry> second{
         {31, 31, 32}, // sum 94: grey 31 (93) is nearer than grey 32 (96)
         {30, 32, 33}, // sum 95: grey 32 is nearer
         {1, 1, 0},    // sum 2: (0, 0, 1) and grey 1 are both 1 away; grey 1 is used more
     };
-    image.AppendFrame(IndexedDib(3, 1, second, [](int x, int) { return x; }));
+    EXPECT_TRUE(image.AppendFrame(IndexedDib(3, 1, second, [](int x, int) { return x; })).ok());
     ASSERT_TRUE(image.BuildSharedColorTable().ok());
     const TGIFColorMap& table = image.GlobalColorMap();
     ASSERT_EQ(table.Count(), 256);
@@ -134,7 +135,7 @@ TEST(BuildSharedColorTable, DroppedColourTakesTheNearestSumFirstOnTies)
 TEST(BuildSharedColorTable, UnusedTransparencyIsDropped)
 {
     TGIFImage image;
-    image.AppendFrame(IndexedDib(3, 1, testing::SpreadPalette(5), [](int x, int) { return x; }));
+    EXPECT_TRUE(image.AppendFrame(IndexedDib(3, 1, testing::SpreadPalette(5), [](int x, int) { return x; })).ok());
     auto& gce = image.Frame(0).EnsureGraphicControlExtension();
     gce.Transparent = true;
     gce.TransparentIndex = 4;
@@ -142,6 +143,25 @@ TEST(BuildSharedColorTable, UnusedTransparencyIsDropped)
     EXPECT_FALSE(image.Frame(0).Transparent());
     EXPECT_EQ(image.Frame(0).TransparentIndex(), 0);
     EXPECT_EQ(image.GlobalColorMap().Count(), 3); // no transparent entry
+}
+
+TEST(BuildSharedColorTable, PixelOutsideItsTableFailsTheBuildAndKeepsThePixel)
+{
+    // Index 3 of a three-colour table has no colour: drawing it as colour 0 would change the
+    // picture without a word, so the table is refused and the run that asked for it fails.
+    const std::vector<PaletteEntry> three{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    TGIFImage image;
+    std::vector<std::string> warnings;
+    image.SetWarningHandler([&](const std::string& w) { warnings.push_back(w); });
+    ASSERT_TRUE(image.AppendFrame(IndexedDib(2, 2, three, [](int x, int y) { return x + y; })).ok());
+    ASSERT_TRUE(image.AppendFrame(IndexedDib(2, 2, three, [](int x, int) { return x * 3; })).ok());
+    const Status built = image.BuildSharedColorTable();
+    ASSERT_FALSE(built.ok());
+    EXPECT_EQ(built.error(), "Color not in color table");
+    EXPECT_TRUE(warnings.empty()) << "an error of the run, not a warning no window hears";
+    EXPECT_EQ(image.Frame(1).Row(0)[1], 3) << "the pixel is not redrawn in another colour";
+    fw::MemorySink sink;
+    EXPECT_EQ(image.SaveToStream(sink).error(), "Color not in color table");
 }
 
 } // namespace

@@ -42,7 +42,7 @@ TEST(BlackWhite, NoDitherOnAMixedPicture)
 {
     // Each pixel alone decides: no error carried to its neighbours.
     Dib p = fixtures::picture(5, 3, 24, 0, [](int x, int y, int) { return static_cast<std::uint8_t>(x * 50 + y); });
-    px::applyBlackWhite(p);
+    ASSERT_TRUE(px::applyBlackWhite(p).ok());
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x)
             EXPECT_EQ(p.memoryRow(y)[x * 3 + 1], (x * 50 + y) * 256 > 32512 ? 255 : 0) << x << "," << y;

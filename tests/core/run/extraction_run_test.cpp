@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <set>
 #include <ostream>
 
@@ -191,7 +193,7 @@ TEST(FrameStore, ThumbnailHasItsBorders)
     ASSERT_EQ(record.Bitmap.height(), 75);
     fw::Dib picture(640, 480, 32);
     picture.fill(0xFF);
-    store.DrawThumbnail(record.Bitmap, picture);
+    ASSERT_TRUE(store.DrawThumbnail(record.Bitmap, picture).ok());
     auto px = [&](int x, int y) { return record.Bitmap.scanLine(y)[x * 4]; };
     EXPECT_EQ(px(0, 10), 0) << "left border";
     EXPECT_EQ(px(10, 0), 0) << "top border";
@@ -250,6 +252,87 @@ TEST(Extraction, ReadingAheadStoresWhatReadingInStepStores)
             EXPECT_TRUE(a.FrameList[i].Bitmap == b.FrameList[i].Bitmap) << plan.why << ", record " << i;
         }
     }
+}
+
+// A picture whose decoding throws: on the read-ahead worker it comes back through the feed.
+class ThrowingSource : public ScriptedSource {
+public:
+    ThrowingSource(int frames, int throwAt) : ScriptedSource(frames, 25), m_throwAt(throwAt) {}
+    bool DecodeNext() override
+    {
+        if (decodes == m_throwAt) {
+            if (m_badAlloc)
+                throw std::bad_alloc();
+            throw std::runtime_error("the decoder broke");
+        }
+        return ScriptedSource::DecodeNext();
+    }
+    void throwBadAlloc() { m_badAlloc = true; }
+
+private:
+    int m_throwAt;
+    bool m_badAlloc = false;
+};
+
+// Whatever stops a run on the worker or in the loop, the run ends, says why, leaves nothing
+// half-built in the store, and the next run starts as if nothing had happened.
+TEST(Extraction, AThrownFailureEndsTheRunWithItsStateReset)
+{
+    struct Plan {
+        int readAhead;
+        bool badAlloc;
+        const char* error;
+        const char* why;
+    };
+    const Plan plans[] = {
+        {3, false, "The frames could not be extracted: the decoder broke", "thrown on the read-ahead worker"},
+        {0, false, "The frames could not be extracted: the decoder broke", "thrown while reading in step"},
+        {3, true, "The frames could not be extracted: out of memory.", "memory ran out on the worker"},
+    };
+    for (const Plan& plan : plans) {
+        ThrowingSource source(250, 40);
+        if (plan.badAlloc)
+            source.throwBadAlloc();
+        FrameStore store;
+        store.LastKeptIndex = 7; // as a previous run left it
+        store.KeptCount = 8;
+        RecordingUi ui;
+        ExtractionRun run(source, store, ui);
+        run.SetReadAhead(plan.readAhead);
+        const auto failed = run.Run({0, 4000000, 25, 25});
+        EXPECT_TRUE(failed.failed()) << plan.why;
+        EXPECT_EQ(failed.error, plan.error) << plan.why;
+        EXPECT_FALSE(run.running()) << plan.why;
+        EXPECT_TRUE(store.FrameList.empty()) << plan.why;
+        EXPECT_EQ(store.LastKeptIndex, -1) << plan.why;
+        EXPECT_EQ(store.ListLastIndex, -1) << plan.why;
+        EXPECT_EQ(store.KeptCount, 0) << plan.why;
+        EXPECT_TRUE(failed.empty()) << plan.why;
+
+        // The same run object takes the next activation: it is not held as still running.
+        ScriptedSource good(250, 25);
+        ExtractionRun again(good, store, ui);
+        again.SetReadAhead(plan.readAhead);
+        EXPECT_FALSE(again.Run({0, 4000000, 25, 25}).failed()) << plan.why;
+        EXPECT_EQ(store.KeptCount, 101) << plan.why;
+        const auto retried = run.Run({0, 1000000, 25, 25});
+        EXPECT_TRUE(retried.failed()) << plan.why << ": the broken source breaks again, but the run did start";
+    }
+}
+
+TEST(Extraction, AThumbnailThatCannotBeDrawnFailsTheRun)
+{
+    // Wider than the thumbnail scaler takes: no black strip handed over as if it were the video.
+    ScriptedSource source(50, 25, 1, 32769, 2);
+    FrameStore store;
+    RecordingUi ui;
+    ExtractionRun run(source, store, ui);
+    const auto outcome = run.Run({0, 1000000, 25, 25});
+    EXPECT_TRUE(outcome.failed());
+    EXPECT_EQ(outcome.error.rfind("The frames could not be extracted: ", 0), 0u) << outcome.error;
+    EXPECT_NE(outcome.error.find("32768"), std::string::npos) << outcome.error;
+    EXPECT_TRUE(store.FrameList.empty());
+    EXPECT_FALSE(run.running());
 }
 
 } // namespace

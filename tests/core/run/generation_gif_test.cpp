@@ -48,7 +48,7 @@ struct GifRun {
         settings.IPS = 25;
         settings.VideoWidth = settings.picWidth = width;
         settings.VideoHeight = settings.picHeight = height;
-        settings.formatIndex = 0;
+        settings.format = run::OutputFormat::AnimatedGif;
     }
     std::optional<testsupport::GifFile> run()
     {
@@ -123,8 +123,7 @@ TEST(GenerationGifDelay, EachFrameReadsTheDelayWhenItIsAdded)
 }
 
 struct LoopCase {
-    int cycleIndex;
-    std::uint16_t loopCount;
+    std::optional<std::uint16_t> loopCount;
     std::optional<int> written;
     const char* why;
 };
@@ -136,9 +135,8 @@ TEST_P(GenerationGifLoop, WritesTheLoopingBlockOnTheFirstFrame)
     const LoopCase& c = GetParam();
     for (int quality : {1, 0}) {
         GifRun gif(3);
-        gif.settings.cycleIndex = c.cycleIndex;
-        gif.settings.LoopCount = c.loopCount;
-        gif.settings.gifQualityIndex = quality;
+        gif.settings.loopCount = c.loopCount;
+        gif.settings.gifQuality = static_cast<run::GifQuality>(quality);
         const auto file = gif.run();
         ASSERT_TRUE(file) << c.why;
         EXPECT_EQ(file->loopCount(), c.written) << c.why << ", quality " << quality;
@@ -146,10 +144,10 @@ TEST_P(GenerationGifLoop, WritesTheLoopingBlockOnTheFirstFrame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cycles, GenerationGifLoop, testing::Values(
-    LoopCase{0, 0, 0, "Always cycling: endless"},
-    LoopCase{1, 4, 4, "5 Times repeats 4 times"},
-    LoopCase{2, 1, 1, "2 Times repeats once"},
-    LoopCase{3, 0, std::nullopt, "1 Times: no NETSCAPE block"}));
+    LoopCase{0, 0, "Always cycling: endless"},
+    LoopCase{4, 4, "5 Times repeats 4 times"},
+    LoopCase{1, 1, "2 Times repeats once"},
+    LoopCase{std::nullopt, std::nullopt, "1 Times: no NETSCAPE block"}));
 
 TEST(GenerationGifFrames, DecodedFramesAreTheKeptOnesInOrder)
 {
@@ -158,7 +156,7 @@ TEST(GenerationGifFrames, DecodedFramesAreTheKeptOnesInOrder)
         // Frames 80, 120, 160, 200 after a lead-in: pairs by position.
         gif.store.FrameList[0].Kept = false;
         gif.store.FrameList[kSpacing].Kept = false;
-        gif.settings.gifQualityIndex = quality;
+        gif.settings.gifQuality = static_cast<run::GifQuality>(quality);
         ASSERT_TRUE(gif.run());
         const testsupport::DecodedGif decoded = testsupport::DecodeGifWithFfmpeg(gif.bytes);
         ASSERT_TRUE(decoded.ok) << decoded.error;
@@ -179,7 +177,7 @@ TEST(GenerationGifFrames, DecodedFramesAreTheKeptOnesInOrder)
 TEST(GenerationGifBestQuality, SharesOnePaletteAndPausesBetweenSlices)
 {
     GifRun gif(5, 32, 24);
-    gif.settings.gifQualityIndex = 0;
+    gif.settings.gifQuality = run::GifQuality::BestQuality;
     const auto file = gif.run();
     ASSERT_TRUE(file);
     ASSERT_EQ(file->images.size(), 5u);
@@ -195,7 +193,7 @@ TEST(GenerationGifBestQuality, SharesOnePaletteAndPausesBetweenSlices)
 TEST(GenerationGifBestQuality, ALongStripPastTheMemoryLimitFailsClearly)
 {
     GifRun gif(40, 8, 8);
-    gif.settings.gifQualityIndex = 0;
+    gif.settings.gifQuality = run::GifQuality::BestQuality;
     gif.settings.picWidth = 10000;
     gif.settings.picHeight = 10000;
     EXPECT_FALSE(gif.run());
@@ -211,7 +209,7 @@ TEST(GenerationGifTvWall, TheWallIsTheOnlyFrame)
     gif.settings.rowInfo = 2;
     gif.settings.colInfo = 2;
     gif.settings.spaceInfo = 2;
-    gif.settings.gifQualityIndex = 0;
+    gif.settings.gifQuality = run::GifQuality::BestQuality;
     const auto file = gif.run();
     ASSERT_TRUE(file);
     ASSERT_EQ(file->images.size(), 1u);
@@ -289,7 +287,7 @@ struct SmallerFileRun {
     SmallerFileRun(void (*paint)(Dib&, int), bool dither, bool optimize, int frames = 8) : gif(frames, 48, 32)
     {
         gif.source.paint = paint;
-        gif.settings.gifQualityIndex = 0;
+        gif.settings.gifQuality = run::GifQuality::BestQuality;
         gif.settings.ditherColor = dither;
         gif.settings.optimizeFrames = optimize;
         file = gif.run();

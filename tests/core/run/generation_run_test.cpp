@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 namespace fw::enginetest {
 namespace {
@@ -17,8 +18,6 @@ using run::AskAnswer;
 using run::GenerationOutcome;
 using run::GenerationSettings;
 using testing_support::ScriptedSource;
-
-constexpr int kBmp = 3;
 
 // One output window over a scripted video: the store, the working picture and the run.
 struct Bench {
@@ -31,7 +30,7 @@ struct Bench {
         settings.picWidth = width;
         settings.picHeight = height;
         settings.IPS = fps;
-        settings.formatIndex = kBmp;
+        settings.format = run::OutputFormat::Bmp;
     }
     run::ExtractionOutcome extract(std::int64_t start, std::int64_t end, double ips)
     {
@@ -147,7 +146,7 @@ TEST(GenerationNamingOneFile, AnimatedGifAndTvWallUseTheBareName)
 {
     Bench bench(10, 25, 1, 4, 4);
     FillAllKept(bench.store, 3);
-    bench.settings.formatIndex = 0;
+    bench.settings.format = run::OutputFormat::AnimatedGif;
     EXPECT_EQ(bench.generate().written, std::vector<std::string>{(bench.dir.path() / "clip.gif").string()});
     EXPECT_EQ(bench.ui.named.size(), 3u);
     EXPECT_EQ(bench.ui.named.back(), (bench.dir.path() / "clip.gif").string()) << "LastOutputFile follows every frame";
@@ -224,7 +223,7 @@ TEST(GenerationOverwrite, OneFileIsAskedAboutOnce)
 {
     Bench bench(10, 25, 1, 8, 8);
     FillAllKept(bench.store, 4);
-    bench.settings.formatIndex = 0;
+    bench.settings.format = run::OutputFormat::AnimatedGif;
     touch(bench.dir / "clip.gif");
     bench.ui.answers = {AskAnswer::Ok};
     const GenerationOutcome outcome = bench.generate();
@@ -240,7 +239,7 @@ TEST_P(GenerationOneFileRefused, EndsWithNothingWrittenAndNoClosingQuestion)
 {
     Bench bench(10, 25, 1, 8, 8);
     FillAllKept(bench.store, 4);
-    bench.settings.formatIndex = 0;
+    bench.settings.format = run::OutputFormat::AnimatedGif;
     const auto file = touch(bench.dir / "clip.gif");
     bench.ui.answers = {GetParam()};
     const GenerationOutcome outcome = bench.generate();
@@ -298,7 +297,7 @@ TEST(GenerationCancel, DiscardsTheAnimatedGif)
 {
     Bench bench(20, 25, 1, 8, 8);
     FillAllKept(bench.store, 10);
-    bench.settings.formatIndex = 0;
+    bench.settings.format = run::OutputFormat::AnimatedGif;
     bench.ui.onGauge = [&](int value) {
         if (value == 5 && bench.current)
             bench.current->CancelRequested = true;
@@ -346,7 +345,7 @@ TEST(GenerationErrors, NothingWrittenIsReportedNotAnnouncedAsFinished)
 {
     Bench bench(10, 25, 1, 4, 4);
     FillAllKept(bench.store, 3);
-    bench.settings.formatIndex = 0;
+    bench.settings.format = run::OutputFormat::AnimatedGif;
     std::filesystem::create_directory(bench.dir / "clip.gif");
     bench.ui.answers = {AskAnswer::Ok};
     const GenerationOutcome outcome = bench.generate();
@@ -356,13 +355,36 @@ TEST(GenerationErrors, NothingWrittenIsReportedNotAnnouncedAsFinished)
     EXPECT_TRUE(bench.ui.closing.empty());
 }
 
+TEST(GenerationErrors, AThrownFailureEndsTheRunReportedOnceWithTheWindowBack)
+{
+    // What the GIF writer's workers throw reaches the run the same way: here the window side
+    // throws in the middle of an animation, whose file is then never written.
+    Bench bench(10, 25, 1, 4, 4);
+    FillAllKept(bench.store, 3);
+    bench.settings.format = run::OutputFormat::AnimatedGif;
+    bench.ui.onGauge = [](int value) {
+        if (value == 2)
+            throw std::runtime_error("the gauge broke");
+    };
+    run::GenerationRun run(bench.source, bench.store, bench.image, bench.noise, bench.ui);
+    const GenerationOutcome outcome = run.GenerateOutput(bench.settings);
+    EXPECT_EQ(outcome.error, "The output could not be generated: the gauge broke");
+    EXPECT_EQ(bench.ui.errors, std::vector<std::string>{outcome.error});
+    EXPECT_FALSE(run.Generating);
+    ASSERT_FALSE(bench.ui.windowStates.empty());
+    EXPECT_TRUE(bench.ui.windowStates.back());
+    EXPECT_FALSE(outcome.wroteSomething());
+    EXPECT_FALSE(std::filesystem::exists(bench.dir / "clip.gif"));
+    EXPECT_TRUE(bench.ui.closing.empty());
+}
+
 TEST(GenerationEmpty, NoKeptFrameWritesNothingAndAsksNothing)
 {
     Bench bench(10, 25, 1, 4, 4);
     FillAllKept(bench.store, 4);
     for (auto& record : bench.store.FrameList)
         record.Kept = false;
-    bench.settings.formatIndex = 0;
+    bench.settings.format = run::OutputFormat::AnimatedGif;
     const GenerationOutcome outcome = bench.generate();
     EXPECT_FALSE(outcome.wroteSomething());
     EXPECT_TRUE(bench.ui.closing.empty());

@@ -126,7 +126,7 @@ TEST(VideoDecoderEnd, ASeekAfterReadingToTheEndOfAnMp4Reads)
     // MP4 moves its read position only on the next read: the end flag of the last read must
     // not make every later seek end the stream.
     fixtures::TempDir dir;
-    fixtures::VideoSpec plan;
+    fixtures::VideoPlan plan;
     plan.container = fixtures::Container::Mp4;
     plan.codec = fixtures::Codec::H264;
     plan.frames = 50;
@@ -137,7 +137,7 @@ TEST(VideoDecoderEnd, ASeekAfterReadingToTheEndOfAnMp4Reads)
     }
     ASSERT_TRUE(decoder.EndOfStream());
     for (const std::int64_t target : {std::int64_t{0}, std::int64_t{1'000'000}}) {
-        EXPECT_TRUE(decoder.Seek(0, target)) << target << ": " << decoder.LastError();
+        EXPECT_TRUE(decoder.Seek(target)) << target << ": " << decoder.LastError();
         EXPECT_TRUE(decoder.DecodeNext()) << target << ": " << decoder.LastError();
     }
 }

@@ -14,16 +14,16 @@ namespace {
 using fw::fixtures::Codec;
 using fw::fixtures::Container;
 using fw::fixtures::TempDir;
-using fw::fixtures::VideoSpec;
+using fw::fixtures::VideoPlan;
 using fw::video::VideoDecoder;
 
-void write(const std::filesystem::path& file, const VideoSpec& plan)
+void write(const std::filesystem::path& file, const VideoPlan& plan)
 {
     const fw::Status s = fw::fixtures::writeVideo(file, plan);
     ASSERT_TRUE(s.ok()) << s.error();
 }
 
-std::int64_t frameTimeUs(const VideoSpec& s, int n)
+std::int64_t frameTimeUs(const VideoPlan& s, int n)
 {
     return static_cast<std::int64_t>(n) * 1000000 * s.rateDen / s.rateNum;
 }
@@ -31,7 +31,7 @@ std::int64_t frameTimeUs(const VideoSpec& s, int n)
 // ---- Values derived on load ----------------------------------------------------------------
 
 struct LoadCase {
-    VideoSpec plan;
+    VideoPlan plan;
     std::int64_t fps, totalFrames, frameSpan;
     const char* why;    friend void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.why; }
 };
@@ -45,7 +45,7 @@ TEST_P(LoadedValues, DerivedAsTheLoaderDoes)
     const auto file = dir / "clip.avi";
     write(file, c.plan);
     VideoDecoder dec;
-    ASSERT_TRUE(dec.BindLibraries(""));
+    ASSERT_TRUE(dec.BindLibraries());
     ASSERT_TRUE(dec.OpenVideo(file)) << dec.LastError();
     EXPECT_EQ(dec.VideoStreamCount(), 1);
     const auto v = fw::video::DeriveClipValues(dec.ReadFileInfo(), dec.ReadVideoInfo());
@@ -58,9 +58,9 @@ TEST_P(LoadedValues, DerivedAsTheLoaderDoes)
     EXPECT_EQ(v->FrameSpan, c.frameSpan) << c.why;
 }
 
-VideoSpec small(int num, int den, int frames)
+VideoPlan small(int num, int den, int frames)
 {
-    VideoSpec s;
+    VideoPlan s;
     s.width = 64;
     s.height = 48;
     s.rateNum = num;
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, LoadedValues,
 TEST(LoadedValues, RawStreamHasNoDurationAndFailsTheDerivation)
 {
     TempDir dir;
-    VideoSpec plan = small(25, 1, 10);
+    VideoPlan plan = small(25, 1, 10);
     plan.codec = Codec::Mpeg4;
     plan.container = Container::RawStream;
     write(dir / "clip.m4v", plan);
@@ -115,7 +115,7 @@ TEST(LoadedValues, SoundOnlyFileHasNoVideoStream)
 // ---- Decoding every frame ------------------------------------------------------------------
 
 struct DecodeCase {
-    VideoSpec plan;
+    VideoPlan plan;
     const char* file;
     bool exactPixels;
     // AVI keeps decoding times only: its writer shifts the stream by the reorder delay, so the
@@ -125,9 +125,9 @@ struct DecodeCase {
     const char* why;    friend void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.why; }
 };
 
-VideoSpec coded(Codec codec, Container container, int bFrames, int gop = 12)
+VideoPlan coded(Codec codec, Container container, int bFrames, int gop = 12)
 {
-    VideoSpec s;
+    VideoPlan s;
     s.width = 128;
     s.height = 96;
     s.frames = 40;
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Codecs, DecodeAll,
 TEST(PictureToBitmap, ThirtyTwoBitsCarryTheSamePixelsAndAZeroFourthByte)
 {
     TempDir dir;
-    const VideoSpec plan = coded(Codec::Ffv1, Container::Mkv, 0);
+    const VideoPlan plan = coded(Codec::Ffv1, Container::Mkv, 0);
     write(dir / "a.mkv", plan);
     VideoDecoder dec;
     ASSERT_TRUE(dec.OpenVideo(dir / "a.mkv"));
@@ -222,7 +222,7 @@ TEST(PictureToBitmap, ThirtyTwoBitsCarryTheSamePixelsAndAZeroFourthByte)
         EXPECT_TRUE(dec.PictureToBitmap(bmp)) << bits;
         EXPECT_EQ(bmp.bitsPerPixel(), bits == 15 ? 16 : bits);
     }
-    ASSERT_TRUE(dec.Seek(0, 0));
+    ASSERT_TRUE(dec.Seek(0));
     EXPECT_FALSE(dec.PictureToBitmap(bmp)) << "a seek drops the current picture";
     EXPECT_EQ(dec.PictureTime(), fw::video::kNoPictureTime);
 }
@@ -233,7 +233,7 @@ TEST(PictureToBitmap, WidthsThatAreNoMultipleOfTheConvertersBlockKeepTheirLeftEd
     // Written straight into a bottom-up bitmap, that block lands on the start of the row above,
     // and past the end of the buffer for the top row.
     TempDir dir;
-    VideoSpec plan = coded(Codec::H264, Container::Mkv, 0);
+    VideoPlan plan = coded(Codec::H264, Container::Mkv, 0);
     plan.width = 1080;
     plan.height = 64;
     plan.frames = 2;
@@ -275,7 +275,7 @@ TEST_P(SeekLongGop, LandsAtOrBeforeTheTargetAndDecodingForwardReachesIt)
 {
     const auto& [f, c] = GetParam();
     TempDir dir;
-    VideoSpec plan = coded(f.codec, f.container, f.codec == Codec::H264 ? 2 : 0, 50);
+    VideoPlan plan = coded(f.codec, f.container, f.codec == Codec::H264 ? 2 : 0, 50);
     plan.width = 96;
     plan.height = 64;
     plan.frames = 250;
@@ -283,7 +283,7 @@ TEST_P(SeekLongGop, LandsAtOrBeforeTheTargetAndDecodingForwardReachesIt)
     VideoDecoder dec;
     ASSERT_TRUE(dec.OpenVideo(dir / f.name));
     fw::Dib bmp;
-    ASSERT_TRUE(dec.Seek(0, c.targetUs)) << dec.LastError();
+    ASSERT_TRUE(dec.Seek(c.targetUs)) << dec.LastError();
     ASSERT_TRUE(dec.DecodeNext());
     ASSERT_TRUE(dec.PictureToBitmap(bmp));
     const int landed = fw::fixtures::readFrameNumber(bmp);
@@ -310,14 +310,14 @@ INSTANTIATE_TEST_SUITE_P(Targets, SeekLongGop,
 TEST(Seek, RawStreamWithoutIndexRestartsAtTheBeginning)
 {
     TempDir dir;
-    VideoSpec plan = coded(Codec::H264, Container::RawStream, 0);
+    VideoPlan plan = coded(Codec::H264, Container::RawStream, 0);
     write(dir / "g.h264", plan);
     VideoDecoder dec;
     ASSERT_TRUE(dec.OpenVideo(dir / "g.h264"));
     while (dec.DecodeNext()) {
     }
     ASSERT_TRUE(dec.EndOfStream());
-    ASSERT_TRUE(dec.Seek(0, 0)) << dec.LastError();
+    ASSERT_TRUE(dec.Seek(0)) << dec.LastError();
     EXPECT_FALSE(dec.EndOfStream()) << "a seek clears the end";
     ASSERT_TRUE(dec.DecodeNext());
     fw::Dib bmp;
@@ -335,7 +335,7 @@ TEST(VideoStreamCount, ZeroBeforeTheFirstOpenMinusOneAfterClosing)
     EXPECT_EQ(dec.VideoStreamCount(), 0);
     EXPECT_EQ(dec.ReadFileInfo().Duration, -1);
     EXPECT_FALSE(dec.DecodeNext());
-    EXPECT_FALSE(dec.Seek(0, 0));
+    EXPECT_FALSE(dec.Seek(0));
     ASSERT_TRUE(dec.OpenVideo(dir / "a.mkv"));
     EXPECT_EQ(dec.VideoStreamCount(), 1);
     dec.Close();

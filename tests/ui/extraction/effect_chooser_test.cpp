@@ -13,7 +13,7 @@
 #include "ui/main/program.h"
 #include "ui/main/splash_window.h"
 #include "platform/window_region.h"
-#include "ui/output/question_dialog.h"
+#include "ui/controls/question_dialog.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -28,7 +28,7 @@ struct Program {
     {
         windows.CreateWindows().reset();
         form().setMessageBox([](const QString&) {});
-        windows.sure_Form->setModalRunner([](fw::ui::output::Tsure_Form& d) { d.handOver().AskResult = true; });
+        windows.sure_Form->setModalRunner([](fw::ui::controls::Tsure_Form& d) { d.handOver().AskResult = true; });
     }
     TForm1& form() { return *windows.Form1; }
     TForm3& chooser() { return *windows.Form3; }
@@ -39,7 +39,7 @@ struct Program {
 
 std::filesystem::path makeVideo(const fw::fixtures::TempDir& dir)
 {
-    fw::fixtures::VideoSpec plan;
+    fw::fixtures::VideoPlan plan;
     plan.width = 64;
     plan.height = 48;
     plan.frames = 25;
@@ -179,7 +179,7 @@ void EffectChooserTest::iconsShowTheirEffect()
     fw::pixel::NoiseSource unused(1);
     for (std::size_t i : {1u, 4u, 9u, 11u}) {
         fw::Dib expected = sample;
-        fw::pixel::ApplyPreviewEffect(expected, fw::pixel::kEffectNames[i], unused);
+        QVERIFY(fw::pixel::ApplyPreviewEffect(expected, fw::pixel::kEffectNames[i], unused).ok());
         QCOMPARE(icons[i], fw::ui::controls::ImageFromDib(expected));
     }
 }

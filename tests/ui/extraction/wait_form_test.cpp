@@ -3,13 +3,15 @@
 #include "support/window_fixture_video.h"
 #include "support/quiet_offscreen.h"
 #include "support/recording_shell.h"
+#include "support/refused_allocation.h"
+#include "support/user_input.h"
 
 #include "ui/controls/znq_button.h"
 #include "ui/extraction/wait_form.h"
 #include "ui/main/main_window.h"
 #include "ui/main/program.h"
 #include "ui/main/splash_window.h"
-#include "ui/output/question_dialog.h"
+#include "ui/controls/question_dialog.h"
 #include "ui/output/run_form.h"
 
 #include <QComboBox>
@@ -48,7 +50,7 @@ struct Program {
     {
         windows.CreateWindows().reset();
         form().setMessageBox([this](const QString& text) { messages.append(text); });
-        windows.sure_Form->setModalRunner([](fw::ui::output::Tsure_Form& d) { d.handOver().AskResult = true; });
+        windows.sure_Form->setModalRunner([](fw::ui::controls::Tsure_Form& d) { d.handOver().AskResult = true; });
         // The output window is recorded and closed as soon as it shows.
         watch.setInterval(5);
         QObject::connect(&watch, &QTimer::timeout, [this] {
@@ -95,7 +97,7 @@ struct Program {
 // 10 s at 25 frames per second.
 std::filesystem::path makeVideo(const fw::fixtures::TempDir& dir)
 {
-    fw::fixtures::VideoSpec plan;
+    fw::fixtures::VideoPlan plan;
     plan.width = 64;
     plan.height = 48;
     plan.frames = 250;
@@ -130,8 +132,7 @@ private slots:
     void cancelDuringRunKeepsDecodedFrames();
     void closeBoxDuringRunFinishesWithOk();
     void cancelAfterRunClosesAtOnce();
-    void previewInterval_data();
-    void previewInterval();
+    void failedRunIsToldAndLeavesNothingHeld();
 };
 
 void WaitFormTest::windowAtRest()
@@ -265,24 +266,43 @@ void WaitFormTest::cancelAfterRunClosesAtOnce()
     QCOMPARE(p.form().Frames.KeptCount, 11);
 }
 
-void WaitFormTest::previewInterval_data()
+void WaitFormTest::failedRunIsToldAndLeavesNothingHeld()
 {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("ms");
-    QTest::newRow("the preset delay") << "0.1" << 100;
-    QTest::newRow("halves to even") << "0.0625" << 62;
-    QTest::newRow("zero stands still") << "0" << 0;
-    QTest::newRow("not a number") << "abc" << 50;
-    QTest::newRow("empty") << "" << 50;
-    QTest::newRow("negative") << "-1" << 50;
-    QTest::newRow("beyond a timer") << "1e12" << 50;
-}
+    Program p;
+    fw::fixtures::TempDir dir;
+    p.load(makeVideo(dir));
+    p.form().SegmentStart = 0;
+    p.form().SegmentEnd = 2000000;
+    p.form().IPS->setValue(25);
+    // The memory runs out once the run is under way, at the first thumbnail.
+    bool armed = false;
+    p.wait().setPassObserver([&](std::int64_t) {
+        if (!armed) {
+            armed = true;
+            fw::testsupport::RefuseNextAllocationOver(20000);
+        }
+    });
+    p.form().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.form()));
+    fw::testsupport::ClickAt(p.form().RUN_BUTTON);
+    fw::testsupport::StopRefusingAllocations();
 
-void WaitFormTest::previewInterval()
-{
-    QFETCH(QString, text);
-    QFETCH(int, ms);
-    QCOMPARE(TForm_wait::PreviewInterval(text), ms);
+    QVERIFY(fw::testsupport::AllocationRefused());
+    QCOMPARE(p.messages, QStringList{QStringLiteral("The frames could not be extracted: Out of memory for the thumbnails.")});
+    QCOMPARE(p.wait().result(), int(QDialog::Rejected));
+    QVERIFY(!p.wait().isVisible());
+    QVERIFY(!p.wait().running());
+    QVERIFY(!p.seen.opened);
+    QVERIFY(p.form().Frames.FrameList.empty());
+    QCOMPARE(p.form().Frames.KeptCount, 0);
+
+    // Nothing stayed held by the failed run: the next click extracts and hands over as usual.
+    p.messages.clear();
+    fw::testsupport::ClickAt(p.form().RUN_BUTTON);
+    QCOMPARE(p.wait().result(), int(QDialog::Accepted));
+    QVERIFY(p.seen.opened);
+    QVERIFY(p.messages.isEmpty());
+    QCOMPARE(p.form().Frames.KeptCount, 51);
 }
 
 QTEST_MAIN(WaitFormTest)

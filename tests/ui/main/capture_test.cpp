@@ -3,22 +3,27 @@
 #include "support/window_fixture_video.h"
 #include "support/quiet_offscreen.h"
 #include "support/recording_shell.h"
+#include "support/refused_allocation.h"
+#include "support/user_input.h"
 
 #include "core/pixel/depth_convert.h"
 #include "ui/controls/dib_image.h"
 #include "ui/controls/picture_box.h"
+#include "ui/controls/znq_button.h"
 #include "ui/main/main_window.h"
 #include "ui/main/program.h"
 #include "ui/main/splash_window.h"
-#include "ui/output/question_dialog.h"
+#include "ui/controls/question_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSpinBox>
+#include <QTimer>
 #include <QtTest>
 
 using fw::ui::main::TForm1;
@@ -37,7 +42,7 @@ struct Program {
     {
         windows.CreateWindows().reset();
         form().setMessageBox([this](const QString& text) { messages.append(text); });
-        windows.sure_Form->setModalRunner([this](fw::ui::output::Tsure_Form& d) {
+        windows.sure_Form->setModalRunner([this](fw::ui::controls::Tsure_Form& d) {
             d.FormActivate();
             asked.push_back({d.handOver().AskKind, d.handOver().AskMessage, d.Label1->toolTip()});
             d.handOver().AskResult = answer == Answer::Ok;
@@ -61,7 +66,7 @@ struct Program {
 
 std::filesystem::path makeVideo(const fw::fixtures::TempDir& dir, int width, int height)
 {
-    fw::fixtures::VideoSpec plan;
+    fw::fixtures::VideoPlan plan;
     plan.width = width;
     plan.height = height;
     plan.frames = 25;
@@ -99,6 +104,7 @@ private slots:
     void captureBeforeAnyFrame();
     void captureScalesAndApplies_data();
     void captureScalesAndApplies();
+    void captureWhoseEffectFailsIsToldAndNotSaved();
     void overwriteQuestion_data();
     void overwriteQuestion();
     void longNameIsCutWithHint();
@@ -204,6 +210,41 @@ void CaptureTest::captureScalesAndApplies()
             expected.invertPixels();
         QCOMPARE(written, expected);
     }
+}
+
+void CaptureTest::captureWhoseEffectFailsIsToldAndNotSaved()
+{
+    Program p;
+    TForm1& f = p.form();
+    fw::fixtures::TempDir dir;
+    p.load(makeVideo(dir, 64, 48));
+    f.Label11->setText(QStringLiteral("Black/White"));
+    f.CheckBox5->click(); // free sizes
+    f.pic_width->setValue(640);
+    f.pic_height->setValue(480);
+    const QString file = pathIn(dir, "shot.bmp");
+    bool dialogShown = false;
+    f.setSaveDialog([&] {
+        dialogShown = true;
+        return std::optional<QString>(file);
+    });
+    // The memory runs out after the frame was scaled, in the effect's palette conversion: armed
+    // at the first pass over pending events after the click, which the capture makes between
+    // the two.
+    QObject::connect(f.CAP_BUTTON, &fw::ui::controls::TZNQButton::mouseUp, &f, [] {
+        QTimer::singleShot(0, [] { fw::testsupport::RefuseNextAllocationOver(100000); });
+    });
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    fw::testsupport::ClickAt(f.CAP_BUTTON);
+    fw::testsupport::StopRefusingAllocations();
+
+    QVERIFY(fw::testsupport::AllocationRefused());
+    // Saved without its effect the capture would not be what was asked for: told, not saved.
+    QCOMPARE(p.messages, QStringList{QStringLiteral(
+                             "The Black/White effect could not be applied: Failed to allocate memory for GIF DIB")});
+    QVERIFY(!dialogShown);
+    QVERIFY(!QFileInfo::exists(file));
 }
 
 void CaptureTest::overwriteQuestion_data()

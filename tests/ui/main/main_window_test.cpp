@@ -5,7 +5,7 @@
 
 #include "ui/controls/picture_box.h"
 #include "ui/controls/znq_button.h"
-#include "ui/output/question_dialog.h"
+#include "ui/controls/question_dialog.h"
 #include "ui/extraction/effect_chooser.h"
 #include "platform/window_region.h"
 #include "platform/host_names.h"
@@ -44,7 +44,7 @@ struct Program {
     {
         windows.CreateWindows().reset();
         form().setMessageBox([this](const QString& text) { messages.append(text); });
-        windows.sure_Form->setModalRunner([this](fw::ui::output::Tsure_Form& d) {
+        windows.sure_Form->setModalRunner([this](fw::ui::controls::Tsure_Form& d) {
             notices.push_back({d.handOver().AskKind, d.handOver().AskMessage});
             d.handOver().AskResult = true;
         });
@@ -68,7 +68,7 @@ const QString kNotice = QStringLiteral("       Can not be recognize the video fo
 std::filesystem::path makeVideo(const fw::fixtures::TempDir& dir, const std::string& name, int width, int height,
                                 int frames, fw::fixtures::Container container = fw::fixtures::Container::Avi)
 {
-    fw::fixtures::VideoSpec plan;
+    fw::fixtures::VideoPlan plan;
     plan.width = width;
     plan.height = height;
     plan.frames = frames;

@@ -6,7 +6,7 @@
 
 #include "ui/controls/picture_box.h"
 #include "ui/controls/znq_button.h"
-#include "ui/output/question_dialog.h"
+#include "ui/controls/question_dialog.h"
 #include "ui/main/main_window.h"
 #include "ui/main/program.h"
 #include "ui/output/run_form.h"
@@ -36,7 +36,7 @@ struct Program {
         windows.CreateWindows().reset();
         form().show();
         form().setMessageBox([this](const QString& text) { messages.append(text); });
-        windows.sure_Form->setModalRunner([](fw::ui::output::Tsure_Form& d) { d.handOver().AskResult = true; });
+        windows.sure_Form->setModalRunner([](fw::ui::controls::Tsure_Form& d) { d.handOver().AskResult = true; });
     }
     TForm1& form() { return *windows.Form1; }
     void load(const std::filesystem::path& file) { form().LoadVideo(QString::fromStdString(file.string())); }
@@ -50,7 +50,7 @@ struct Program {
 std::filesystem::path makeVideo(const fw::fixtures::TempDir& dir, const std::string& name, int frames, int gop = 12,
                                 int rate = 25, int width = 64, int height = 48)
 {
-    fw::fixtures::VideoSpec plan;
+    fw::fixtures::VideoPlan plan;
     plan.width = width;
     plan.height = height;
     plan.frames = frames;

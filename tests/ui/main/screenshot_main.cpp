@@ -3,7 +3,7 @@
 //   screenshot_main --about OUT.png     the about window
 //   screenshot_main --notice OUT.png    the question dialog showing the loading notice
 #include "support/recording_shell.h"
-#include "ui/output/question_dialog.h"
+#include "ui/controls/question_dialog.h"
 #include "ui/main/about_window.h"
 #include "ui/main/main_window.h"
 #include "ui/main/program.h"

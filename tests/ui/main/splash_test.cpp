@@ -1,4 +1,5 @@
-// The splash window's fade: tick sequence, the double hold, and the click paths.
+// The splash window drives its fade with its two timers and the picture's clicks; the tick
+// sequence itself is checked in the core's fade tests.
 #include "core/fade/splash_fade.h"
 #include "support/quiet_offscreen.h"
 #include "ui/controls/picture_box.h"
@@ -6,78 +7,10 @@
 
 #include <QtTest>
 
-#include <vector>
-
-using fw::fade::SplashFade;
-
-namespace {
-
-// Runs the fade as the two timers would, applying clicks at given points, and records every
-// opacity applied. 'T' = a Timer1 tick (only while it is on), 'H' = Timer2 fires, 'C' = click.
-struct Run {
-    std::vector<int> opacities;
-    bool closed = false;
-    int holds = 0;
-};
-
-Run runScript(const char* script)
-{
-    SplashFade f;
-    f.FormShow();
-    Run r;
-    for (const char* c = script; *c && !r.closed; ++c) {
-        switch (*c) {
-        case 'C':
-            if (auto o = f.Image1Mouse())
-                r.opacities.push_back(*o);
-            break;
-        case 'H':
-            if (f.timer2On) {
-                f.Timer2Timer();
-                ++r.holds;
-            }
-            break;
-        case '*': // tick until timer1 stops or the window closes
-            while (f.timer1On && !r.closed) {
-                const SplashFade::Tick t = f.Timer1Timer();
-                if (t.opacity)
-                    r.opacities.push_back(*t.opacity);
-                r.closed = t.close;
-            }
-            break;
-        default:
-            break;
-        }
-    }
-    return r;
-}
-
-std::vector<int> range(int from, int to, int step)
-{
-    std::vector<int> v;
-    for (int x = from; step > 0 ? x <= to : x >= to; x += step)
-        v.push_back(x);
-    return v;
-}
-
-std::vector<int> concat(std::initializer_list<std::vector<int>> parts)
-{
-    std::vector<int> v;
-    for (const auto& p : parts)
-        v.insert(v.end(), p.begin(), p.end());
-    return v;
-}
-
-} // namespace
-
 class SplashTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void untouchedSplashHoldsTwice();
-    void clickDuringFadeInShortensToOneHold();
-    void clickDuringSecondHoldStartsFadeOut();
-    void clickDuringFirstHoldStillClampsOnce();
     void windowDrivesItsTimers();
     void modalShowingEndsByItself();
 };
@@ -85,63 +18,6 @@ private slots:
 void SplashTest::initTestCase()
 {
     quietOffscreen();
-}
-
-void SplashTest::untouchedSplashHoldsTwice()
-{
-    const Run r = runScript("*H*H*");
-    QVERIFY(r.closed);
-    QCOMPARE(r.holds, 2);
-    // Fade in 0..255 by 15, the clamp tick at 255, the clamp after the first hold at 255,
-    // then 245..5 by 10.
-    const std::vector<int> expected = concat({range(0, 255, 15), {255}, {255}, range(245, 5, -10)});
-    QCOMPARE(r.opacities, expected);
-}
-
-void SplashTest::clickDuringFadeInShortensToOneHold()
-{
-    SplashFade f;
-    f.FormShow();
-    for (int i = 0; i < 3; ++i)
-        f.Timer1Timer();
-    QCOMPARE(f.Image1Mouse(), std::optional<int>(255));
-    QVERIFY(!f.timer1On);
-    QVERIFY(f.timer2On);
-    QCOMPARE(f.SplashAlpha, 255);
-    f.Timer2Timer();
-    std::vector<int> seen;
-    bool closed = false;
-    while (f.timer1On && !closed) {
-        const auto t = f.Timer1Timer();
-        seen.push_back(*t.opacity);
-        closed = t.close;
-    }
-    QVERIFY(closed); // no second hold
-    QCOMPARE(seen, range(255, 5, -10));
-}
-
-void SplashTest::clickDuringSecondHoldStartsFadeOut()
-{
-    const Run r = runScript("*H*C*");
-    QVERIFY(r.closed);
-    QCOMPARE(r.holds, 1);
-    QCOMPARE(r.opacities.back(), 5);
-}
-
-void SplashTest::clickDuringFirstHoldStillClampsOnce()
-{
-    // A click in the first hold starts the fade-out, whose first tick finds 270 and holds again.
-    SplashFade f;
-    f.FormShow();
-    while (f.timer1On)
-        f.Timer1Timer();
-    QCOMPARE(f.SplashAlpha, 270);
-    QVERIFY(!f.Image1Mouse());
-    QVERIFY(f.SplashClosing);
-    QVERIFY(f.timer1On && !f.timer2On);
-    const auto t = f.Timer1Timer();
-    QCOMPARE(*t.opacity, 255);
-    QVERIFY(f.timer2On && !f.timer1On);
 }
 
 void SplashTest::windowDrivesItsTimers()

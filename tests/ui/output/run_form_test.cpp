@@ -13,7 +13,7 @@
 #include "ui/main/main_window.h"
 #include "ui/main/program.h"
 #include "ui/main/splash_window.h"
-#include "ui/output/question_dialog.h"
+#include "ui/controls/question_dialog.h"
 #include "ui/output/run_form.h"
 
 #include <QCheckBox>
@@ -68,8 +68,8 @@ struct Program {
         windows.CreateWindows().reset();
         main().setMessageBox([this](const QString& text) { messages.append(text); });
         form().setMessageBox([this](const QString& text) { messages.append(text); });
-        windows.sure_Form->setModalRunner([this](fw::ui::output::Tsure_Form& d) {
-            fw::ui::output::QuestionHandOver& a = d.handOver();
+        windows.sure_Form->setModalRunner([this](fw::ui::controls::Tsure_Form& d) {
+            fw::ui::controls::QuestionHandOver& a = d.handOver();
             d.FormActivate();
             questions.push_back({a.AskKind, a.AskMessage});
             const std::string answer = answers.empty() ? "ok" : answers.front();
@@ -108,7 +108,7 @@ struct Program {
     // Loads a numbered clip and runs the extraction over all of it at `ips` images per second.
     fs::path loadAndExtract(const std::string& name, int frames, double ips)
     {
-        fw::fixtures::VideoSpec plan;
+        fw::fixtures::VideoPlan plan;
         plan.frames = frames;
         const fs::path file = fw::testsupport::WriteFixtureVideo(videos.path() / name, plan);
         main().LoadVideo(QString::fromStdString(file.string()));
@@ -163,6 +163,7 @@ private slots:
     void formatBoxes();
     void jpegQualityCaption();
     void swatchOnlyWithTranspColor();
+    void settingsFromBothWindows();
     void stripWidthAndScroll();
     void tenFrameLimits();
     void delayPresets_data();
@@ -392,6 +393,56 @@ void RunFormTest::swatchOnlyWithTranspColor()
     QCOMPARE(offered, (QList<QColor>{QColor(Qt::black), QColor(10, 200, 30)}));
     QCOMPARE(f.ico_c->picture().pixelColor(5, 5), QColor(10, 200, 30));
     QCOMPARE(f.CollectSettings().still.iconTransparentColor, (fw::PaletteEntry{10, 200, 30}));
+}
+
+// The run's settings: the main window's part through its host, this window's own, as typed
+// values. A list whose items and values drift apart shows here.
+void RunFormTest::settingsFromBothWindows()
+{
+    Program p;
+    fw::ui::main::TForm1& m = p.main();
+    m.path->setText(QStringLiteral("/videos/clip.avi"));
+    m.pic_height->setValue(90);
+    m.pic_width->setValue(160);
+    m.IPS->setValue(2.5);
+    m.row_info->setValue(3); // a grid value selects TV Wall
+    m.col_info->setValue(4);
+    m.space_info->setValue(6);
+    m.ComboBox1->setCurrentIndex(0);
+    m.Label11->setText(QStringLiteral("Emboss"));
+    m.SegmentStart = 1'500'000;
+    TRUN_FORM& f = p.form();
+    f.ComboBox1->setCurrentIndex(5);
+    f.ComboBox2->setCurrentIndex(5);
+    f.CycleTimes->setCurrentIndex(3);
+
+    const fw::run::GenerationSettings s = f.CollectSettings();
+    QCOMPARE(s.path, std::string("/videos/clip.avi"));
+    QCOMPARE(s.picWidth, 160);
+    QCOMPARE(s.picHeight, 90);
+    QCOMPARE(s.IPS, 2.5);
+    QVERIFY(s.tvWall);
+    QCOMPARE(s.rowInfo, 3);
+    QCOMPARE(s.colInfo, 4);
+    QCOMPARE(s.spaceInfo, 6);
+    QVERIFY(s.interpolation == fw::pixel::ResizeFilter::Smooth);
+    QVERIFY(s.effect == fw::pixel::Effect::Emboss);
+    QCOMPARE(s.SegmentStart, std::int64_t{1'500'000});
+    QVERIFY(s.format == fw::run::OutputFormat::Tiff);
+    QVERIFY(s.gifQuality == fw::run::GifQuality::FourGray);
+    QVERIFY(!s.loopCount);
+
+    f.ComboBox1->setCurrentIndex(0);
+    f.ComboBox2->setCurrentIndex(0);
+    f.CycleTimes->setCurrentIndex(1);
+    m.ComboBox1->setCurrentIndex(2);
+    m.Label11->setText(QStringLiteral("None"));
+    const fw::run::GenerationSettings t = f.CollectSettings();
+    QVERIFY(t.format == fw::run::OutputFormat::AnimatedGif);
+    QVERIFY(t.gifQuality == fw::run::GifQuality::BestQuality);
+    QCOMPARE(t.loopCount, std::optional<std::uint16_t>(4));
+    QVERIFY(t.interpolation == fw::pixel::ResizeFilter::Sawtooth);
+    QVERIFY(t.effect == fw::pixel::Effect::None);
 }
 
 void RunFormTest::stripWidthAndScroll()

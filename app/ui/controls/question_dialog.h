@@ -9,12 +9,10 @@
 class QLabel;
 
 namespace fw::ui::controls {
+
 class PictureBox;
 class TZNQButton;
 class TZNQImage;
-} // namespace fw::ui::controls
-
-namespace fw::ui::output {
 
 // What a caller hands the question dialog and reads back; one object shared by the windows.
 struct QuestionHandOver {
@@ -50,27 +48,27 @@ public:
     void FormActivate();
     QuestionHandOver& handOver() { return m_ask; }
 
-    controls::PictureBox* Image1 = nullptr;
+    PictureBox* Image1 = nullptr;
     QLabel* Label1 = nullptr;
-    controls::TZNQImage* OK_button = nullptr;
-    controls::TZNQImage* YESALL_button = nullptr;
-    controls::TZNQImage* NO_button = nullptr;
-    controls::TZNQImage* cancel_button = nullptr;
-    controls::TZNQButton* ZNQButton2 = nullptr;
+    TZNQImage* OK_button = nullptr;
+    TZNQImage* YESALL_button = nullptr;
+    TZNQImage* NO_button = nullptr;
+    TZNQImage* cancel_button = nullptr;
+    TZNQButton* ZNQButton2 = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     enum class Answer { Ok, YesAll, No, Cancel };
-    void wireButton(controls::TZNQImage* button, int faceRow, Answer answer);
-    void showFace(controls::TZNQImage* button, int faceRow, int column);
+    void wireButton(TZNQImage* button, int faceRow, Answer answer);
+    void showFace(TZNQImage* button, int faceRow, int column);
     void answer(Answer a);
 
     QuestionHandOver& m_ask;
     QImage m_faceGrid;
-    controls::TZNQImage* m_pressed = nullptr;
+    TZNQImage* m_pressed = nullptr;
     std::function<void(Tsure_Form&)> m_runner;
 };
 
-} // namespace fw::ui::output
+} // namespace fw::ui::controls

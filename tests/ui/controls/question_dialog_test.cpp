@@ -3,13 +3,13 @@
 #include "ui/controls/artwork.h"
 #include "ui/controls/znq_button.h"
 #include "ui/controls/znq_image.h"
-#include "ui/output/question_dialog.h"
+#include "ui/controls/question_dialog.h"
 
 #include <QLabel>
 #include <QtTest>
 
-using fw::ui::output::QuestionHandOver;
-using fw::ui::output::Tsure_Form;
+using fw::ui::controls::QuestionHandOver;
+using fw::ui::controls::Tsure_Form;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/output/question_dialog.h"
+#include "ui/controls/question_dialog.h"
 
 #include "ui/controls/artwork.h"
 #include "ui/controls/picture_box.h"
@@ -9,7 +9,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 
-namespace fw::ui::output {
+namespace fw::ui::controls {
 
 namespace {
 // Rows of the face grid and its columns.
@@ -34,24 +34,24 @@ Tsure_Form::Tsure_Form(QuestionHandOver& ask, const QImage& faceGrid, QWidget* p
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setFixedSize(380, 218);
     setModal(true);
-    setFont(controls::art::WindowFont());
-    setStyleSheet(controls::art::WindowStyleSheet());
+    setFont(art::WindowFont());
+    setStyleSheet(art::WindowStyleSheet());
 
-    Image1 = new controls::PictureBox(this);
+    Image1 = new PictureBox(this);
     Image1->setGeometry(0, 0, 380, 218);
-    Image1->setPicture(controls::art::QuestionBackground());
-    connect(Image1, &controls::PictureBox::mouseDown, this,
+    Image1->setPicture(art::QuestionBackground());
+    connect(Image1, &PictureBox::mouseDown, this,
             [this] { platform::startCaptionDrag(windowHandle()); });
 
     Label1 = new QLabel(this);
     Label1->move(72, 70);
-    QFont labelFont = controls::art::WindowFont();
+    QFont labelFont = art::WindowFont();
     labelFont.setPixelSize(12);
     Label1->setFont(labelFont);
     Label1->setAttribute(Qt::WA_TranslucentBackground);
 
     auto makeButton = [this] {
-        auto* b = new controls::TZNQImage(this);
+        auto* b = new TZNQImage(this);
         b->setGeometry(0, 148, 75, 29);
         b->hide();
         return b;
@@ -65,12 +65,12 @@ Tsure_Form::Tsure_Form(QuestionHandOver& ask, const QImage& faceGrid, QWidget* p
     wireButton(NO_button, kRowNo, Answer::No);
     wireButton(cancel_button, kRowCancel, Answer::Cancel);
 
-    ZNQButton2 = new controls::TZNQButton(this);
-    ZNQButton2->setPicture(controls::art::ButtonStrip(Image1->picture().copy(316, 1, 56, 22), {},
-                                                      controls::art::Glyph::Close, controls::art::Tone::Chrome));
+    ZNQButton2 = new TZNQButton(this);
+    ZNQButton2->setPicture(
+        art::ButtonStrip(Image1->picture().copy(316, 1, 56, 22), {}, art::Glyph::Close, art::Tone::Chrome));
     ZNQButton2->move(316, 1);
     // The close box answers nothing: the results stay as activation cleared them.
-    connect(ZNQButton2, &controls::TZNQButton::clicked, this, [this] { done(QDialog::Rejected); });
+    connect(ZNQButton2, &TZNQButton::clicked, this, [this] { done(QDialog::Rejected); });
 
     // FormCreate
     setMask(platform::roundRectRegion(1, 1, width(), height(), 9, 9));
@@ -82,17 +82,17 @@ Tsure_Form::Tsure_Form(QuestionHandOver& ask, const QImage& faceGrid, QWidget* p
 
 Tsure_Form::~Tsure_Form() = default;
 
-void Tsure_Form::wireButton(controls::TZNQImage* button, int faceRow, Answer a)
+void Tsure_Form::wireButton(TZNQImage* button, int faceRow, Answer a)
 {
-    connect(button, &controls::TZNQImage::mouseEnter, this, [=, this] { showFace(button, faceRow, kHover); });
-    connect(button, &controls::TZNQImage::mouseLeave, this, [=, this] { showFace(button, faceRow, kNormal); });
-    connect(button, &controls::PictureBox::mouseDown, this, [=, this](Qt::MouseButton b) {
+    connect(button, &TZNQImage::mouseEnter, this, [=, this] { showFace(button, faceRow, kHover); });
+    connect(button, &TZNQImage::mouseLeave, this, [=, this] { showFace(button, faceRow, kNormal); });
+    connect(button, &PictureBox::mouseDown, this, [=, this](Qt::MouseButton b) {
         if (b == Qt::RightButton)
             return;
         m_pressed = button;
         showFace(button, faceRow, kPressed);
     });
-    connect(button, &controls::PictureBox::mouseUp, this, [=, this](Qt::MouseButton b) {
+    connect(button, &PictureBox::mouseUp, this, [=, this](Qt::MouseButton b) {
         if (b == Qt::RightButton || m_pressed != button)
             return;
         m_pressed = nullptr;
@@ -101,7 +101,7 @@ void Tsure_Form::wireButton(controls::TZNQImage* button, int faceRow, Answer a)
     });
 }
 
-void Tsure_Form::showFace(controls::TZNQImage* button, int faceRow, int column)
+void Tsure_Form::showFace(TZNQImage* button, int faceRow, int column)
 {
     button->setPicture(m_faceGrid.copy(column, faceRow, 75, 29));
 }
@@ -144,7 +144,7 @@ void Tsure_Form::FormActivate()
     cancel_button->hide();
     YESALL_button->hide();
     NO_button->hide();
-    auto place = [](controls::TZNQImage* b, int left) {
+    auto place = [](TZNQImage* b, int left) {
         b->move(left, 148);
         b->show();
     };
@@ -203,4 +203,4 @@ void Tsure_Form::AskAboutFile(QWidget* caller, int kind, const QString& fileName
         Label1->setToolTip(QString());
 }
 
-} // namespace fw::ui::output
+} // namespace fw::ui::controls

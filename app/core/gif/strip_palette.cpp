@@ -1,0 +1,335 @@
+#include "core/gif/strip_palette.h"
+
+#include "core/base/parallel.h"
+#include "core/gif/color_lookup.h"
+#include "core/gif/octree_quantizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace fw::gif {
+
+namespace {
+
+constexpr int kBinBits = 6;
+constexpr int kRefinePasses = 10;
+// The octree start only needs a fair spread: a few million samples give the same palette as
+// every pixel of a long strip (a quarter million cost 0.002 of SSIM on a grainy clip).
+constexpr std::uint64_t kOctreeSamples = 4'000'000;
+// Up to this many distinct colours, every colour is a point of its own. Past it (grain, camera
+// noise) the rare colours are pooled in small cubes, and only colours covering at least
+// 1 / kHeavyShare of all pixels stay exact: the flat areas of screen content, whose colour must
+// come back unchanged.
+constexpr std::size_t kExactPoints = 16384;
+constexpr std::uint64_t kHeavyShare = 4096;
+// Points per unit of parallel work. Fixed, so that the sums of a pass add up in the same order
+// whatever the number of threads, and the palette is the same on every machine.
+constexpr std::size_t kChunk = 4096;
+// A centre whose heaviest exact colour carries at least this share of its pixels becomes that
+// colour: a flat area is then mapped without error, and the neighbours it pulled along pay.
+constexpr double kSnapShare = 0.5;
+
+// Positions in quarter levels, so the search runs on integers.
+constexpr int kQuarter = 4;
+
+constexpr std::uint32_t packColour(int r, int g, int b)
+{
+    return static_cast<std::uint32_t>((r << 16) | (g << 8) | b);
+}
+
+struct Centre {
+    double r = 0, g = 0, b = 0;
+};
+
+// One colour of the strip, or the pooled rare colours of one small cube at their mean.
+struct Point {
+    double r, g, b, weight;
+    std::int64_t exact; // the colour itself when the point is one exact colour, else -1
+};
+
+std::uint8_t toByte(double v)
+{
+    return static_cast<std::uint8_t>(std::clamp(static_cast<int>(v + 0.5), 0, 255));
+}
+
+// Pixel counts of the distinct colours: open addressing on the packed colour, grown as needed.
+class ColourCounter {
+public:
+    ColourCounter() { rehash(16); }
+
+    void add(std::uint32_t colour)
+    {
+        if (colour == m_lastColour) { // runs of one colour: flat areas
+            ++m_counts[m_lastSlot];
+            return;
+        }
+        std::size_t slot = (colour * 0x9E3779B1u) >> (32 - m_bits);
+        while (m_keys[slot] != colour && m_keys[slot] != kEmpty)
+            slot = (slot + 1) & (m_keys.size() - 1);
+        if (m_keys[slot] == kEmpty) {
+            m_keys[slot] = colour;
+            m_counts[slot] = 0;
+            if (++m_size * 2 > m_keys.size()) {
+                rehash(m_bits + 1);
+                m_lastColour = kEmpty;
+                add(colour);
+                return;
+            }
+        }
+        ++m_counts[slot];
+        m_lastColour = colour;
+        m_lastSlot = slot;
+    }
+
+    // (colour, count) in colour order.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> sorted() const
+    {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+        out.reserve(m_size);
+        for (std::size_t i = 0; i < m_keys.size(); ++i)
+            if (m_keys[i] != kEmpty)
+                out.emplace_back(m_keys[i], m_counts[i]);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+private:
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu; // no 24-bit colour
+    void rehash(int bits)
+    {
+        std::vector<std::uint32_t> keys(std::size_t{1} << bits, kEmpty), counts(keys.size(), 0);
+        for (std::size_t i = 0; i < m_keys.size(); ++i) {
+            if (m_keys[i] == kEmpty)
+                continue;
+            std::size_t slot = (m_keys[i] * 0x9E3779B1u) >> (32 - bits);
+            while (keys[slot] != kEmpty)
+                slot = (slot + 1) & (keys.size() - 1);
+            keys[slot] = m_keys[i];
+            counts[slot] = m_counts[i];
+        }
+        m_keys = std::move(keys);
+        m_counts = std::move(counts);
+        m_bits = bits;
+    }
+
+    std::vector<std::uint32_t> m_keys, m_counts;
+    int m_bits = 0;
+    std::size_t m_size = 0;
+    std::uint32_t m_lastColour = kEmpty;
+    std::size_t m_lastSlot = 0;
+};
+
+// Every pixel's colour, counted at full precision, plus an octree over a sample of them.
+struct StripColours {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> counts; // (colour, pixels), colour order
+    std::uint64_t pixels = 0;
+    std::vector<PaletteEntry> octreePalette;
+};
+
+StripColours countColours(const std::vector<Dib>& frames)
+{
+    StripColours colours;
+    std::uint64_t pixels = 0;
+    for (const Dib& f : frames)
+        pixels += static_cast<std::uint64_t>(std::max(f.width(), 0)) * static_cast<std::uint64_t>(std::max(f.height(), 0));
+    const std::uint64_t sampleStep = std::max<std::uint64_t>(1, pixels / kOctreeSamples);
+    TColorQuantizer octree(8);
+    ColourCounter counter;
+    std::uint64_t seen = 0;
+    for (const Dib& f : frames) {
+        const int bpp = f.bitsPerPixel() / 8;
+        if (bpp < 3)
+            continue;
+        for (int y = 0; y < f.height(); ++y) {
+            const std::uint8_t* p = f.scanLine(y);
+            for (int x = 0; x < f.width(); ++x, p += bpp, ++seen) {
+                counter.add(packColour(p[2], p[1], p[0]));
+                if (seen % sampleStep == 0)
+                    octree.addColor(p[2], p[1], p[0]);
+            }
+        }
+    }
+    colours.counts = counter.sorted();
+    colours.pixels = seen;
+    colours.octreePalette = octree.palette();
+    return colours;
+}
+
+// Points for the refinement: each distinct colour, or, for many colours, the heavy ones exact
+// and the others pooled by cube.
+std::vector<Point> pointsOf(const StripColours& colours)
+{
+    std::vector<Point> points;
+    const bool allExact = colours.counts.size() <= kExactPoints;
+    const std::uint64_t heavy = allExact ? 0 : std::max<std::uint64_t>(1, colours.pixels / kHeavyShare);
+    struct Pool {
+        std::uint64_t count = 0, r = 0, g = 0, b = 0;
+    };
+    std::vector<Pool> pools(allExact ? 0 : std::size_t{1} << (3 * kBinBits));
+    constexpr int shift = 8 - kBinBits;
+    for (const auto& [c, n] : colours.counts) {
+        const int r = static_cast<int>(c >> 16), g = static_cast<int>((c >> 8) & 255), b = static_cast<int>(c & 255);
+        if (allExact || n >= heavy) {
+            points.push_back({double(r), double(g), double(b), double(n), std::int64_t{c}});
+            continue;
+        }
+        Pool& pool = pools[static_cast<std::size_t>(((r >> shift) << (2 * kBinBits)) | ((g >> shift) << kBinBits) | (b >> shift))];
+        pool.count += n;
+        pool.r += std::uint64_t{n} * static_cast<std::uint64_t>(r);
+        pool.g += std::uint64_t{n} * static_cast<std::uint64_t>(g);
+        pool.b += std::uint64_t{n} * static_cast<std::uint64_t>(b);
+    }
+    for (const Pool& pool : pools)
+        if (pool.count)
+            points.push_back({double(pool.r) / double(pool.count), double(pool.g) / double(pool.count),
+                              double(pool.b) / double(pool.count), double(pool.count), -1});
+    return points;
+}
+
+// Sums of one chunk of points for one pass.
+struct PassSums {
+    std::vector<Centre> sum;
+    std::vector<double> weight;
+    double worstError = -1;
+    std::size_t worst = 0;
+};
+
+// Moves each centre to the weighted mean of the points nearest to it; owner[i] is point i's
+// centre before the move.
+void refine(std::vector<Centre>& centres, const std::vector<Point>& points, std::vector<int>& owner)
+{
+    const TPaletteSearch search(centres, ColourDistance::Squared, kQuarter);
+    const std::size_t chunks = (points.size() + kChunk - 1) / kChunk;
+    std::vector<PassSums> partial(chunks);
+    ParallelFor(chunks, [&](std::size_t chunk) {
+        PassSums& part = partial[chunk];
+        part.sum.assign(centres.size(), {});
+        part.weight.assign(centres.size(), 0.0);
+        const std::size_t end = std::min(points.size(), (chunk + 1) * kChunk);
+        for (std::size_t i = chunk * kChunk; i < end; ++i) {
+            const Point& p = points[i];
+            const std::size_t c = static_cast<std::size_t>(search.nearest(static_cast<int>(std::lround(p.r * kQuarter)),
+                static_cast<int>(std::lround(p.g * kQuarter)), static_cast<int>(std::lround(p.b * kQuarter))));
+            owner[i] = static_cast<int>(c);
+            part.sum[c].r += p.r * p.weight;
+            part.sum[c].g += p.g * p.weight;
+            part.sum[c].b += p.b * p.weight;
+            part.weight[c] += p.weight;
+            const double dr = p.r - centres[c].r, dg = p.g - centres[c].g, db = p.b - centres[c].b;
+            const double error = (dr * dr + dg * dg + db * db) * p.weight;
+            if (error > part.worstError) {
+                part.worstError = error;
+                part.worst = i;
+            }
+        }
+    });
+    std::vector<Centre> sum(centres.size());
+    std::vector<double> weight(centres.size(), 0.0);
+    double worstError = -1;
+    std::size_t worst = 0;
+    for (const PassSums& part : partial) {
+        for (std::size_t c = 0; c < centres.size(); ++c) {
+            sum[c].r += part.sum[c].r;
+            sum[c].g += part.sum[c].g;
+            sum[c].b += part.sum[c].b;
+            weight[c] += part.weight[c];
+        }
+        if (part.worstError > worstError) {
+            worstError = part.worstError;
+            worst = part.worst;
+        }
+    }
+    for (std::size_t c = 0; c < centres.size(); ++c) {
+        if (weight[c] > 0)
+            centres[c] = {sum[c].r / weight[c], sum[c].g / weight[c], sum[c].b / weight[c]};
+        else if (worstError > 0) {
+            // An empty centre goes where the error is largest, once.
+            centres[c] = {points[worst].r, points[worst].g, points[worst].b};
+            worstError = 0;
+        }
+    }
+}
+
+// The heaviest exact colours replace the start centres nearest to them, so that flat colours
+// lying close together (a window and its shadow, text on a tinted box) start with a centre each
+// instead of sharing one that lands between them.
+void seedHeavyColours(std::vector<Centre>& centres, const std::vector<Point>& points, std::uint64_t pixels)
+{
+    const double heavy = double(std::max<std::uint64_t>(1, pixels / kHeavyShare));
+    std::vector<std::size_t> seeds;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (points[i].exact >= 0 && points[i].weight >= heavy)
+            seeds.push_back(i);
+    std::stable_sort(seeds.begin(), seeds.end(), [&](std::size_t a, std::size_t b) { return points[a].weight > points[b].weight; });
+    seeds.resize(std::min(seeds.size(), centres.size() / 2));
+    std::vector<bool> taken(centres.size(), false);
+    for (std::size_t s : seeds) {
+        const Point& p = points[s];
+        std::size_t best = centres.size();
+        double bestDistance = std::numeric_limits<double>::max();
+        for (std::size_t c = 0; c < centres.size(); ++c) {
+            const double dr = p.r - centres[c].r, dg = p.g - centres[c].g, db = p.b - centres[c].b;
+            const double d = dr * dr + dg * dg + db * db;
+            if (!taken[c] && d < bestDistance) {
+                bestDistance = d;
+                best = c;
+            }
+        }
+        if (best == centres.size())
+            break;
+        taken[best] = true;
+        centres[best] = {p.r, p.g, p.b};
+    }
+}
+
+} // namespace
+
+std::vector<PaletteEntry> StripPalette(const std::vector<Dib>& frames, int maxColors)
+{
+    maxColors = std::clamp(maxColors, 1, 256);
+    const StripColours colours = countColours(frames);
+    std::vector<PaletteEntry> palette;
+    if (colours.counts.size() <= static_cast<std::size_t>(maxColors)) {
+        // Few colours come back exactly, in colour order.
+        for (const auto& [c, n] : colours.counts)
+            palette.push_back({static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)});
+        return palette;
+    }
+
+    const std::vector<Point> points = pointsOf(colours);
+    std::vector<Centre> centres;
+    for (const PaletteEntry& e : colours.octreePalette)
+        centres.push_back({double(e.r), double(e.g), double(e.b)});
+    if (centres.empty())
+        centres.push_back({});
+    centres.resize(std::min<std::size_t>(static_cast<std::size_t>(maxColors), centres.size()));
+    seedHeavyColours(centres, points, colours.pixels);
+
+    // Lloyd's passes, weighted by pixel count: each centre moves to the mean of the colours
+    // nearest to it, which lowers the squared error the octree's fixed cells leave.
+    std::vector<int> owner(points.size());
+    for (int pass = 0; pass < kRefinePasses; ++pass)
+        refine(centres, points, owner);
+
+    // A flat colour that carries most of its centre's pixels becomes the palette colour.
+    refine(centres, points, owner); // owners of the final centres (the centres barely move)
+    std::vector<double> clusterWeight(centres.size(), 0.0);
+    std::vector<std::size_t> heaviest(centres.size(), points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const std::size_t c = static_cast<std::size_t>(owner[i]);
+        clusterWeight[c] += points[i].weight;
+        if (points[i].exact >= 0 && (heaviest[c] == points.size() || points[i].weight > points[heaviest[c]].weight))
+            heaviest[c] = i;
+    }
+    for (std::size_t c = 0; c < centres.size(); ++c) {
+        if (heaviest[c] < points.size() && points[heaviest[c]].weight >= kSnapShare * clusterWeight[c]) {
+            const Point& p = points[heaviest[c]];
+            centres[c] = {p.r, p.g, p.b};
+        }
+        palette.push_back({toByte(centres[c].r), toByte(centres[c].g), toByte(centres[c].b)});
+    }
+    return palette;
+}
+
+} // namespace fw::gif

@@ -1,0 +1,255 @@
+#include "core/gif/color_reduction.h"
+
+#include "core/base/parallel.h"
+#include "core/gif/color_fixtures.h"
+#include "core/gif/reference_reduction.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+namespace fw::gif {
+namespace {
+
+Dib gradientFrame(int width, int height, int shift)
+{
+    Dib frame(width, height, 24);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = frame.scanLine(y) + x * 3;
+            p[2] = static_cast<std::uint8_t>((x * 255 / (width - 1) + shift) & 255);
+            p[1] = static_cast<std::uint8_t>(y * 255 / (height - 1));
+            p[0] = static_cast<std::uint8_t>(((x + y) * 3 + shift * 2) & 255);
+        }
+    return frame;
+}
+
+double psnr(const Dib& original, const Dib& indexed)
+{
+    double squared = 0;
+    for (int y = 0; y < original.height(); ++y)
+        for (int x = 0; x < original.width(); ++x) {
+            const std::uint8_t* p = original.scanLine(y) + x * 3;
+            const PaletteEntry& q = indexed.palette()[indexed.scanLine(y)[x]];
+            squared += std::pow(p[2] - q.r, 2) + std::pow(p[1] - q.g, 2) + std::pow(p[0] - q.b, 2);
+        }
+    const double mse = squared / (3.0 * original.width() * original.height());
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+class ReduceStripDither : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ReduceStripDither, FewColoursComeBackExactly)
+{
+    std::vector<Dib> strip;
+    std::vector<Dib> originals;
+    for (int f = 0; f < 3; ++f) {
+        Dib frame(9, 5, 24);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 9; ++x) {
+                std::uint8_t* p = frame.scanLine(y) + x * 3;
+                p[0] = static_cast<std::uint8_t>(x * 30);
+                p[1] = static_cast<std::uint8_t>(f * 100);
+                p[2] = static_cast<std::uint8_t>(y * 60);
+            }
+        originals.push_back(frame);
+        strip.push_back(frame);
+    }
+    ASSERT_TRUE(ReduceStrip(strip, GetParam()));
+    for (std::size_t f = 0; f < 3; ++f) {
+        EXPECT_EQ(strip[f].bitsPerPixel(), 8);
+        EXPECT_EQ(strip[f].palette().size(), 256u);
+        EXPECT_EQ(psnr(originals[f], strip[f]), 99) << "frame " << f;
+    }
+}
+
+TEST(ReduceStrip, OnePaletteServesEveryFrameWell)
+{
+    std::vector<Dib> strip;
+    std::vector<Dib> originals;
+    for (int f = 0; f < 4; ++f) {
+        originals.push_back(gradientFrame(97, 61, f * 40)); // odd width: row padding
+        strip.push_back(originals.back());
+    }
+    const auto palette = ReduceStrip(strip, false);
+    ASSERT_TRUE(palette);
+    EXPECT_LE(palette->size(), 256u);
+    for (std::size_t f = 0; f < 4; ++f) {
+        EXPECT_EQ(strip[f].palette(), strip[0].palette());
+        // 4 frames of ~6000 colours spread over the whole cube through 256 entries.
+        EXPECT_GT(psnr(originals[f], strip[f]), 26.0) << "frame " << f;
+    }
+}
+
+TEST(ReduceStrip, DitheringKeepsTheMeanColour)
+{
+    Dib flat(40, 40, 24);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            std::uint8_t* p = flat.scanLine(y) + x * 3;
+            p[0] = p[1] = p[2] = static_cast<std::uint8_t>(x < 20 ? 0 : 255);
+        }
+    flat.scanLine(0)[0] = 100; // a stray colour so the palette has more than black and white
+    std::vector<Dib> strip{flat};
+    ASSERT_TRUE(ReduceStrip(strip, true));
+    EXPECT_EQ(strip[0].scanLine(39)[0], strip[0].scanLine(39)[1]) << "flat areas stay flat";
+}
+
+// Screen content: large areas of a few flat colours that sit close together, and enough other
+// colours (a noisy picture in one corner) that the palette cannot hold them all. The flat
+// colours must come back exactly, with or without the dither.
+TEST_P(ReduceStripDither, FlatColoursOfScreenContentStayExact)
+{
+    const PaletteEntry flat[] = {{200, 201, 203}, {198, 199, 201}, {202, 203, 205}, {30, 40, 50}, {32, 41, 49}, {250, 250, 250}};
+    std::vector<Dib> strip;
+    std::vector<Dib> originals;
+    std::uint32_t seed = 1;
+    for (int f = 0; f < 2; ++f) {
+        Dib frame(240, 120, 24);
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 240; ++x) {
+                std::uint8_t* p = frame.scanLine(y) + x * 3;
+                PaletteEntry c = flat[static_cast<std::size_t>((x / 40 + f) % 6)];
+                if (x < 80 && y < 40) { // a photo-like corner with thousands of colours
+                    seed = seed * 1664525u + 1013904223u;
+                    c = {static_cast<std::uint8_t>(seed >> 24), static_cast<std::uint8_t>(seed >> 16), static_cast<std::uint8_t>(x * 3)};
+                }
+                p[0] = c.b;
+                p[1] = c.g;
+                p[2] = c.r;
+            }
+        originals.push_back(frame);
+        strip.push_back(frame);
+    }
+    ASSERT_TRUE(ReduceStrip(strip, GetParam()));
+    int wrong = 0;
+    for (std::size_t f = 0; f < 2; ++f)
+        for (int y = 40; y < 120; ++y)
+            for (int x = 0; x < 240; ++x) {
+                const std::uint8_t* p = originals[f].scanLine(y) + x * 3;
+                const PaletteEntry& q = strip[f].palette()[strip[f].scanLine(y)[x]];
+                wrong += q != PaletteEntry{p[2], p[1], p[0]};
+            }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dither, ReduceStripDither, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Ticked" : "Unticked"; });
+
+// A ramp of 65536 colours through 256 entries: mapped to the nearest entry it shows bands, steps
+// of several levels that stay where they are over a wide area; the dither mixes neighbouring
+// entries so that the mean over a small neighbourhood follows the ramp more closely. Measured as
+// the error of 8 x 8 block means, as a viewer's eye averages. The dither passes on only part of
+// the error (full diffusion would take the block error below half, at the cost of noise on
+// every gradient of a video), so the bands soften rather than vanish.
+TEST(ReduceStrip, DitherSoftensTheBandsOfARamp)
+{
+    Dib ramp(256, 256, 24);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            std::uint8_t* p = ramp.scanLine(y) + x * 3;
+            p[0] = static_cast<std::uint8_t>(64 + (x + y) / 4);
+            p[1] = static_cast<std::uint8_t>(y);
+            p[2] = static_cast<std::uint8_t>(x);
+        }
+    auto blockError = [&](bool dither) {
+        std::vector<Dib> strip{ramp};
+        EXPECT_TRUE(ReduceStrip(strip, dither));
+        const Dib& out = strip[0];
+        double squared = 0;
+        int blocks = 0;
+        for (int by = 0; by < 256; by += 8)
+            for (int bx = 0; bx < 256; bx += 8, ++blocks)
+                for (int c = 0; c < 3; ++c) {
+                    double want = 0, got = 0;
+                    for (int y = by; y < by + 8; ++y)
+                        for (int x = bx; x < bx + 8; ++x) {
+                            want += ramp.scanLine(y)[x * 3 + 2 - c];
+                            const PaletteEntry& q = out.palette()[out.scanLine(y)[x]];
+                            got += c == 0 ? q.r : c == 1 ? q.g : q.b;
+                        }
+                    squared += std::pow((want - got) / 64, 2);
+                }
+        return std::sqrt(squared / (3.0 * blocks));
+    };
+    const double banded = blockError(false);
+    const double dithered = blockError(true);
+    EXPECT_GT(banded, 1.0) << "the ramp should need more than 256 colours";
+    EXPECT_LT(dithered, banded * 0.85) << "banded " << banded << ", dithered " << dithered;
+}
+
+// The palette and the mapping run on every core; the result must not depend on how many.
+TEST(ReduceStrip, OneThreadAndManyGiveTheSameFrames)
+{
+    auto reduce = [](int threads, bool dither) {
+        SetWorkerThreads(threads);
+        std::vector<Dib> frames;
+        for (int f = 0; f < 6; ++f)
+            frames.push_back(gradientFrame(130, 70, f * 17));
+        auto palette = ReduceStrip(frames, dither);
+        EXPECT_TRUE(palette);
+        return std::make_pair(palette ? *palette : std::vector<PaletteEntry>{}, frames);
+    };
+    for (bool dither : {false, true}) {
+        const auto one = reduce(1, dither);
+        const auto four = reduce(4, dither);
+        EXPECT_EQ(one.first, four.first);
+        EXPECT_TRUE(one.second == four.second) << "dither " << dither;
+    }
+    SetWorkerThreads(0);
+}
+
+// Whole strips against the literal rules (reference_reduction.h): the shared search, the dither
+// engine with its gate and the part of the error it carries must give the same indices, on sizes
+// that reach the loops' tails. Slow ramps (smooth, and far from the few palette colours), a
+// noisy patch and a flat stripe (not smooth), and a second frame that differs.
+struct StripCase {
+    int width, height, colours;
+    const char* why;
+};
+
+void PrintTo(const StripCase& c, std::ostream* os)
+{
+    *os << c.why;
+}
+
+class StripAgainstReference : public ::testing::TestWithParam<StripCase> {};
+
+TEST_P(StripAgainstReference, WithAndWithoutDither)
+{
+    const StripCase& c = GetParam();
+    std::vector<Dib> originals;
+    std::uint32_t seed = 5;
+    for (int f = 0; f < 2; ++f) {
+        std::vector<test::Rgb> pixels;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                test::Rgb p{(40 + x + f * 9) % 256, (60 + y) % 256, (100 + (x + y) / 2) % 256};
+                if (x % 40 > 30 && y % 20 > 12) {
+                    seed = seed * 1664525u + 1013904223u;
+                    p = {static_cast<int>(seed >> 24), static_cast<int>((seed >> 16) & 255), p.b};
+                } else if (y % 16 == 7) {
+                    p = {200, 30, 30};
+                }
+                pixels.push_back(p);
+            }
+        originals.push_back(test::pictureOf(c.width, c.height, pixels));
+    }
+    for (bool dither : {false, true}) {
+        std::vector<Dib> strip = originals;
+        const auto palette = ReduceStrip(strip, dither, c.colours);
+        ASSERT_TRUE(palette);
+        for (std::size_t f = 0; f < strip.size(); ++f)
+            EXPECT_EQ(test::indicesOf(strip[f]), test::referenceStripIndices(originals[f], *palette, dither))
+                << c.why << ", frame " << f << ", dither " << dither;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, StripAgainstReference,
+    ::testing::Values(StripCase{1, 7, 4, "one column"}, StripCase{2, 5, 4, "two columns"},
+        StripCase{5, 3, 8, "five columns, three rows"}, StripCase{97, 61, 16, "odd width: row padding"},
+        StripCase{257, 9, 32, "rows longer than 256"}, StripCase{120, 64, 255, "room for a transparent entry"}));
+
+} // namespace
+} // namespace fw::gif
