@@ -14,14 +14,16 @@ namespace {
 
 using fw::fuzz::require;
 
-// Lines with their endings.
+// Lines with their endings: CR LF, LF or a CR alone.
 std::vector<std::string> linesOf(const std::string& text)
 {
     std::vector<std::string> lines;
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const std::size_t lf = text.find('\n', pos);
-        const std::size_t next = lf == std::string::npos ? text.size() : lf + 1;
+        const std::size_t stop = text.find_first_of("\r\n", pos);
+        std::size_t next = stop == std::string::npos ? text.size() : stop + 1;
+        if (stop != std::string::npos && text[stop] == '\r' && next < text.size() && text[next] == '\n')
+            ++next;
         lines.push_back(text.substr(pos, next - pos));
         pos = next;
     }
