@@ -2,6 +2,7 @@
 
 #include "core/gif/gif_image.h"
 #include "core/gif/gif_timing.h"
+#include "core/run/output_files.h"
 #include "core/run/quality_strip.h"
 #include "core/stills/working_image.h"
 #include "core/video/frame_source.h"
@@ -14,10 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <new>
-#include <system_error>
 #include <utility>
 
 namespace fw::run {
@@ -221,6 +220,7 @@ GenerationOutcome GenerationRun::GenerateOutput(const GenerationSettings& settin
 
 GenerationOutcome GenerationRun::generate(const GenerationSettings& settings)
 {
+    MadeFolder madeFolder; // removed again at the end when the run put nothing in it
     State st(settings);
     Generating = true;
     YesToAll = false;
@@ -233,16 +233,15 @@ GenerationOutcome GenerationRun::generate(const GenerationSettings& settings)
             st.out.validationFailed = true;
             return st.out;
         }
-        std::error_code ec;
-        if (!std::filesystem::is_directory(settings.folderText, ec)) {
-            // One level only: parents are not created.
-            if (!std::filesystem::create_directory(settings.folderText, ec) || ec) {
-                m_ui.notice(kPathDisabledMessage);
-                Generating = false;
-                st.out.validationFailed = true;
-                return st.out;
-            }
+        const Result<bool> made = MakeDestinationFolder(settings.folderText);
+        if (!made) {
+            m_ui.notice(std::string(kPathDisabledMessage) + "\r" + made.error());
+            Generating = false;
+            st.out.validationFailed = true;
+            return st.out;
         }
+        if (*made)
+            madeFolder.Take(settings.folderText);
         st.OutputFolder = WithTrailingSeparator(settings.folderText);
     } else {
         const std::size_t slash = settings.path.find_last_of('/');
@@ -252,6 +251,8 @@ GenerationOutcome GenerationRun::generate(const GenerationSettings& settings)
     st.extension = OutputExtensionFor(settings.format);
     st.oneFile = st.format == OutputFormat::AnimatedGif || settings.tvWall;
     st.base = BaseNameOf(settings.path);
+    if (Status cleared = RemoveStaleTemporaries(st.OutputFolder, st.base, st.extension); !cleared)
+        m_ui.reportError(cleared.error());
 
     // Pacing, with the extraction's pre-roll, so that frames pair with the store by position.
     const float frameStep = run::FrameStepFor(settings.VideoFps, settings.IPS);
@@ -467,8 +468,7 @@ GenerationRun::Step GenerationRun::processFrame(State& st, int n)
     m_ui.outputNamed(LastOutputFile);
 
     // Overwrite question; `skip` leaves this frame out, Stop ends the loop.
-    std::error_code ec;
-    if (!YesToAll && std::filesystem::exists(st.OutputName, ec)) {
+    if (!YesToAll && OutputNameTaken(st.OutputName)) {
         const AskAnswer answer = m_ui.askOverwrite(OverwriteMessageFor(st.OutputName), st.OutputName);
         m_ui.pumpEvents();
         switch (answer) {
