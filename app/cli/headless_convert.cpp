@@ -11,6 +11,7 @@
 #include "core/pixel/noise_source.h"
 #include "core/video/clip_values.h"
 #include "cli/headless_info.h"
+#include "cli/interrupt_cleanup.h"
 #include "core/video/video_decoder.h"
 
 #include <charconv>
@@ -19,6 +20,7 @@
 #include <iostream>
 #include <istream>
 #include <map>
+#include <new>
 #include <ostream>
 
 #include <unistd.h>
@@ -317,9 +319,10 @@ std::optional<std::int64_t> ParseClockTime(const std::string& text)
 std::string ConvertHelpText()
 {
     std::string text = "usage: Framewick convert VIDEO [options]\n"
+                       "       Framewick convert [options] -- VIDEO   (VIDEO may then start with \"--\")\n"
                        "Converts a stretch of VIDEO as the Run buttons of the main and output windows do.\n"
                        "Prints the files written, one per line; progress goes to stderr.\n"
-                       "Exit status: 0 something was written, 1 error or nothing written, 2 usage error.\n\n";
+                       "Exit status: 0 something was written, 1 error, nothing or not every frame written, 2 usage error.\n\n";
     for (const OptionHelp& o : kOptionHelp) {
         std::string head = std::string("  ") + o.name + (o.argument[0] ? std::string(" ") + o.argument : "");
         if (head.size() < 34)
@@ -374,10 +377,21 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
         error = message;
         return std::nullopt;
     };
+    bool optionsEnded = false; // after "--" an argument is the video, whatever it starts with
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
+        if (!optionsEnded && a == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && (a == "--help" || a == "-h")) {
             o.help = true;
+            continue;
+        }
+        if (optionsEnded || a.rfind("--", 0) != 0) {
+            if (!o.video.empty())
+                return bad("unexpected argument: " + a);
+            o.video = a;
             continue;
         }
         if (a == "--no-dither") { g.ditherColor = false; continue; }
@@ -385,12 +399,6 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
         if (a == "--tga-rle") { g.still.tgaCompression = true; continue; }
         if (a == "--quiet") { o.quiet = true; continue; }
         if (a == "--verbose") { o.verbose = true; continue; }
-        if (a.rfind("--", 0) != 0) {
-            if (!o.video.empty())
-                return bad("unexpected argument: " + a);
-            o.video = a;
-            continue;
-        }
         if (i + 1 >= args.size())
             return bad(a + " needs a value");
         const std::string v = args[++i];
@@ -541,7 +549,15 @@ int RunConvertCommand(int argc, const char* const* argv, std::istream& in, std::
         out << ConvertHelpText();
         return 0;
     }
-    return RunConvert(*parsed, in, out, err, interactive);
+    const InterruptCleanup cleanup; // Ctrl-C leaves no hidden temporary file
+    try {
+        return RunConvert(*parsed, in, out, err, interactive);
+    } catch (const std::bad_alloc&) {
+        // The runs say so themselves; this is for what lies between them. The stack is unwound
+        // by now, so the message has memory again, and what was written stays.
+        err << "\n" << kOutOfMemoryText << "\n";
+        return 1;
+    }
 }
 
 int RunConvert(const ConvertOptions& o, std::istream& in, std::ostream& out, std::ostream& err, bool interactive)
@@ -654,6 +670,11 @@ int RunConvert(const ConvertOptions& o, std::istream& in, std::ostream& out, std
     for (const std::string& file : outcome.written)
         out << file << "\n";
     out.flush();
+    if (outcome.framesFailed > 0 && outcome.wroteSomething()) {
+        // Said as the output window says it; the run itself reports only a run that wrote nothing.
+        err << outcome.framesFailed << " frame(s) could not be written:\n" << outcome.error << "\n";
+        return 1;
+    }
     if (outcome.wroteSomething())
         return out ? 0 : 1;
     if (!outcome.validationFailed && outcome.error.empty())
