@@ -327,6 +327,37 @@ TEST(Seek, RawStreamWithoutIndexRestartsAtTheBeginning)
 
 // ---- Bad inputs ----------------------------------------------------------------------------
 
+// With two video streams the one FFmpeg takes as the main one is read, whichever comes first.
+TEST(VideoStreamCount, TwoStreamsReadTheMainOne)
+{
+    TempDir dir;
+    VideoPlan side = small(25, 1, 5);
+    side.width = 64;
+    side.height = 48;
+    VideoPlan main = small(10, 1, 8);
+    main.width = 96;
+    main.height = 64;
+    write(dir / "side.mkv", side);
+    write(dir / "main.mkv", main);
+    for (const int mainStream : {0, 1}) {
+        const auto both = dir / ("both" + std::to_string(mainStream) + ".mkv");
+        const std::vector<std::filesystem::path> order = mainStream == 1
+            ? std::vector<std::filesystem::path>{dir / "side.mkv", dir / "main.mkv"}
+            : std::vector<std::filesystem::path>{dir / "main.mkv", dir / "side.mkv"};
+        const fw::Status made = fw::fixtures::writeVideoStreams(both, order, mainStream);
+        ASSERT_TRUE(made.ok()) << made.error();
+        VideoDecoder dec;
+        ASSERT_TRUE(dec.OpenVideo(both)) << dec.LastError();
+        EXPECT_EQ(dec.VideoStreamCount(), 2);
+        EXPECT_EQ(dec.ReadVideoInfo().Width, 96) << "main stream at " << mainStream;
+        EXPECT_EQ(dec.ReadVideoInfo().FrameRateNum, 10) << mainStream;
+        ASSERT_TRUE(dec.DecodeNext());
+        fw::Dib picture;
+        ASSERT_TRUE(dec.PictureToBitmap(picture));
+        EXPECT_EQ(picture.width(), 96);
+    }
+}
+
 TEST(VideoStreamCount, ZeroBeforeTheFirstOpenMinusOneAfterClosing)
 {
     TempDir dir;
