@@ -146,9 +146,10 @@ std::optional<std::int64_t> ParseClockTime(const std::string& text)
 std::string ConvertHelpText()
 {
     std::string text = "usage: Framewick convert VIDEO [options]\n"
+                       "       Framewick convert [options] -- VIDEO   (VIDEO may then start with \"--\")\n"
                        "Converts a stretch of VIDEO as the Run buttons of the main and output windows do.\n"
                        "Prints the files written, one per line; progress goes to stderr.\n"
-                       "Exit status: 0 something was written, 1 error or nothing written, 2 usage error.\n\n";
+                       "Exit status: 0 something was written, 1 error, nothing or not every frame written, 2 usage error.\n\n";
     for (const OptionHelp& o : kOptionHelp) {
         std::string head = std::string("  ") + o.name + (o.argument[0] ? std::string(" ") + o.argument : "");
         if (head.size() < 34)
@@ -203,10 +204,21 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
         error = message;
         return std::nullopt;
     };
+    bool optionsEnded = false; // after "--" an argument is the video, whatever it starts with
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
+        if (!optionsEnded && a == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && (a == "--help" || a == "-h")) {
             o.help = true;
+            continue;
+        }
+        if (optionsEnded || a.rfind("--", 0) != 0) {
+            if (!o.video.empty())
+                return bad("unexpected argument: " + a);
+            o.video = a;
             continue;
         }
         if (a == "--no-dither") { g.ditherColor = false; continue; }
@@ -214,12 +226,6 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
         if (a == "--tga-rle") { g.still.tgaCompression = true; continue; }
         if (a == "--quiet") { o.quiet = true; continue; }
         if (a == "--verbose") { o.verbose = true; continue; }
-        if (a.rfind("--", 0) != 0) {
-            if (!o.video.empty())
-                return bad("unexpected argument: " + a);
-            o.video = a;
-            continue;
-        }
         if (i + 1 >= args.size())
             return bad(a + " needs a value");
         const std::string v = args[++i];

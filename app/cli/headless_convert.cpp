@@ -2,6 +2,7 @@
 
 #include "cli/console_hosts.h"
 #include "cli/headless_info.h"
+#include "cli/interrupt_cleanup.h"
 #include "core/pixel/noise_source.h"
 #include "core/run/extraction_run.h"
 #include "core/run/kept_range.h"
@@ -14,6 +15,7 @@
 
 #include <filesystem>
 #include <istream>
+#include <new>
 #include <ostream>
 
 namespace fw::cli {
@@ -39,7 +41,15 @@ int RunConvertCommand(int argc, const char* const* argv, std::istream& in, std::
         out << ConvertHelpText();
         return 0;
     }
-    return RunConvert(*parsed, in, out, err, interactive);
+    const InterruptCleanup cleanup; // Ctrl-C leaves no hidden temporary file
+    try {
+        return RunConvert(*parsed, in, out, err, interactive);
+    } catch (const std::bad_alloc&) {
+        // The runs say so themselves; this is for what lies between them. The stack is unwound
+        // by now, so the message has memory again, and what was written stays.
+        err << "\n" << kOutOfMemoryText << "\n";
+        return 1;
+    }
 }
 
 int RunConvert(const ConvertOptions& o, std::istream& in, std::ostream& out, std::ostream& err, bool interactive)
@@ -151,6 +161,11 @@ int RunConvert(const ConvertOptions& o, std::istream& in, std::ostream& out, std
     for (const std::string& file : outcome.written)
         out << file << "\n";
     out.flush();
+    if (outcome.framesFailed > 0 && outcome.wroteSomething()) {
+        // Said as the output window says it; the run itself reports only a run that wrote nothing.
+        err << outcome.framesFailed << " frame(s) could not be written:\n" << outcome.error << "\n";
+        return 1;
+    }
     if (outcome.wroteSomething())
         return out ? 0 : 1;
     if (!outcome.validationFailed && outcome.error.empty())

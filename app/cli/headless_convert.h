@@ -6,13 +6,18 @@
 
 namespace fw::cli {
 
+// What convert says when memory runs out between the runs' own reports of it: the generation
+// run's words.
+inline constexpr const char* kOutOfMemoryText = "The output could not be generated: out of memory.";
+
 // The conversion itself, once the options are read: `options.help` is not looked at.
 int RunConvert(const ConvertOptions& options, std::istream& in, std::ostream& out, std::ostream& err, bool interactive);
 
 // `Framewick convert VIDEO [options]`: argv[1] is "convert". Prints the files written, one
 // path per line, on `out` and progress and messages on `err`; `in` answers overwrite questions
-// when `interactive`. Returns 0 when something was written, 1 on an error or when nothing
-// was written, 2 on a usage error.
+// when `interactive`. Returns 0 when something was written, 1 on an error, when nothing was
+// written or when a frame could not be written, 2 on a usage error. An interrupt or a
+// termination during the run removes the temporary file of the write in progress.
 int RunConvertCommand(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err,
                       bool interactive);
 

@@ -2,6 +2,7 @@
 
 #include "core/gif/gif_image.h"
 #include "core/gif/gif_timing.h"
+#include "core/run/output_files.h"
 #include "core/run/quality_strip.h"
 #include "core/stills/working_image.h"
 #include "core/video/frame_source.h"
@@ -14,10 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <new>
-#include <system_error>
 #include <utility>
 
 namespace fw::run {
@@ -270,15 +269,18 @@ GenerationOutcome GenerationRun::GenerateOutput(const GenerationSettings& settin
 
 GenerationOutcome GenerationRun::generate(const GenerationSettings& settings)
 {
+    MadeFolder madeFolder; // removed again at the end when the run put nothing in it
     State st(settings);
     Generating = true;
     YesToAll = false;
-    if (!chooseFolder(st))
+    if (!chooseFolder(st, madeFolder))
         return stopBeforeWriting(st);
     st.format = settings.format;
     st.extension = OutputExtensionFor(settings.format);
     st.oneFile = st.format == OutputFormat::AnimatedGif || settings.tvWall;
     st.base = baseNameOf(settings.path);
+    if (Status cleared = RemoveStaleTemporaries(st.OutputFolder, st.base, st.extension); !cleared)
+        m_ui.reportError(cleared.error());
 
     video::AlignedReader reader(m_source);
     if (!m_pictures) {
@@ -329,7 +331,7 @@ GenerationOutcome GenerationRun::stopBeforeWriting(State& st)
     return st.out;
 }
 
-bool GenerationRun::chooseFolder(State& st)
+bool GenerationRun::chooseFolder(State& st, MadeFolder& madeFolder)
 {
     const GenerationSettings& s = st.s;
     if (!s.toFolder) {
@@ -341,14 +343,13 @@ bool GenerationRun::chooseFolder(State& st)
         m_ui.notice(kSelectFolderMessage);
         return false;
     }
-    std::error_code ec;
-    if (!std::filesystem::is_directory(s.folderText, ec)) {
-        // One level only: parents are not created.
-        if (!std::filesystem::create_directory(s.folderText, ec) || ec) {
-            m_ui.notice(kPathDisabledMessage);
-            return false;
-        }
+    const Result<bool> made = MakeDestinationFolder(s.folderText);
+    if (!made) {
+        m_ui.notice(std::string(kPathDisabledMessage) + "\r" + made.error());
+        return false;
     }
+    if (*made)
+        madeFolder.Take(s.folderText);
     st.OutputFolder = withTrailingSeparator(s.folderText);
     return true;
 }
@@ -511,8 +512,7 @@ GenerationRun::Step GenerationRun::processFrame(State& st, int n)
     m_ui.outputNamed(LastOutputFile);
 
     // Overwrite question; `skip` leaves this frame out, Stop ends the loop.
-    std::error_code ec;
-    if (!YesToAll && std::filesystem::exists(st.OutputName, ec)) {
+    if (!YesToAll && OutputNameTaken(st.OutputName)) {
         const AskAnswer answer = m_ui.askOverwrite(overwriteQuestionFor(st.OutputName), st.OutputName);
         m_ui.pumpEvents();
         switch (answer) {

@@ -110,7 +110,7 @@ private:
     GenerationOutcome generate(const GenerationSettings& settings);
 
     // The request: false, or a failed status, when the run stops before writing, the user told why.
-    bool chooseFolder(State& st);
+    bool chooseFolder(State& st, MadeFolder& madeFolder);
     Status startOutput(State& st); // sizes checked, the GIF and the wall made ready
     GenerationOutcome stopBeforeWriting(State& st);
 

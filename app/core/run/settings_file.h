@@ -42,11 +42,16 @@ struct MainChoices {
 std::string SetupIniPath();
 
 // The values of the file; a missing file or missing keys give the defaults, a format that is
-// not a whole number from 0 to 8 gives 0.
+// not a whole number from 0 to 8 gives 0. Fails, saying why, when the name holds something else
+// than a regular file (a folder, a FIFO, a device) or more than 1 MB, or cannot be read.
+Result<SetupValues> LoadSetupIni(const std::string& path);
+// The same with the defaults in place of a failure, for callers that have no one to tell.
 SetupValues ReadSetupIni(const std::string& path);
 
 // Writes the four keys, creating the folder, the file, the section or a key when missing.
 // The new text goes to a temporary file that replaces the old one only once it is complete.
+// A linked file is written where its links lead; a name holding anything else than a regular
+// file is refused as when reading.
 Status WriteSetupIni(const std::string& path, const SetupValues& values);
 
 MainChoices ReadMainChoices(const std::string& path);

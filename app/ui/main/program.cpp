@@ -60,8 +60,10 @@ int RunProgram(QApplication& app)
 
     windows.Form1->show();
     const QStringList args = app.arguments();
-    if (args.size() > 1) {
-        const QString video = args.at(1);
+    // "--" lets a video's name start with "-".
+    const qsizetype videoAt = args.size() > 1 && args.at(1) == QStringLiteral("--") ? 2 : 1;
+    if (args.size() > videoAt) {
+        const QString video = args.at(videoAt);
         QTimer::singleShot(0, windows.Form1.get(), [&windows, video] { windows.Form1->LoadVideo(video); });
     }
     // One window holds one video: each further file given at once gets a process of its own,

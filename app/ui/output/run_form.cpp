@@ -153,7 +153,14 @@ bool TRUN_FORM::eventFilter(QObject* watched, QEvent* event)
 
 void TRUN_FORM::FormShow()
 {
-    const run::SetupValues values = run::ReadSetupIni(run::SetupIniPath());
+    const Result<run::SetupValues> read = run::LoadSetupIni(run::SetupIniPath());
+    // The defaults stand in; said once, as a failure to write them is.
+    if (!read && !m_settingsErrorShown) {
+        m_settingsErrorShown = true;
+        showMessage(QStringLiteral("The remembered destination and format could not be read:\n")
+                    + QString::fromStdString(read.error()));
+    }
+    const run::SetupValues values = read ? *read : run::SetupValues{};
     Edit1->setText(QString::fromStdString(values.OutputDir));
     if (values.toFolder) {
         RadioButton2->setChecked(true);

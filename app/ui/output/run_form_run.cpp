@@ -67,11 +67,13 @@ public:
     void notice(const std::string& message) override
     {
         QString text = QString::fromStdString(message);
-        // Which folder could not be made is worth saying: the line under the notice names it.
-        if (message == run::kPathDisabledMessage) {
+        // Under the notice: the folder, shortened in its middle to fit its line, and the reason.
+        const std::string head = std::string(run::kPathDisabledMessage) + "\r" + m_folder + ": ";
+        if (!m_folder.empty() && message.rfind(head, 0) == 0) {
             const QFontMetrics metrics(m_form.m_context.question->Label1->font());
-            text += QStringLiteral("\r")
-                + metrics.elidedText(QString::fromStdString(m_folder), Qt::ElideMiddle, kFolderLineWidth);
+            text = QString::fromLatin1(run::kPathDisabledMessage) + QStringLiteral("\r")
+                + metrics.elidedText(QString::fromStdString(m_folder), Qt::ElideMiddle, kFolderLineWidth)
+                + QStringLiteral("\r") + QString::fromStdString(message.substr(head.size()));
         }
         ask(1, text);
     }

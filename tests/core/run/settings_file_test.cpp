@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -118,6 +120,21 @@ TEST(SetupIni, WriteCreatesFolderFileAndSectionWithCrLf)
                          "OptimizeFrames=0\r\n");
 }
 
+TEST(SetupIni, ALoneCarriageReturnAtTheEndGetsItsLineFeed)
+{
+    // A key added after a last line ending in CR alone used to join that line and was never read.
+    ScratchDir dir;
+    const std::string file = dir.file("Setup.ini");
+    put(file, "[Setup]\r\nOutputFormat=3\r");
+    ASSERT_TRUE(WriteSetupIni(file, {"/x", true, 3}).ok());
+    EXPECT_EQ(get(file), "[Setup]\r\nOutputFormat=3\r\nOutputDir=/x\r\nOutputOption=1\r\nOptimizeFrames=0\r\n");
+    EXPECT_EQ(ReadSetupIni(file).OutputDir, "/x");
+    put(file, "[Other]\r\nz=1\r");
+    ASSERT_TRUE(WriteSetupIni(file, {"/y", false, 0}).ok());
+    EXPECT_EQ(get(file), "[Other]\r\nz=1\r\n[Setup]\r\nOutputDir=/y\r\nOutputOption=0\r\nOutputFormat=0\r\n"
+                         "OptimizeFrames=0\r\n");
+}
+
 TEST(SetupIni, SmallerFileIsRememberedInPlace)
 {
     const std::pair<const char*, bool> reads[] = {
@@ -157,6 +174,81 @@ TEST(SetupIni, UnwritablePlaceFailsAndLeavesNothingBehind)
     EXPECT_FALSE(s.ok());
     EXPECT_NE(s.error().find("blocker"), std::string::npos) << s.error();
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+}
+
+TEST(SetupIni, OldMacLineEndingsHoldOneKeyPerLine)
+{
+    ScratchDir dir;
+    const std::string file = dir.file("Setup.ini");
+    put(file, "[Setup]\rOutputDir=/a\rOutputOption=1\rOutputFormat=4\r[Other]\rz=1\r");
+    const SetupValues v = ReadSetupIni(file);
+    EXPECT_EQ(v.OutputDir, "/a");
+    EXPECT_TRUE(v.toFolder);
+    EXPECT_EQ(v.OutputFormat, 4);
+    ASSERT_TRUE(WriteSetupIni(file, {"/b", false, 2}).ok());
+    EXPECT_EQ(get(file), "[Setup]\rOutputDir=/b\rOutputOption=0\rOutputFormat=2\rOptimizeFrames=0\r\n[Other]\rz=1\r");
+}
+
+// Names that hold something else than a settings file: each is refused with a message that
+// names it, at once (a FIFO without a writer would block an open for reading, /dev/zero never
+// ends), and left as it was.
+TEST(SetupIni, NamesThatAreNoRegularFileAreRefused)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a folder", [](const std::string& f) { fs::create_directory(f); }, "not a regular file"},
+        {"a FIFO", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, "not a regular file"},
+        {"a link to /dev/zero", [](const std::string& f) { fs::create_symlink("/dev/zero", f); }, "not a regular file"},
+        {"a file of 1 MB and a byte",
+         [](const std::string& f) { put(f, "[Setup]\r\n" + std::string(1024 * 1024 - 8, ';') + "\r\n"); },
+         "larger than 1 MB"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        const std::string file = dir.file("Setup.ini");
+        c.make(file);
+        const auto before = fs::symlink_status(file).type();
+        const fw::Result<SetupValues> read = fw::run::LoadSetupIni(file);
+        ASSERT_FALSE(read.ok()) << c.what;
+        EXPECT_NE(read.error().find(c.says), std::string::npos) << c.what << ": " << read.error();
+        EXPECT_NE(read.error().find(file), std::string::npos) << c.what << ": " << read.error();
+        EXPECT_EQ(ReadSetupIni(file).OutputDir, "") << c.what << ": the defaults";
+        const fw::Status written = WriteSetupIni(file, {"/x", true, 3});
+        ASSERT_FALSE(written.ok()) << c.what;
+        EXPECT_NE(written.error().find(c.says), std::string::npos) << c.what << ": " << written.error();
+        EXPECT_EQ(fs::symlink_status(file).type(), before) << c.what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1) << c.what;
+    }
+}
+
+TEST(SetupIni, ALinkedFileIsWrittenWhereTheLinkLeads)
+{
+    ScratchDir dir;
+    fs::create_directory(dir.path / "real");
+    const std::string file = dir.file("Setup.ini");
+    put(dir.file("real/Setup.ini"), "[Other]\r\nz=1\r\n");
+    fs::create_symlink("real/Setup.ini", file); // relative, to the link's own folder
+    ASSERT_TRUE(WriteSetupIni(file, {"/x", true, 3}).ok());
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(get(dir.file("real/Setup.ini")),
+              "[Other]\r\nz=1\r\n[Setup]\r\nOutputDir=/x\r\nOutputOption=1\r\nOutputFormat=3\r\nOptimizeFrames=0\r\n");
+    EXPECT_EQ(ReadSetupIni(file).OutputFormat, 3);
+
+    // A link to a file not made yet: the file is made there; a chain going round is refused.
+    const std::string dangling = dir.file("dangling.ini");
+    fs::create_symlink(dir.file("real/new.ini"), dangling);
+    ASSERT_TRUE(WriteSetupIni(dangling, {"/y", false, 1}).ok());
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_EQ(ReadSetupIni(dir.file("real/new.ini")).OutputFormat, 1);
+    fs::create_symlink("loop2.ini", dir.file("loop1.ini"));
+    fs::create_symlink("loop1.ini", dir.file("loop2.ini"));
+    const fw::Status looped = WriteSetupIni(dir.file("loop1.ini"), {"/z", false, 1});
+    EXPECT_FALSE(looped.ok());
+    EXPECT_TRUE(fs::is_symlink(dir.file("loop1.ini")));
 }
 
 TEST(SetupIni, PathFollowsXdgConfigHome)

@@ -163,6 +163,7 @@ private slots:
     void settingsRows();
     void settingsWrittenAfterEveryRunClick();
     void unwritableSettingsReportedOnce();
+    void settingsThatAreAFolderReportedOnce();
     void smallerFileBox();
     void formatBoxes_data();
     void formatBoxes();
@@ -292,6 +293,26 @@ void RunFormTest::unwritableSettingsReportedOnce()
     QCOMPARE(p.questions.size(), std::size_t{2}); // the run happened both times
     QCOMPARE(p.messages.size(), 1);
     QVERIFY2(p.messages[0].contains(QStringLiteral("Corvalith")), qPrintable(p.messages[0]));
+}
+
+void RunFormTest::settingsThatAreAFolderReportedOnce()
+{
+    Program p;
+    // Reading it used to throw out of the window's showing.
+    fs::create_directories(p.settingsFile());
+    p.fillStore(4, 0, 3);
+    TRUN_FORM& f = p.form();
+    f.show();
+    QCOMPARE(p.messages.size(), 1);
+    QVERIFY2(p.messages[0].contains(QStringLiteral("Setup.ini\" is not a regular file")), qPrintable(p.messages[0]));
+    QVERIFY(!f.RadioButton2->isChecked());
+    QCOMPARE(f.ComboBox1->currentIndex(), 0);
+    f.RadioButton2->setChecked(true);
+    f.Edit1->clear();
+    f.ZNQButton1Click();
+    QCOMPARE(p.questions.size(), std::size_t{1}); // the run went on with the defaults
+    QCOMPARE(p.messages.size(), 1);
+    QVERIFY(fs::is_directory(p.settingsFile()));
 }
 
 void RunFormTest::smallerFileBox()
@@ -735,7 +756,8 @@ void RunFormTest::folderThatCannotBeMade()
     QCOMPARE(p.questions.size(), std::size_t{1});
     QCOMPARE(p.questions[0].kind, 1);
     QCOMPARE(p.questions[0].message, QStringLiteral("          Error! current path is disabled!\r")
-                                         + QString::fromStdString(folder.string()));
+                                         + QString::fromStdString(folder.string())
+                                         + QStringLiteral("\ra file stands where a folder above it should be"));
     QVERIFY(p.messages.isEmpty());
     QVERIFY(f.isEnabled());
     QVERIFY(!f.Generating);
