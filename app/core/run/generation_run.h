@@ -21,6 +21,8 @@ class WorkingImage;
 
 namespace fw::run {
 
+class MadeFolder;
+
 // Texts of the generation run, as the user sees them.
 inline constexpr const char* kSelectFolderMessage = "          Please select output folder!";
 inline constexpr const char* kPathDisabledMessage = "          Error! current path is disabled!";
