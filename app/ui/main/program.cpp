@@ -69,7 +69,7 @@ int RunProgram(QApplication& app)
     // One window holds one video: each further file given at once gets a process of its own,
     // as a file manager starts one per file, so none is dropped. The path goes whole, so a file
     // called "convert" or "--help" is opened, not taken for a command.
-    for (qsizetype i = 2; i < args.size(); ++i) {
+    for (qsizetype i = videoAt + 1; i < args.size(); ++i) {
         const QString video = QFileInfo(args.at(i)).absoluteFilePath();
         if (!platform::startProgram(QCoreApplication::applicationFilePath(), {video})) {
             QMessageBox box(QMessageBox::NoIcon, platform::kProductName,
