@@ -1,5 +1,6 @@
 #include "core/anim/apng_writer.h"
 
+#include "core/anim/animation_file.h"
 #include "core/anim/animation_loop.h"
 
 #include <algorithm>
@@ -296,16 +297,7 @@ Status ApngWriter::finish(ByteSink& sink)
 
 Status ApngWriter::saveToFile(const std::string& path)
 {
-    // Checked before the file is touched, so a refused save leaves any earlier file alone.
-    if (m_failure)
-        return *m_failure;
-    if (m_frameCount == 0)
-        return Status::failure("APNG: no frame to write");
-    ReplacingFileSink sink(path);
-    const Status written = finish(sink);
-    if (!written)
-        return written;
-    return sink.commit();
+    return SaveAnimation(path, m_failure, m_frameCount, "APNG", [this](ByteSink& sink) { return finish(sink); });
 }
 
 } // namespace fw::anim

@@ -1,5 +1,6 @@
 #include "core/anim/webp_writer.h"
 
+#include "core/anim/animation_file.h"
 #include "core/anim/animation_loop.h"
 
 #include <algorithm>
@@ -132,16 +133,7 @@ Status WebpWriter::finish(ByteSink& sink)
 
 Status WebpWriter::saveToFile(const std::string& path)
 {
-    // Checked before the file is touched, so a refused save leaves any earlier file alone.
-    if (m_failure)
-        return *m_failure;
-    if (m_frameCount == 0)
-        return Status::failure("WebP: no frame to write");
-    ReplacingFileSink sink(path);
-    const Status written = finish(sink);
-    if (!written)
-        return written;
-    return sink.commit();
+    return SaveAnimation(path, m_failure, m_frameCount, "WebP", [this](ByteSink& sink) { return finish(sink); });
 }
 
 } // namespace fw::anim
