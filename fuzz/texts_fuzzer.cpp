@@ -24,7 +24,7 @@ void delayText(const std::string& text)
     (void)fw::gif::DelayFromText(text);
     require(fw::gif::PreviewIntervalMs(text) >= 0, "a negative preview interval");
     const std::optional<long double> seconds = fw::gif::ParseDecimalSeconds(text);
-    const std::string shortest = fw::run::ShortestDelayText(text);
+    const std::string shortest = fw::gif::ShortestDelayText(text);
     if (seconds && std::isfinite(static_cast<double>(*seconds))) {
         const std::optional<long double> again = fw::gif::ParseDecimalSeconds(shortest);
         require(again && static_cast<double>(*again) == static_cast<double>(*seconds),

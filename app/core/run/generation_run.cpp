@@ -11,7 +11,6 @@
 #include "core/video/clip_values.h"
 #include "core/video/video_decoder.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -173,21 +172,6 @@ std::string paddedNumber(int n, int framesToWrite)
     if (number.size() < digits)
         number.insert(0, digits - number.size(), '0');
     return number;
-}
-
-// The delay text with the number it holds in its shortest decimal form; "0.1" when it is
-// not a number.
-std::string shortestDelayText(const std::string& text)
-{
-    const std::optional<long double> seconds = gif::ParseDecimalSeconds(text);
-    if (!seconds)
-        return "0.1";
-    char buffer[400];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(*seconds),
-                                         std::chars_format::fixed);
-    if (ec != std::errc())
-        return text;
-    return std::string(buffer, end);
 }
 
 // The overwrite question: the file name, shortened to 40 characters and "...".
@@ -647,7 +631,7 @@ void GenerationRun::addDelayExtension(State& st, int index)
     auto control = std::make_unique<gif::TGIFGraphicControlExtension>();
     control->Delay = gif::DelayFromText(text);
     st.gif->Frame(index).AddExtension(std::move(control));
-    m_ui.setDelayText(shortestDelayText(text));
+    m_ui.setDelayText(gif::ShortestDelayText(text));
 }
 
 void GenerationRun::finish(State& st)
