@@ -73,7 +73,132 @@ bool isRegularFileNoFollow(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A value with its escapes (\s, \n, \t, \r, \\) undone; nothing for any other escape.
+std::optional<QString> unescapedValue(const QString& value)
+{
+    QString out;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c != QLatin1Char('\\')) {
+            out += c;
+            continue;
+        }
+        if (++i == value.size())
+            return std::nullopt;
+        switch (value.at(i).unicode()) {
+        case 's': out += QLatin1Char(' '); break;
+        case 'n': out += QLatin1Char('\n'); break;
+        case 't': out += QLatin1Char('\t'); break;
+        case 'r': out += QLatin1Char('\r'); break;
+        case '\\': out += QLatin1Char('\\'); break;
+        default: return std::nullopt;
+        }
+    }
+    return out;
+}
+
+// The first argument of an Exec value: quoted with \" \` \$ \\ inside, or plain without any
+// reserved character; "%%" is a percent sign and any other field code makes it unreadable.
+std::optional<QString> execProgram(const QString& exec)
+{
+    static const QString reserved = QStringLiteral("\t\n\"'\\><~|&;$*?#()`");
+    qsizetype i = 0;
+    while (i < exec.size() && exec.at(i) == QLatin1Char(' '))
+        ++i;
+    QString argument;
+    if (i < exec.size() && exec.at(i) == QLatin1Char('"')) {
+        for (++i;; ++i) {
+            if (i == exec.size())
+                return std::nullopt;
+            QChar c = exec.at(i);
+            if (c == QLatin1Char('"'))
+                break;
+            if (c == QLatin1Char('\\')) {
+                if (++i == exec.size())
+                    return std::nullopt;
+                c = exec.at(i);
+                if (c != QLatin1Char('"') && c != QLatin1Char('`') && c != QLatin1Char('$') && c != QLatin1Char('\\'))
+                    return std::nullopt;
+            }
+            argument += c;
+        }
+        ++i;
+        if (i < exec.size() && exec.at(i) != QLatin1Char(' '))
+            return std::nullopt;
+    } else {
+        for (; i < exec.size() && exec.at(i) != QLatin1Char(' '); ++i) {
+            if (reserved.contains(exec.at(i)))
+                return std::nullopt;
+            argument += exec.at(i);
+        }
+    }
+    QString program;
+    for (qsizetype k = 0; k < argument.size(); ++k) {
+        if (argument.at(k) == QLatin1Char('%')) {
+            if (k + 1 == argument.size() || argument.at(k + 1) != QLatin1Char('%'))
+                return std::nullopt;
+            ++k;
+        }
+        program += argument.at(k);
+    }
+    if (program.isEmpty())
+        return std::nullopt;
+    return program;
+}
+
 } // namespace
+
+std::optional<EntryTarget> readEntryTarget(const QByteArray& text)
+{
+    bool inMain = false;
+    bool seenGroup = false;
+    std::optional<QString> type, exec, url;
+    for (QByteArray raw : text.split('\n')) {
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        const QString line = QString::fromUtf8(raw);
+        if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            // The main group comes first and only once.
+            if (!seenGroup && line == QLatin1String("[Desktop Entry]"))
+                inMain = true;
+            else if (!seenGroup || line == QLatin1String("[Desktop Entry]"))
+                return std::nullopt;
+            else
+                inMain = false;
+            seenGroup = true;
+            continue;
+        }
+        if (!seenGroup)
+            return std::nullopt;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            return std::nullopt;
+        if (!inMain)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        std::optional<QString>* slot = key == QLatin1String("Type") ? &type
+                                       : key == QLatin1String("Exec") ? &exec
+                                       : key == QLatin1String("URL")  ? &url
+                                                                      : nullptr;
+        if (!slot)
+            continue;
+        if (slot->has_value())
+            return std::nullopt;
+        const std::optional<QString> value = unescapedValue(line.mid(eq + 1).trimmed());
+        if (!value)
+            return std::nullopt;
+        *slot = *value;
+    }
+    if (type == QLatin1String("Application") && exec && !url) {
+        if (const std::optional<QString> program = execProgram(*exec))
+            return EntryTarget{true, *program};
+    } else if (type == QLatin1String("Link") && url && !exec && !url->isEmpty()) {
+        return EntryTarget{false, *url};
+    }
+    return std::nullopt;
+}
 
 QString desktopEntryText(const QString& name, const QString& target, const QStringList& arguments,
                          const QString& description)
@@ -89,7 +214,11 @@ QString desktopEntryText(const QString& name, const QString& target, const QStri
         text += QStringLiteral("Path=") + entryValue(QFileInfo(target).absolutePath()) + QLatin1Char('\n');
         text += QStringLiteral("Terminal=false\n");
     } else {
-        const QUrl url = QFileInfo(target).isAbsolute() ? QUrl::fromLocalFile(target) : QUrl(target);
+        // A local path starting "//" would become a URL naming a host.
+        QString local = target;
+        while (local.startsWith(QStringLiteral("//")))
+            local.remove(0, 1);
+        const QUrl url = QFileInfo(target).isAbsolute() ? QUrl::fromLocalFile(local) : QUrl(target);
         text += QStringLiteral("Type=Link\n");
         text += QStringLiteral("Name=") + entryValue(name) + QLatin1Char('\n');
         text += QStringLiteral("URL=") + entryValue(QString::fromUtf8(url.toEncoded())) + QLatin1Char('\n');
@@ -139,7 +268,7 @@ QString groupFolder(const QString& programs, const QString& group)
     return programs + QLatin1Char('/') + name;
 }
 
-bool DeleteGroup(const QString& programs, const QString& group)
+bool DeleteGroup(const QString& programs, const QString& group, const EntryRemover& remove)
 {
     if (programs.isEmpty())
         return false;
@@ -150,7 +279,9 @@ bool DeleteGroup(const QString& programs, const QString& group)
     const QDir dir(folder);
     for (const QString& entry : dir.entryList({QStringLiteral("*") + kLinkExtension}, QDir::Files | QDir::Hidden | QDir::System)) {
         const QString path = folder + QLatin1Char('/') + entry;
-        if (isRegularFileNoFollow(path))
+        if (remove)
+            remove(path);
+        else if (isRegularFileNoFollow(path))
             QFile::remove(path);
     }
     QDir().rmdir(folder);

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 // Shortcuts as freedesktop desktop entries: a program target becomes Type=Application with a
 // quoted Exec line, anything else (a web address, a document) Type=Link with its URL.
@@ -23,6 +27,18 @@ QString desktopEntryText(const QString& name, const QString& target, const QStri
 LinkResult CreateShellLink(const QString& target, const QStringList& arguments, const QString& linkFile,
                            const QString& description);
 
+// What a desktop entry opens: the program an Application's Exec line starts (its first
+// argument, unquoted) or the URL of a Link.
+struct EntryTarget {
+    bool program = false;
+    QString target;
+};
+
+// The target of a desktop entry's text, read by the desktop entry rules (value escapes, Exec
+// quoting, "%%"). Nothing when the text is no desktop entry, has no or twice a Type, Exec or
+// URL key, or its Exec line cannot be read unambiguously.
+std::optional<EntryTarget> readEntryTarget(const QByteArray& text);
+
 struct DesktopLink {
     QString path;         // desktop folder + "/" + name + ".desktop": listed whatever happened
     bool renamed = false; // false: the entry could not be put in place (the caller beeps)
@@ -35,9 +51,12 @@ DesktopLink CreateDesktopLink(const QString& name, const QString& target, const 
 // The Start Menu group `group` as a folder in `programs`.
 QString groupFolder(const QString& programs, const QString& group);
 
-// Removes the group: the desktop entries directly in its folder (regular files only; nothing
-// inside subfolders, no symbolic link followed), then the folder when it is empty. False when
-// the programs folder cannot be named.
-bool DeleteGroup(const QString& programs, const QString& group);
+// Deletes one entry of a group; true when it is gone.
+using EntryRemover = std::function<bool(const QString& path)>;
+
+// Removes the group: the desktop entries directly in its folder that `remove` deletes (by
+// default every regular file; nothing inside subfolders, no symbolic link followed), then the
+// folder when it is empty. False when the programs folder cannot be named.
+bool DeleteGroup(const QString& programs, const QString& group, const EntryRemover& remove = {});
 
 } // namespace fw::platform

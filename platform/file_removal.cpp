@@ -1,7 +1,10 @@
 #include "platform/file_removal.h"
 
+#include "platform/desktop_links.h"
+
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,16 +21,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool isInside(const fs::path& folder, const fs::path& root)
+// Desktop entries are a few hundred bytes; anything far larger is not one of ours.
+constexpr off_t kLargestEntry = 64 * 1024;
+
+// The number of components of `root` when `folder` is inside it (or is it).
+std::optional<int> depthInside(const fs::path& folder, const fs::path& root)
 {
+    int depth = 0;
     auto f = folder.begin();
     for (auto r = root.begin(); r != root.end(); ++r, ++f) {
         if (r->empty())
             continue; // a trailing separator of the root
         if (f == folder.end() || *f != *r)
-            return false;
+            return std::nullopt;
+        ++depth;
     }
-    return true;
+    return depth;
+}
+
+bool isInside(const fs::path& folder, const fs::path& root)
+{
+    return depthInside(folder, root).has_value();
 }
 
 std::optional<fs::path> resolved(const QString& folder)
@@ -39,6 +53,52 @@ std::optional<fs::path> resolved(const QString& folder)
     if (error)
         return std::nullopt;
     return path;
+}
+
+// A local file that lies inside `folder` once every link on its way is resolved.
+bool leadsInto(const QString& file, const QString& folder)
+{
+    if (!QDir::isAbsolutePath(file))
+        return false;
+    const std::optional<fs::path> root = resolved(folder);
+    std::error_code error;
+    const fs::path target = fs::weakly_canonical(fs::path(QFile::encodeName(file).toStdString()), error);
+    return root && !error && target != *root && isInside(target, *root);
+}
+
+// The entry `name` in the open folder `dir` when it is one of ours: a regular file, small, a
+// desktop entry whose program or linked file is inside the target folder, or a link to one of
+// the web addresses.
+bool isOwnEntry(int dir, const std::string& name, const RemovalPlaces& places)
+{
+    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    QByteArray text;
+    struct stat st {};
+    bool readable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kLargestEntry;
+    if (readable) {
+        text.resize(static_cast<qsizetype>(st.st_size) + 1);
+        const ssize_t got = ::read(fd, text.data(), static_cast<std::size_t>(text.size()));
+        readable = got >= 0 && got <= st.st_size; // one byte more would mean it grew meanwhile
+        text.resize(readable ? static_cast<qsizetype>(got) : 0);
+    }
+    ::close(fd);
+    if (!readable)
+        return false;
+    const std::optional<EntryTarget> entry = readEntryTarget(text);
+    if (!entry)
+        return false;
+    if (entry->program)
+        return leadsInto(entry->target, places.targetFolder);
+    const QUrl url(entry->target);
+    if (url.isLocalFile())
+        return leadsInto(url.toLocalFile(), places.targetFolder);
+    for (const QString& web : places.webAddresses) {
+        if (!web.isEmpty() && QUrl(web) == url)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -61,6 +121,10 @@ QString refusalText(Removal outcome)
         return QStringLiteral("a symbolic link");
     case Removal::NotRegular:
         return QStringLiteral("not a regular file");
+    case Removal::NotOwnEntry:
+        return QStringLiteral("not a shortcut Setup makes there");
+    case Removal::ForeignEntry:
+        return QStringLiteral("a shortcut that does not lead into the install folder");
     case Removal::Removed:
     case Removal::Missing:
     case Removal::Failed:
@@ -69,7 +133,14 @@ QString refusalText(Removal outcome)
     return {};
 }
 
-Removal RemoveListedFile(const QString& path, const QStringList& places)
+Removal RemoveListedFile(const QString& path, const QStringList& fileFolders)
+{
+    RemovalPlaces places;
+    places.fileFolders = fileFolders;
+    return RemoveListedFile(path, places);
+}
+
+Removal RemoveListedFile(const QString& path, const RemovalPlaces& places)
 {
     if (!QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path || path.endsWith(QLatin1Char('/')))
         return Removal::NotAbsolute;
@@ -91,21 +162,37 @@ Removal RemoveListedFile(const QString& path, const QStringList& places)
     const fs::path parent = fs::canonical(file.parent_path(), error);
     if (error)
         return Removal::Failed;
-    bool inside = false;
-    for (const QString& place : places) {
-        const std::optional<fs::path> root = resolved(place);
-        if (root && isInside(parent, *root)) {
-            inside = true;
-            break;
+    // The innermost place rules: a desktop inside the install folder keeps its own rules, and
+    // so does an install folder inside the desktop.
+    int depth = -1;
+    const RemovalPlaces::ShortcutFolder* shortcuts = nullptr;
+    fs::path shortcutRoot;
+    for (const RemovalPlaces::ShortcutFolder& place : places.shortcutFolders) {
+        const std::optional<fs::path> root = resolved(place.folder);
+        const std::optional<int> inside = root ? depthInside(parent, *root) : std::nullopt;
+        if (inside && *inside > depth) {
+            depth = *inside;
+            shortcuts = &place;
+            shortcutRoot = *root;
         }
     }
-    if (!inside)
+    for (const QString& place : places.fileFolders) {
+        const std::optional<fs::path> root = resolved(place);
+        const std::optional<int> inside = root ? depthInside(parent, *root) : std::nullopt;
+        if (inside && *inside >= depth) {
+            depth = *inside;
+            shortcuts = nullptr;
+        }
+    }
+    if (depth < 0)
         return Removal::OutsidePlaces;
+    const std::string name = file.filename().string();
+    if (shortcuts && (parent != shortcutRoot || !shortcuts->names.contains(QFile::decodeName(name.c_str()))))
+        return Removal::NotOwnEntry;
 
     const int dir = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0)
         return Removal::Failed;
-    const std::string name = file.filename().string();
     struct stat again {};
     Removal outcome = Removal::Failed;
     if (::fstatat(dir, name.c_str(), &again, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -113,6 +200,8 @@ Removal RemoveListedFile(const QString& path, const QStringList& places)
             outcome = S_ISLNK(again.st_mode) ? Removal::SymbolicLink
                       : S_ISDIR(again.st_mode) ? Removal::Folder
                                                  : Removal::NotRegular;
+        else if (shortcuts && !isOwnEntry(dir, name, places))
+            outcome = Removal::ForeignEntry;
         else if (::unlinkat(dir, name.c_str(), 0) == 0)
             outcome = Removal::Removed;
     }

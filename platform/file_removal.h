@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,8 @@ enum class Removal {
     Folder,        // a folder is never deleted
     SymbolicLink,  // neither the link nor what it points to is deleted
     NotRegular,    // a device, pipe or socket
+    NotOwnEntry,   // in a shortcut folder, but not a shortcut of the names given for it
+    ForeignEntry,  // a shortcut of such a name that leads somewhere else
 };
 
 // True for outcomes that mean the line was refused rather than tried.
@@ -22,8 +25,26 @@ bool isRefusal(Removal outcome);
 // Why a refused line was left, for the report to the user.
 QString refusalText(Removal outcome);
 
-// Deletes `path` when it is a regular file inside one of `places` (folders, compared after
-// resolving their own links and the path's parent folder's links).
-Removal RemoveListedFile(const QString& path, const QStringList& places);
+// Where listed files may be deleted. Folders are compared after resolving their own links and
+// the listed path's parent folder's links; when several hold a path, the innermost one rules
+// it (a file folder before a shortcut folder of the same place).
+struct RemovalPlaces {
+    // Any regular file inside these folders, at any depth.
+    QStringList fileFolders;
+    // Folders of shortcuts: only desktop entries directly inside, of one of the names, whose
+    // program or linked file lies inside `targetFolder` or whose link is one of `webAddresses`.
+    struct ShortcutFolder {
+        QString folder;
+        QStringList names;
+    };
+    QList<ShortcutFolder> shortcutFolders;
+    QString targetFolder;
+    QStringList webAddresses;
+};
+
+// Deletes `path` when the places allow it and it is a regular file.
+Removal RemoveListedFile(const QString& path, const RemovalPlaces& places);
+// The same with file folders only.
+Removal RemoveListedFile(const QString& path, const QStringList& fileFolders);
 
 } // namespace fw::platform

@@ -10,4 +10,13 @@ namespace fw::platform {
 // program, so that a missing file behaves as it always did.
 QString helpFilePath(const QString& appFolder, const QString& name);
 
+// The first page of the help as HTML, for a desktop that opens no CHM file: the pages beside
+// the help file where an install put them, else the copy the program carries, written to
+// `cacheFolder` (…/Help, replaced each time so it matches this program). Empty, with `error`
+// set, when that copy cannot be written.
+QString helpPagesPath(const QString& appFolder, const QString& cacheFolder, QString* error);
+
+// $XDG_CACHE_HOME/Corvalith/Framewick, or ~/.cache/... when it is unset.
+QString programCacheFolder();
+
 } // namespace fw::platform

@@ -33,13 +33,14 @@ QString escape(const QString& text, bool isName)
     return out;
 }
 
-// Reads one escaped field up to an unescaped `stop` (or the end); `pos` moves past it.
-QString unescape(const QString& line, qsizetype& pos, QChar stop)
+// Reads one escaped field up to an unescaped `stop` (or the end of the line without one); `pos`
+// moves past it.
+QString unescape(const QString& line, qsizetype& pos, std::optional<QChar> stop)
 {
     QString out;
     while (pos < line.size()) {
         const QChar c = line.at(pos++);
-        if (c == stop)
+        if (stop && c == *stop)
             return out;
         if (c == QLatin1Char('\\') && pos < line.size()) {
             const QChar next = line.at(pos++);
@@ -71,7 +72,7 @@ QList<QPair<QString, QString>> readValues(const QString& folder)
             continue;
         qsizetype pos = 0;
         const QString name = unescape(line, pos, QLatin1Char('='));
-        const QString value = unescape(line, pos, QChar(0));
+        const QString value = unescape(line, pos, std::nullopt); // a value may hold any character
         values.append({name, value});
     }
     return values;

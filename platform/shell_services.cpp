@@ -15,7 +15,7 @@ void DesktopShell::openUrl(const QUrl& url)
     QDesktopServices::openUrl(url);
 }
 
-void DesktopShell::showInFolder(const QString& filePath)
+bool DesktopShell::showInFolder(const QString& filePath)
 {
     // The file travels as one URI argument of a D-Bus call, never through a command line, so
     // no character of its name can change what runs.
@@ -30,10 +30,13 @@ void DesktopShell::showInFolder(const QString& filePath)
             const QStringList uris{QUrl::fromLocalFile(info.absoluteFilePath()).toString()};
             const QDBusMessage reply = manager.call(QStringLiteral("ShowItems"), uris, QString());
             if (reply.type() == QDBusMessage::ReplyMessage)
-                return;
+                return true;
         }
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+    // Opening the folder starts a helper even when nothing opens folders, so ask first.
+    if (!desktopOpensFile(info.absolutePath()))
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
 }
 
 bool DesktopShell::canOpenFile(const QString& filePath)

@@ -14,8 +14,9 @@ public:
     // Opens a file, web page or "MAILTO:" address with the desktop's handler; the outcome is
     // ignored, as every caller does.
     virtual void openUrl(const QUrl& url) = 0;
-    // Opens a file manager window on the file's folder with the file selected.
-    virtual void showInFolder(const QString& filePath) = 0;
+    // Opens a file manager window on the file's folder with the file selected; false when no
+    // file manager could be asked to.
+    virtual bool showInFolder(const QString& filePath) = 0;
     // Whether some desktop program is set up to open files of this kind.
     virtual bool canOpenFile(const QString& filePath) = 0;
 };
@@ -25,7 +26,7 @@ public:
 class DesktopShell final : public ShellServices {
 public:
     void openUrl(const QUrl& url) override;
-    void showInFolder(const QString& filePath) override;
+    bool showInFolder(const QString& filePath) override;
     bool canOpenFile(const QString& filePath) override;
 };
 

@@ -12,15 +12,21 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextOption>
+#include <QVBoxLayout>
 #include <QUrl>
 #include <QDesktopServices>
+
+#include <algorithm>
 
 
 namespace fw::setup {
@@ -55,6 +61,33 @@ QLabel* label(QWidget* page, const QString& text, int x, int y, int w, int h, bo
     }
     return l;
 }
+
+// A folder has no blanks to break at: this label breaks it anywhere, so that the whole of a
+// long one can be read. Its text stays the folder itself.
+class PathLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QMargins m = contentsMargins();
+        const QRect r = fontMetrics().boundingRect(QRect(0, 0, std::max(width - m.left() - m.right(), 1), 1 << 20),
+                                                   Qt::AlignLeft | Qt::TextWrapAnywhere, text());
+        return std::max(r.height(), fontMetrics().height());
+    }
+    QSize sizeHint() const override { return {width(), heightForWidth(width())}; }
+    QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+        option.setWrapMode(QTextOption::WrapAnywhere);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(QRectF(contentsRect()), text(), option);
+    }
+};
 
 QPushButton* button(QWidget* page, const QString& text, int x, int y = 327, int w = 75, int h = 23)
 {
@@ -231,16 +264,30 @@ void TForm1::createPages()
           QStringLiteral("Click install to continue with the installation,or click Back if you want to review or "
                          "change any settings."),
           40, 64, 440, 40);
+    // The lines of the summary follow one another, so a destination folder of several lines
+    // pushes the others down instead of being cut.
     auto* summary = new QFrame(Panel4);
     summary->setGeometry(40, 108, 416, 190);
     summary->setFrameShape(QFrame::StyledPanel);
-    label(summary, QStringLiteral("Destination location:"), 8, 8, 300, 18);
-    Label20 = label(summary, QString(), 24, 26, 384, 18);
-    label(summary, QStringLiteral("Start Menu folder:"), 8, 54, 300, 18);
-    label(summary, QStringLiteral("Corvalith Framewick Converter"), 24, 72, 384, 18);
-    label(summary, QStringLiteral("Additional tasks:"), 8, 100, 300, 18);
-    label(summary, QStringLiteral("Additional icons:"), 24, 118, 300, 18);
-    Label25 = label(summary, QStringLiteral("Create a desktop icon"), 40, 136, 300, 18);
+    auto* lines = new QVBoxLayout(summary);
+    lines->setContentsMargins(8, 8, 8, 8);
+    lines->setSpacing(0);
+    const auto line = [&](QLabel* l, int indent, int gapBefore = 0) {
+        l->setParent(summary);
+        l->setWordWrap(true);
+        l->setContentsMargins(indent, 0, 0, 0);
+        lines->addSpacing(gapBefore);
+        lines->addWidget(l);
+        return l;
+    };
+    line(new QLabel(QStringLiteral("Destination location:")), 0);
+    Label20 = line(new PathLabel(), 16);
+    line(new QLabel(QStringLiteral("Start Menu folder:")), 0, 10);
+    line(new QLabel(QStringLiteral("Corvalith Framewick Converter")), 16);
+    line(new QLabel(QStringLiteral("Additional tasks:")), 0, 10);
+    line(new QLabel(QStringLiteral("Additional icons:")), 16);
+    Label25 = line(new QLabel(QStringLiteral("Create a desktop icon")), 32);
+    lines->addStretch(1);
     Button12 = button(Panel4, QStringLiteral("< Back"), 240);
     Button9 = button(Panel4, QStringLiteral("Install"), 318);
     Button11 = button(Panel4, QStringLiteral("Cancel"), 406);
@@ -291,8 +338,43 @@ void TForm1::wire()
     on(Button9, &TForm1::Button9Click);
     on(Button11, &TForm1::Button11Click);
     on(Button15, &TForm1::Button15Click);
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setAutoDefault(true);
+    for (QWidget* p : {Panel1, Panel1_5, Panel2, Panel3, Panel4, Panel6})
+        defaultButton(p)->setDefault(true);
     connect(RadioButton1, &QRadioButton::clicked, this, &TForm1::RadioButton1Click);
     connect(RadioButton2, &QRadioButton::clicked, this, &TForm1::RadioButton2Click);
+}
+
+QPushButton* TForm1::defaultButton(const QWidget* page) const
+{
+    if (page == Panel1)
+        return Button1;
+    if (page == Panel1_5)
+        return Button13;
+    if (page == Panel2)
+        return Button3;
+    if (page == Panel3)
+        return Button7;
+    if (page == Panel4)
+        return Button9;
+    if (page == Panel6)
+        return Button15;
+    return nullptr; // Installing: its Cancel does nothing
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event)
+{
+    // A button with the focus answers Return itself; from anywhere else on the page Return
+    // presses the page's default button, as in a dialog.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        QPushButton* b = defaultButton(currentPage());
+        if (b && b->isEnabled())
+            b->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm1::FormCreate()
@@ -318,6 +400,8 @@ void TForm1::showPage(QWidget* target)
         current->hide();
     target->move(0, 0);
     target->show();
+    if (QPushButton* b = defaultButton(target))
+        b->setFocus(Qt::OtherFocusReason);
 }
 
 QString TForm1::documentsDefault() const

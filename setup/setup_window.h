@@ -11,6 +11,7 @@
 #include <optional>
 
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -113,11 +114,14 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void createPages();
     void wire();
     void showPage(QWidget* page);
+    // The button that Return presses on the page (none while installing).
+    QPushButton* defaultButton(const QWidget* page) const;
     QString documentsDefault() const;
     void install();
     void payloadFailed();

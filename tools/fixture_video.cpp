@@ -503,6 +503,70 @@ Status writeBytes(const std::filesystem::path& file, const char* data, std::size
 
 } // namespace
 
+Status writeVideoStreams(const std::filesystem::path& target, const std::vector<std::filesystem::path>& sources,
+                         int mainStream)
+{
+    av_log_set_level(AV_LOG_ERROR);
+    AVFormatContext* raw = nullptr;
+    int rc = avformat_alloc_output_context2(&raw, nullptr, "matroska", target.c_str());
+    if (rc < 0 || !raw)
+        return failed("no Matroska muxer", rc);
+    video::OutputPtr out(raw);
+    std::vector<video::InputPtr> inputs;
+    std::vector<int> picked;
+    for (const std::filesystem::path& source : sources) {
+        AVFormatContext* in = nullptr;
+        rc = avformat_open_input(&in, source.c_str(), nullptr, nullptr);
+        if (rc < 0)
+            return failed("opening " + source.string(), rc);
+        inputs.emplace_back(in);
+        rc = avformat_find_stream_info(in, nullptr);
+        if (rc < 0)
+            return failed("reading " + source.string(), rc);
+        const int index = av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (index < 0)
+            return failed("no video in " + source.string(), index);
+        picked.push_back(index);
+        AVStream* stream = avformat_new_stream(out.get(), nullptr);
+        if (!stream)
+            return Status::failure("out of memory");
+        rc = avcodec_parameters_copy(stream->codecpar, in->streams[index]->codecpar);
+        if (rc < 0)
+            return failed("stream parameters", rc);
+        stream->codecpar->codec_tag = 0;
+        stream->time_base = in->streams[index]->time_base;
+        stream->avg_frame_rate = in->streams[index]->avg_frame_rate;
+        stream->disposition = static_cast<int>(inputs.size()) - 1 == mainStream ? AV_DISPOSITION_DEFAULT : 0;
+    }
+    rc = avio_open(&out->pb, target.c_str(), AVIO_FLAG_WRITE);
+    if (rc < 0)
+        return failed("opening " + target.string(), rc);
+    rc = avformat_write_header(out.get(), nullptr);
+    if (rc < 0)
+        return failed("writing the header", rc);
+    video::PacketPtr pkt(av_packet_alloc());
+    if (!pkt)
+        return Status::failure("out of memory");
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        AVFormatContext* in = inputs[i].get();
+        while ((rc = av_read_frame(in, pkt.get())) >= 0) {
+            if (pkt->stream_index != picked[i]) {
+                av_packet_unref(pkt.get());
+                continue;
+            }
+            av_packet_rescale_ts(pkt.get(), in->streams[picked[i]]->time_base, out->streams[i]->time_base);
+            pkt->stream_index = static_cast<int>(i);
+            rc = av_interleaved_write_frame(out.get(), pkt.get());
+            if (rc < 0)
+                return failed("writing", rc);
+        }
+        if (rc != AVERROR_EOF)
+            return failed("reading", rc);
+    }
+    rc = av_write_trailer(out.get());
+    return rc < 0 ? failed("writing the trailer", rc) : Status{};
+}
+
 Status writeCutCopy(const std::filesystem::path& source, const std::filesystem::path& target, double fraction)
 {
     const auto bytes = readBytes(source);

@@ -94,6 +94,11 @@ struct NamedPlan {
 };
 std::vector<NamedPlan> hardSeekPlans();
 
+// One Matroska file holding the first video stream of each source, in that order, with only
+// the stream at `mainStream` marked as the default one: a file whose main video is not its first.
+Status writeVideoStreams(const std::filesystem::path& target, const std::vector<std::filesystem::path>& sources,
+                         int mainStream);
+
 // A copy of `source` cut to its first `fraction` of bytes: a recording cut off, a partial
 // download.
 Status writeCutCopy(const std::filesystem::path& source, const std::filesystem::path& target, double fraction);

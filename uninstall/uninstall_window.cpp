@@ -2,6 +2,7 @@
 
 #include "platform/desktop_links.h"
 #include "platform/file_removal.h"
+#include "platform/host_names.h"
 #include "platform/processes.h"
 #include "platform/programs.h"
 #include "platform/special_folders.h"
@@ -196,7 +197,21 @@ void TForm1::Timer1Timer()
     pause(200);
 
     const QString programs = platform::programsFolder();
-    if (!platform::DeleteGroup(programs, setup::kStartMenuGroup)) {
+    const QString group = platform::groupFolder(programs, setup::kStartMenuGroup);
+    // On the desktop and in the group only the shortcuts Setup makes there, and only while they
+    // still lead into this installation: the list lies in a folder the user can write.
+    platform::RemovalPlaces places;
+    places.fileFolders = {InstallFolder};
+    places.shortcutFolders = {{platform::desktopFolder(), {setup::kStartMenuGroup + platform::kLinkExtension}},
+                              {group, setup::StartMenuLinksListed()}};
+    places.targetFolder = InstallFolder;
+    places.webAddresses = {platform::homePageAddress()};
+    if (const std::optional<QString> web = m_host.registry.readString(setup::kUninstallKey, QStringLiteral("URLInfoAbout")))
+        places.webAddresses.append(*web);
+    const auto removeOwnEntry = [&places](const QString& path) {
+        return platform::RemoveListedFile(path, places) == platform::Removal::Removed;
+    };
+    if (!platform::DeleteGroup(programs, setup::kStartMenuGroup, removeOwnEntry)) {
         m_host.message(QStringLiteral("Can not delete program item,Uninstall not be complete."), QString(),
                        QMessageBox::NoIcon);
         close();
@@ -204,8 +219,6 @@ void TForm1::Timer1Timer()
     }
     m_host.registry.deleteKey(setup::kUninstallKey);
 
-    const QStringList places{InstallFolder, platform::desktopFolder(),
-                             platform::groupFolder(programs, setup::kStartMenuGroup)};
     Refused.clear();
     for (int i = 1; i <= entries; ++i) {
         const QString& line = ListBox1.at(i);

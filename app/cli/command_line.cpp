@@ -18,6 +18,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: Framewick [VIDEO]                  open the window, loading VIDEO when given\n"
+    "       Framewick -- VIDEO                 the same, for a VIDEO whose name starts with \"-\"\n"
     "       Framewick info [--verbose] VIDEO   print what the window shows for VIDEO\n"
     "       Framewick convert VIDEO [options]  convert a stretch of VIDEO without a window\n"
     "                                          (see 'Framewick convert --help')\n"
@@ -54,8 +55,8 @@ std::optional<int> RunCommandLine(int argc, const char* const* argv, std::istrea
         out << "Framewick " << FRAMEWICK_VERSION << "\n";
         return 0;
     }
-    // Qt's own "-platform NAME" chooses where the window goes.
-    for (int i = 1; i < argc; ++i)
+    // Qt's own "-platform NAME" chooses where the window goes; after "--" comes only the video.
+    for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i)
         if (std::string(argv[i]) == "-platform")
             displayAvailable = true;
     if (!displayAvailable) {

@@ -1,55 +1,23 @@
 #pragma once
 
-#include "core/run/generation_run.h"
+#include "cli/convert_options.h"
 
-#include <cstdint>
 #include <iosfwd>
-#include <optional>
-#include <string>
-#include <vector>
 
 namespace fw::cli {
 
-// What to do when a file to be written exists.
-enum class OverwritePolicy { Ask, Yes, No };
-
-// The options of `Framewick convert`, each standing for a control of the windows.
-struct ConvertOptions {
-    std::string video;
-    std::optional<std::int64_t> start; // microseconds
-    std::optional<std::int64_t> end;
-    double ips = 1;
-    std::optional<std::pair<int, int>> size;
-    run::GenerationSettings generation; // format, GIF quality, layout, still options, ...
-    std::string delay = "0.1";
-    int front = 0;
-    int back = 0;
-    std::optional<std::string> outDir;
-    std::optional<OverwritePolicy> overwrite;
-    bool quiet = false;
-    bool verbose = false; // FFmpeg's own log and the cost of the seeks on stderr
-    bool help = false;
-
-    // Not on the command line; tests and benchmarks set them.
-    bool onePass = true;                    // decode once when the kept pictures fit the budget
-    std::optional<std::uint32_t> noiseSeed; // the Noise effect's seed (default: from the clock)
-};
-
-// Reads the arguments after "convert". Empty with `error` set on a usage error.
-std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>& args, std::string& error);
-
-// "hh:mm:ss", "hh:mm:ss.mmm" or plain seconds, in microseconds.
-std::optional<std::int64_t> ParseClockTime(const std::string& text);
-
-std::string ConvertHelpText();
+// What convert says when memory runs out between the runs' own reports of it: the generation
+// run's words.
+inline constexpr const char* kOutOfMemoryText = "The output could not be generated: out of memory.";
 
 // The conversion itself, once the options are read: `options.help` is not looked at.
 int RunConvert(const ConvertOptions& options, std::istream& in, std::ostream& out, std::ostream& err, bool interactive);
 
 // `Framewick convert VIDEO [options]`: argv[1] is "convert". Prints the files written, one
 // path per line, on `out` and progress and messages on `err`; `in` answers overwrite questions
-// when `interactive`. Returns 0 when something was written, 1 on an error or when nothing
-// was written, 2 on a usage error.
+// when `interactive`. Returns 0 when something was written, 1 on an error, when nothing was
+// written or when a frame could not be written, 2 on a usage error. An interrupt or a
+// termination during the run removes the temporary file of the write in progress.
 int RunConvertCommand(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err,
                       bool interactive);
 

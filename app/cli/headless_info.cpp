@@ -69,11 +69,14 @@ int RunInfoCommand(int argc, const char* const* argv, std::ostream& out, std::os
 {
     std::string video;
     bool verbose = false;
+    bool optionsEnded = false; // after "--" the argument is the video even when it starts with "-"
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--verbose" && !verbose) {
+        if (!optionsEnded && a == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && a == "--verbose" && !verbose) {
             verbose = true;
-        } else if (video.empty() && !a.empty() && a != "--verbose") {
+        } else if (video.empty() && !a.empty() && (optionsEnded || a != "--verbose")) {
             video = a;
         } else {
             video.clear();

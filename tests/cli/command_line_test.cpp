@@ -67,6 +67,14 @@ TEST(CommandLine, TheWindowStartsWhereThereIsADisplay)
     EXPECT_FALSE(run({"-platform", "offscreen"}, false).code) << "Qt's own choice of platform";
 }
 
+TEST(CommandLine, DoubleDashEndsTheOptions)
+{
+    // What follows "--" is a video for the window, not a command or Qt's platform choice.
+    EXPECT_FALSE(run({"--", "--help"}, true).code);
+    EXPECT_FALSE(run({"--", "info"}, true).code);
+    EXPECT_EQ(run({"--", "-platform", "offscreen"}, false).code, 1);
+}
+
 TEST(CommandLine, CommandsNeedNoDisplay)
 {
     EXPECT_EQ(run({"info"}, false).code, 2);

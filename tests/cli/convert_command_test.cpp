@@ -101,6 +101,22 @@ TEST(ConvertOptions, OptimizeTicksSmallerFile)
 }
 
 // What each named choice becomes in the run's settings; a wrong row of the option tables shows.
+TEST(ConvertOptions, DoubleDashEndsTheOptions)
+{
+    std::string error;
+    const auto dashed = cli::ParseConvertOptions({"--quiet", "--", "--start"}, error);
+    ASSERT_TRUE(dashed) << error;
+    EXPECT_EQ(dashed->video, "--start");
+    EXPECT_TRUE(dashed->quiet);
+    const auto help = cli::ParseConvertOptions({"--", "-h"}, error);
+    ASSERT_TRUE(help) << error;
+    EXPECT_FALSE(help->help);
+    EXPECT_EQ(help->video, "-h");
+    const auto twice = cli::ParseConvertOptions({"--", "--", "a.mp4"}, error);
+    EXPECT_FALSE(twice) << "a second \"--\" is a video, and so is a.mp4";
+    EXPECT_FALSE(cli::ParseConvertOptions({"a.mp4", "--", "--ips", "2"}, error));
+}
+
 TEST(ConvertOptions, NamedChoicesBecomeTypedSettings)
 {
     using run::GifQuality;
@@ -270,6 +286,27 @@ TEST_F(ConvertFixture, OverwritePolicies)
     EXPECT_EQ(convert(with({"--overwrite", "yes"})).files.size(), 3u);
     const Cli asked = convert(with({"--overwrite", "ask"}), "o\nn\na\n", true);
     EXPECT_EQ(asked.files.size(), 2u) << asked.err;
+}
+
+TEST_F(ConvertFixture, AFrameThatCannotBeWrittenIsReportedAndExitsWithOne)
+{
+    fixtures::TempDir out;
+    std::filesystem::create_directory(out / "tiny1.bmp"); // a folder under the second picture's name
+    const Cli cli = convert({video().string(), "--end", "1", "--ips", "2", "--format", "bmp", "--out-dir",
+                             out.path().string(), "--overwrite", "yes", "--quiet"});
+    EXPECT_EQ(cli.code, 1) << cli.err;
+    EXPECT_EQ(cli.files, (std::vector<std::string>{(out / "tiny0.bmp").string(), (out / "tiny2.bmp").string()}));
+    EXPECT_NE(cli.err.find("1 frame(s) could not be written:\n"), std::string::npos) << cli.err;
+    EXPECT_NE(cli.err.find((out / "tiny1.bmp").string()), std::string::npos) << cli.err;
+}
+
+TEST_F(ConvertFixture, TheDestinationNoticeSaysWhy)
+{
+    fixtures::TempDir out;
+    std::ofstream(out / "taken") << "x";
+    const Cli cli = convert({video().string(), "--end", "1", "--out-dir", (out / "taken").string(), "--quiet"});
+    EXPECT_EQ(cli.code, 1);
+    EXPECT_EQ(cli.err, "Error! current path is disabled!\n" + (out / "taken").string() + ": a file, not a folder\n");
 }
 
 TEST_F(ConvertFixture, AnEmptySegmentIsReported)

@@ -46,6 +46,22 @@ TEST(InfoCommand, PrintsWhatTheWindowShowsAfterLoading)
     EXPECT_EQ(r.err, "");
 }
 
+TEST(InfoCommand, DoubleDashEndsTheOptions)
+{
+    TempDir dir;
+    ASSERT_TRUE(fw::fixtures::writeVideo(dir / "--verbose", fw::fixtures::VideoPlan{}).ok());
+    const std::string video = (dir / "--verbose").string();
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const InfoRun named = info({"--", "--verbose"});
+    const InfoRun both = info({"--verbose", "--", "--verbose"});
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(named.code, 0) << named.err;
+    EXPECT_NE(named.out.find("Duration:"), std::string::npos);
+    EXPECT_EQ(both.code, 0) << both.err;
+    EXPECT_EQ(info({"--"}).code, 2);
+}
+
 TEST(InfoCommand, SoundOnlyFileLoadsWithMinusOneSize)
 {
     TempDir dir;

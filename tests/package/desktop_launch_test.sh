@@ -33,6 +33,12 @@ exec_line=$(sed -n 's/^Exec=//p' "$entry")
 read -ra words <<<"$exec_line"
 [[ " ${words[*]} " == *" %f "* ]] || fail "Exec=$exec_line takes no single file (%f)"
 
+# Several files on one command line, as a shell gives them: the first loads in this process,
+# each further one in a process of its own. The last is named like a command.
+more=("$work/third clip.mkv" "$work/convert")
+"$make_video" "${more[0]}" --frames 50 >/dev/null
+"$make_video" "${more[1]}" --frames 50 >/dev/null
+
 # One process per file, the file as one argument, as the desktop starts them.
 for file in "${files[@]}"; do
     command=()
@@ -67,4 +73,26 @@ for i in 0 1; do
     other=${files[$((1 - i))]}
     ! holds "${pids[$i]}" "$other" || fail "the process of ${files[$i]} also opened $other"
 done
-echo "two processes, each with its own video loaded"
+
+Framewick "${more[@]}" >"$work/out.more" 2>&1 &
+pids+=($!)
+holder() {
+    local pid
+    for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+        holds "$pid" "$1" && { echo "$pid"; return 0; }
+    done
+    return 1
+}
+declare -A held
+for file in "${more[@]}"; do
+    pid=
+    for _ in $(seq 1 300); do
+        pid=$(holder "$file") && break
+        sleep 0.2
+    done
+    [ -n "$pid" ] || fail "Framewick ${more[*]} did not load $file within a minute: $(cat "$work/out.more")"
+    pids+=("$pid")
+    held[$pid]=$file
+done
+[ ${#held[@]} -eq 2 ] || fail "both files of one command line went to one process"
+echo "two processes, each with its own video loaded; one command line, one process per file"

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 using namespace fw::platform;
 
@@ -61,6 +62,9 @@ TEST(ShellLink, DocumentsAndPagesBecomeLinks)
 {
     EXPECT_EQ(desktopEntryText(QStringLiteral("Help"), QStringLiteral("/opt/my app/Help.CHM"), {}, {}),
               QStringLiteral("[Desktop Entry]\nType=Link\nName=Help\nURL=file:///opt/my%20app/Help.CHM\n"));
+    // Two slashes in front name no host.
+    EXPECT_EQ(desktopEntryText(QStringLiteral("Help"), QStringLiteral("//opt/app/Help.CHM"), {}, {}),
+              QStringLiteral("[Desktop Entry]\nType=Link\nName=Help\nURL=file:///opt/app/Help.CHM\n"));
     EXPECT_EQ(desktopEntryText(QStringLiteral("Web"), QStringLiteral("https://example.com/a"), {}, {}),
               QStringLiteral("[Desktop Entry]\nType=Link\nName=Web\nURL=https://example.com/a\n"));
 }
@@ -115,6 +119,87 @@ TEST(StartMenuGroup, DeleteGroupRemovesOnlyItsOwnEntries)
     ASSERT_TRUE(DeleteGroup(programs, QStringLiteral("Product")));
     EXPECT_FALSE(QFileInfo::exists(group));
     EXPECT_FALSE(DeleteGroup(QString(), QStringLiteral("Product")));
+}
+
+TEST(StartMenuGroup, DeleteGroupLeavesWhatTheRemoverKeeps)
+{
+    TempHome home;
+    const QString programs = home / QStringLiteral("apps");
+    const QString group = groupFolder(programs, QStringLiteral("Product"));
+    write(group + QStringLiteral("/Ours.desktop"), "a");
+    write(group + QStringLiteral("/Theirs.desktop"), "b");
+    QStringList asked;
+    ASSERT_TRUE(DeleteGroup(programs, QStringLiteral("Product"), [&](const QString& path) {
+        asked.append(QFileInfo(path).fileName());
+        return path.endsWith(QStringLiteral("/Ours.desktop")) && QFile::remove(path);
+    }));
+    asked.sort();
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("Ours.desktop"), QStringLiteral("Theirs.desktop")}));
+    EXPECT_FALSE(QFileInfo::exists(group + QStringLiteral("/Ours.desktop")));
+    EXPECT_EQ(read(group + QStringLiteral("/Theirs.desktop")), QStringLiteral("b"));
+}
+
+TEST(EntryTarget, WhatTheWriterWritesReadsBack)
+{
+    const QStringList folders{QStringLiteral("/opt/p"), QStringLiteral("/home/u/My \"$HOME\" 100%"),
+                              QStringLiteral("/a\\b`c\\\\d"), QStringLiteral("/x\ny\tz\r"),
+                              QStringLiteral("/ sp  ace /%%u"), QStringLiteral("/\u00e9t\u00e9 \u2603")};
+    for (const QString& folder : folders) {
+        const std::optional<EntryTarget> program =
+            readEntryTarget(desktopEntryText(QStringLiteral("N"), folder + QStringLiteral("/Framewick"), {QStringLiteral("%f")}, {}).toUtf8());
+        ASSERT_TRUE(program.has_value()) << folder.toStdString();
+        EXPECT_TRUE(program->program);
+        EXPECT_EQ(program->target, folder + QStringLiteral("/Framewick"));
+        const std::optional<EntryTarget> document =
+            readEntryTarget(desktopEntryText(QStringLiteral("N"), folder + QStringLiteral("/Help.CHM"), {}, {}).toUtf8());
+        ASSERT_TRUE(document.has_value()) << folder.toStdString();
+        EXPECT_FALSE(document->program);
+        EXPECT_EQ(QUrl(document->target).toLocalFile(), folder + QStringLiteral("/Help.CHM"));
+    }
+}
+
+TEST(EntryTarget, UnclearEntriesHaveNone)
+{
+    struct Case {
+        const char* text;
+        const char* target; // nullptr: none
+    };
+    const Case cases[] = {
+        {"[Desktop Entry]\nType=Application\nExec=/opt/p/run --x\n", "/opt/p/run"},
+        {"# made by hand\n[Desktop Entry]\r\nExec = \"/opt/p q/run\" %f\r\nType=Application\n", "/opt/p q/run"},
+        {"[Desktop Entry]\nType=Application\nExec=/opt/100%%/run\n", "/opt/100%/run"},
+        {"[Desktop Entry]\nType=Application\nExec=/opt/p\\srun\n", "/opt/p"},
+        {"[Desktop Entry]\nType=Application\nExec=/opt/p/run\n[Desktop Action x]\nExec=/other\n", "/opt/p/run"},
+        {"[Desktop Entry]\nType=Link\nURL=https://example.com/\n", "https://example.com/"},
+        {"", nullptr},
+        {"Type=Application\nExec=/opt/p/run\n", nullptr},
+        {"[Other]\n[Desktop Entry]\nType=Application\nExec=/opt/p/run\n", nullptr},
+        {"[Desktop Entry]\nExec=/opt/p/run\n", nullptr},
+        {"[Desktop Entry]\nType=Application\nExec=/opt/p/run\nExec=/other\n", nullptr},
+        {"[Desktop Entry]\nType=Application\nType=Application\nExec=/opt/p/run\n", nullptr},
+        {"[Desktop Entry]\nType=Application\nExec=/opt/p/run\n[Desktop Entry]\nExec=/other\n", nullptr},
+        {"[Desktop Entry]\nType=Application\nExec=/opt/p/run\nURL=https://x/\n", nullptr},
+        {"[Desktop Entry]\nType=Application\nExec=%f\n", nullptr},
+        {"[Desktop Entry]\nType=Application\nExec=/opt/%u/run\n", nullptr},
+        {"[Desktop Entry]\nType=Application\nExec=\"/opt/p/run\n", nullptr},
+        {"[Desktop Entry]\nType=Application\nExec=\"/opt/p\"/run\n", nullptr},
+        {"[Desktop Entry]\nType=Application\nExec=\"/opt/\\\\p/run\"\n", nullptr},
+        {"[Desktop Entry]\nType=Application\nExec=/opt/$p/run\n", nullptr},
+        {"[Desktop Entry]\nType=Application\nExec=/opt/p/run\\q\n", nullptr},
+        {"[Desktop Entry]\nType=Application\nExec=\n", nullptr},
+        {"[Desktop Entry]\nType=Application\nExec=/opt/p/run\nbroken line\n", nullptr},
+        {"[Desktop Entry]\nType=Link\nURL=\n", nullptr},
+        {"[Desktop Entry]\nType=Directory\nExec=/opt/p/run\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::optional<EntryTarget> target = readEntryTarget(QByteArray(c.text));
+        if (c.target) {
+            ASSERT_TRUE(target.has_value()) << c.text;
+            EXPECT_EQ(target->target, QString::fromUtf8(c.target)) << c.text;
+        } else {
+            EXPECT_FALSE(target.has_value()) << c.text;
+        }
+    }
 }
 
 TEST(MimeHandlers, AnApplicationListingTheTypeOpensIt)

@@ -1,5 +1,6 @@
 #include "support/temp_home.h"
 
+#include "platform/desktop_links.h"
 #include "platform/file_removal.h"
 
 #include <gtest/gtest.h>
@@ -79,4 +80,109 @@ TEST(RemoveListedFile, APlaceReachedThroughALinkStillCounts)
     write(home / QStringLiteral("real/file"));
     QFile::link(home / QStringLiteral("real"), home / QStringLiteral("alias"));
     EXPECT_EQ(RemoveListedFile(home / QStringLiteral("real/file"), {home / QStringLiteral("alias")}), Removal::Removed);
+}
+
+namespace {
+void writeText(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(text);
+}
+} // namespace
+
+TEST(RemoveListedFile, ShortcutFoldersGiveUpOnlyTheirOwnEntries)
+{
+    TempHome home;
+    const QString install = home / QStringLiteral("install");
+    const QString desktop = home / QStringLiteral("Desktop");
+    const QString group = home / QStringLiteral("apps/Product");
+    RemovalPlaces places;
+    places.fileFolders = {install};
+    places.shortcutFolders = {{desktop, {QStringLiteral("Product.desktop")}},
+                              {group, {QStringLiteral("Run.desktop"), QStringLiteral("Help.desktop"),
+                                       QStringLiteral("Web.desktop")}}};
+    places.targetFolder = install;
+    places.webAddresses = {QStringLiteral("https://product.example/")};
+    const QString program = install + QStringLiteral("/Framewick"); // already removed
+    QDir().mkpath(install);
+    writeText(home / QStringLiteral("elsewhere/tool"), "x");
+    QFile::link(home / QStringLiteral("elsewhere"), install + QStringLiteral("/hop"));
+
+    struct Case {
+        QString path;
+        QByteArray text;
+        Removal outcome;
+    };
+    const QByteArray ours = desktopEntryText(QStringLiteral("Product"), program, {}, {}).toUtf8();
+    const Case cases[] = {
+        {desktop + QStringLiteral("/Product.desktop"), ours, Removal::Removed},
+        {group + QStringLiteral("/Run.desktop"), ours, Removal::Removed},
+        {group + QStringLiteral("/Help.desktop"),
+         desktopEntryText(QStringLiteral("Help"), install + QStringLiteral("/Help.CHM"), {}, {}).toUtf8(),
+         Removal::Removed},
+        {group + QStringLiteral("/Web.desktop"),
+         desktopEntryText(QStringLiteral("Web"), QStringLiteral("https://product.example/"), {}, {}).toUtf8(),
+         Removal::Removed},
+        // A user's own file, and a setup name in the wrong folder or one folder down.
+        {desktop + QStringLiteral("/holiday.txt"), "pictures", Removal::NotOwnEntry},
+        {desktop + QStringLiteral("/Run.desktop"), ours, Removal::NotOwnEntry},
+        {desktop + QStringLiteral("/sub/Product.desktop"), ours, Removal::NotOwnEntry},
+        // Our names, but another program's entries.
+        {group + QStringLiteral("/Run.desktop"), "[Desktop Entry]\nType=Application\nExec=/usr/bin/other\n",
+         Removal::ForeignEntry},
+        {desktop + QStringLiteral("/Product.desktop"),
+         desktopEntryText(QStringLiteral("P"), home / QStringLiteral("elsewhere/tool"), {}, {}).toUtf8(),
+         Removal::ForeignEntry},
+        {desktop + QStringLiteral("/Product.desktop"),
+         desktopEntryText(QStringLiteral("P"), install + QStringLiteral("/hop/tool"), {}, {}).toUtf8(),
+         Removal::ForeignEntry},
+        {desktop + QStringLiteral("/Product.desktop"),
+         ("[Desktop Entry]\nType=Application\nExec=\"" + install.toUtf8() + "/../elsewhere/tool\"\n"),
+         Removal::ForeignEntry},
+        {desktop + QStringLiteral("/Product.desktop"),
+         ("[Desktop Entry]\nType=Application\nExec=env " + program.toUtf8() + "\n"), Removal::ForeignEntry},
+        {desktop + QStringLiteral("/Product.desktop"), ("[Desktop Entry]\nType=Application\nExec=" + program.toUtf8()
+                                                        + "\nExec=/usr/bin/other\n"),
+         Removal::ForeignEntry},
+        {group + QStringLiteral("/Web.desktop"),
+         desktopEntryText(QStringLiteral("Web"), QStringLiteral("https://other.example/"), {}, {}).toUtf8(),
+         Removal::ForeignEntry},
+        {group + QStringLiteral("/Help.desktop"), "not an entry " + program.toUtf8(), Removal::ForeignEntry},
+        {group + QStringLiteral("/Help.desktop"), "[Desktop Entry]\nType=Application\nExec=\"" + program.toUtf8()
+                                                      + "\"\n" + QByteArray(70 * 1024, '#'),
+         Removal::ForeignEntry},
+    };
+    for (const Case& c : cases) {
+        writeText(c.path, c.text);
+        EXPECT_EQ(RemoveListedFile(c.path, places), c.outcome) << c.path.toStdString() << "\n" << c.text.left(200).toStdString();
+        if (c.outcome != Removal::Removed) {
+            EXPECT_TRUE(QFileInfo::exists(c.path)) << c.path.toStdString();
+            QFile::remove(c.path);
+        }
+    }
+}
+
+TEST(RemoveListedFile, TheInnermostPlaceRules)
+{
+    TempHome home;
+    // The install folder inside the desktop: its files go as any; the desktop's own do not.
+    const QString desktop = home / QStringLiteral("Desktop");
+    RemovalPlaces inDesktop;
+    inDesktop.fileFolders = {desktop + QStringLiteral("/App")};
+    inDesktop.shortcutFolders = {{desktop, {QStringLiteral("App.desktop")}}};
+    inDesktop.targetFolder = desktop + QStringLiteral("/App");
+    write(desktop + QStringLiteral("/App/Framewick"));
+    write(desktop + QStringLiteral("/notes.txt"));
+    EXPECT_EQ(RemoveListedFile(desktop + QStringLiteral("/App/Framewick"), inDesktop), Removal::Removed);
+    EXPECT_EQ(RemoveListedFile(desktop + QStringLiteral("/notes.txt"), inDesktop), Removal::NotOwnEntry);
+
+    // The install folder holding the desktop: the desktop keeps its rules.
+    RemovalPlaces aroundDesktop;
+    aroundDesktop.fileFolders = {home.path()};
+    aroundDesktop.shortcutFolders = {{desktop, {QStringLiteral("App.desktop")}}};
+    aroundDesktop.targetFolder = home.path();
+    EXPECT_EQ(RemoveListedFile(desktop + QStringLiteral("/notes.txt"), aroundDesktop), Removal::NotOwnEntry);
+    EXPECT_TRUE(QFileInfo::exists(desktop + QStringLiteral("/notes.txt")));
 }

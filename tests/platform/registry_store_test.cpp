@@ -56,6 +56,9 @@ TEST(RegistryStore, AnyTextSurvivesTheRoundTrip)
     EXPECT_EQ(store.readString(kKey, name), value);
     EXPECT_EQ(store.readString(kKey, QStringLiteral("empty")), QString());
     EXPECT_FALSE(store.readString(kKey, QStringLiteral("missing")).has_value());
+    const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    ASSERT_TRUE(store.setString(kKey, nul, QChar(0) + nul));
+    EXPECT_EQ(store.readString(kKey, nul), QChar(0) + nul);
 }
 
 TEST(RegistryStore, DeleteKeyRemovesOnlyALeafKey)

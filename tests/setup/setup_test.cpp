@@ -70,6 +70,8 @@ private slots:
     void finishOpensPromotionAndLaunches();
     void cancelAsksOnEveryPage();
     void closingAsksExceptOnFinish();
+    void returnPressesEachPagesDefaultButton();
+    void readyPageShowsAWholeLongFolder();
 
 private:
     std::unique_ptr<TempHome> m_home;
@@ -529,6 +531,79 @@ void SetupTest::closingAsksExceptOnFinish()
     w.install();
     QVERIFY(w.form->close());
     QCOMPARE(w.questions.size(), 1);
+}
+
+void SetupTest::returnPressesEachPagesDefaultButton()
+{
+    // Return alone, key by key at the window, as a keyboard user goes through the wizard; the
+    // focus is wherever the pages leave it or where the user put it.
+    Wizard w;
+    w.form->show();
+    w.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    TForm1& f = *w.form;
+    QWindow* window = f.windowHandle();
+    QTest::keyClick(window, Qt::Key_Return);
+    QCOMPARE(f.currentPage(), f.Panel1_5);
+    QTest::keyClick(window, Qt::Key_Return); // "Next >" stays disabled until the agreement is accepted
+    QCOMPARE(f.currentPage(), f.Panel1_5);
+    fw::testsupport::ClickAt(f.RadioButton1);
+    QTest::keyClick(window, Qt::Key_Return);
+    QCOMPARE(f.currentPage(), f.Panel2);
+    // Typing the folder and pressing Return in the box goes on with that folder.
+    f.Edit1->setFocus();
+    f.Edit1->selectAll();
+    const QString folder = *m_home / QStringLiteral("typed folder");
+    for (const QChar c : folder)
+        QTest::keyClick(window, c.toLatin1());
+    QTest::keyClick(window, Qt::Key_Enter);
+    QCOMPARE(f.currentPage(), f.Panel3);
+    QTest::keyClick(window, Qt::Key_Return);
+    QCOMPARE(f.currentPage(), f.Panel4);
+    QCOMPARE(f.Label20->text(), folder);
+    QTest::keyClick(window, Qt::Key_Return);
+    QCOMPARE(f.currentPage(), f.Panel6);
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("/Uninstall.txt")));
+    QTest::keyClick(window, Qt::Key_Return);
+    QVERIFY(f.finished());
+    QVERIFY(w.questions.isEmpty());
+
+    // A button with the focus answers Return itself: Cancel asks, it does not go on.
+    Wizard again;
+    again.form->show();
+    again.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(again.form.get()));
+    again.form->Button2->setFocus();
+    QTest::keyClick(again.form->windowHandle(), Qt::Key_Return);
+    QCOMPARE(again.questions.size(), 1);
+    QCOMPARE(again.form->currentPage(), again.form->Panel1);
+}
+
+void SetupTest::readyPageShowsAWholeLongFolder()
+{
+    Wizard w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    TForm1& f = *w.form;
+    w.toDestination();
+    QString folder = m_home->path();
+    while (folder.size() < 200)
+        folder += QStringLiteral("/a_rather_long_folder_name");
+    f.Edit1->setText(folder);
+    f.Button3Click();
+    f.Button7Click();
+    QCOMPARE(f.currentPage(), f.Panel4);
+    QCOMPARE(f.Label20->text(), folder);
+    // Broken over several lines, all of them inside the summary, the lines below moved down.
+    const QFontMetrics metrics(f.Label20->font());
+    QVERIFY2(f.Label20->height() >= 3 * metrics.height(), qPrintable(QString::number(f.Label20->height())));
+    const QWidget* summary = f.Label20->parentWidget();
+    QVERIFY(summary->rect().contains(f.Label20->geometry()));
+    QVERIFY(summary->rect().contains(f.Label25->geometry()));
+    QVERIFY(f.Label25->isVisible());
+    for (const QLabel* l : summary->findChildren<QLabel*>())
+        if (l->text() == QStringLiteral("Start Menu folder:"))
+            QVERIFY(l->y() >= f.Label20->geometry().bottom());
 }
 
 QTEST_MAIN(SetupTest)

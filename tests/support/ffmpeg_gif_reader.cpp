@@ -1,52 +1,15 @@
 #include "support/ffmpeg_gif_reader.h"
 
-#include <cstring>
-#include <memory>
+#include "support/ffmpeg_memory_decode.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
 
 namespace fw::testsupport {
 
 namespace {
-
-struct MemoryInput {
-    const std::vector<std::uint8_t>* bytes;
-    std::size_t pos = 0;
-};
-
-int readPacket(void* opaque, std::uint8_t* buf, int size)
-{
-    auto* in = static_cast<MemoryInput*>(opaque);
-    const std::size_t left = in->bytes->size() - in->pos;
-    if (left == 0)
-        return AVERROR_EOF;
-    const std::size_t n = std::min(left, static_cast<std::size_t>(size));
-    std::memcpy(buf, in->bytes->data() + in->pos, n);
-    in->pos += n;
-    return static_cast<int>(n);
-}
-
-std::int64_t seekInput(void* opaque, std::int64_t offset, int whence)
-{
-    auto* in = static_cast<MemoryInput*>(opaque);
-    const auto size = static_cast<std::int64_t>(in->bytes->size());
-    if (whence == AVSEEK_SIZE)
-        return size;
-    std::int64_t target = offset;
-    if ((whence & ~AVSEEK_FORCE) == SEEK_CUR)
-        target += static_cast<std::int64_t>(in->pos);
-    else if ((whence & ~AVSEEK_FORCE) == SEEK_END)
-        target += size;
-    if (target < 0 || target > size)
-        return -1;
-    in->pos = static_cast<std::size_t>(target);
-    return target;
-}
 
 bool appendFrame(const AVFrame* frame, std::int64_t duration, DecodedGif& out)
 {
@@ -85,76 +48,10 @@ bool appendFrame(const AVFrame* frame, std::int64_t duration, DecodedGif& out)
 DecodedGif DecodeGifWithFfmpeg(const std::vector<std::uint8_t>& bytes)
 {
     DecodedGif out;
-    MemoryInput input{&bytes};
-    constexpr int kBufferSize = 4096;
-    auto* buffer = static_cast<std::uint8_t*>(av_malloc(kBufferSize));
-    AVIOContext* io = avio_alloc_context(buffer, kBufferSize, 0, &input, readPacket, nullptr, seekInput);
-    AVFormatContext* format = avformat_alloc_context();
-    format->pb = io;
-    format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "min_delay", "0", 0); // report a zero delay as zero
-    const AVCodec* codec = nullptr;
-    AVCodecContext* decoder = nullptr;
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    auto cleanup = [&]() {
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&decoder);
-        avformat_close_input(&format);
-        av_dict_free(&options);
-        if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
-        }
-    };
-    if (avformat_open_input(&format, nullptr, av_find_input_format("gif"), &options) < 0) {
-        out.error = "demuxer refused the file";
-        cleanup();
-        return out;
-    }
-    if (avformat_find_stream_info(format, nullptr) < 0 || format->nb_streams != 1) {
-        out.error = "no stream";
-        cleanup();
-        return out;
-    }
-    codec = avcodec_find_decoder(format->streams[0]->codecpar->codec_id);
-    decoder = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(decoder, format->streams[0]->codecpar);
-    if (avcodec_open2(decoder, codec, nullptr) < 0) {
-        out.error = "decoder refused the stream";
-        cleanup();
-        return out;
-    }
-    std::vector<std::int64_t> durations;
-    std::size_t next = 0;
-    auto drain = [&]() {
-        while (avcodec_receive_frame(decoder, frame) == 0) {
-            const std::int64_t d = next < durations.size() ? durations[next] : -1;
-            ++next;
-            if (!appendFrame(frame, d, out))
-                return false;
-            av_frame_unref(frame);
-        }
-        return true;
-    };
-    bool good = true;
-    while (good && av_read_frame(format, packet) >= 0) {
-        durations.push_back(packet->duration);
-        if (avcodec_send_packet(decoder, packet) < 0) {
-            out.error = "decoder rejected a packet";
-            good = false;
-        }
-        av_packet_unref(packet);
-        good = good && drain();
-    }
-    if (good) {
-        avcodec_send_packet(decoder, nullptr);
-        good = drain();
-    }
-    out.ok = good;
-    cleanup();
+    // min_delay 0: a zero delay is reported as zero, not raised to the demuxer's default.
+    out.ok = DecodeFromMemory(
+        bytes, "gif", "min_delay", "0",
+        [&out](const AVFrame& frame, std::int64_t duration) { return appendFrame(&frame, duration, out); }, out.error);
     return out;
 }
 

@@ -9,9 +9,12 @@
 namespace fw::testsupport {
 
 void RefuseNextAllocationOver(std::size_t bytes);
+// Memory that stays out: every allocation of more than `bytes` is refused until
+// StopRefusingAllocations.
+void RefuseAllocationsOver(std::size_t bytes);
 // Whether the armed refusal has happened since it was armed.
 bool AllocationRefused();
-// Disarms a refusal that has not happened.
+// Disarms a refusal that has not happened, and ends RefuseAllocationsOver.
 void StopRefusingAllocations();
 
 } // namespace fw::testsupport

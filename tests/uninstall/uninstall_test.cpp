@@ -3,6 +3,7 @@
 #include "setup/setup_support.h"
 #include "support/temp_home.h"
 
+#include "platform/desktop_links.h"
 #include "platform/registry_store.h"
 #include "uninstall/uninstall_stage.h"
 #include "uninstall/uninstall_window.h"
@@ -116,6 +117,7 @@ private slots:
     void badListGivesUninstallError();
     void listWithOnlyTheMarker();
     void refusedLinesAreReportedAndKept();
+    void tamperedListCostsNoFileOfTheUser();
 
 private:
     std::unique_ptr<TempHome> m_home;
@@ -280,7 +282,8 @@ void UninstallTest::listWithOnlyTheMarker()
     const QString folder = *m_home / QStringLiteral("copy");
     write(folder + QStringLiteral("/Uninstall.txt"), "Corvalith Framewick Converter Uninstall\r\n");
     const QString group = *m_home / QStringLiteral(".local/share/applications/Corvalith Framewick Converter");
-    write(group + QStringLiteral("/Framewick.desktop"), "[Desktop Entry]\n");
+    write(group + QStringLiteral("/Framewick.desktop"),
+          fw::platform::desktopEntryText(QStringLiteral("Framewick"), folder + QStringLiteral("/Framewick"), {}, {}).toUtf8());
     write(*m_home / QStringLiteral("Desktop/Other.desktop"), "[Desktop Entry]\n");
     fw::platform::RegistryStore().setString(fw::setup::kUninstallKey, QStringLiteral("DisplayName"), QStringLiteral("x"));
     Uninstaller u(folder + QStringLiteral("/OvraUtemp"));
@@ -323,6 +326,58 @@ void UninstallTest::refusedLinesAreReportedAndKept()
     QVERIFY(QFileInfo(install + QStringLiteral("/LibAV/inner")).isDir());
     QVERIFY(QFileInfo(install + QStringLiteral("/link")).isSymLink());
     QVERIFY(!QFileInfo::exists(install + QStringLiteral("/Framewick")));
+}
+
+void UninstallTest::tamperedListCostsNoFileOfTheUser()
+{
+    Wizard setup;
+    setup.toDestination();
+    setup.install();
+    QCOMPARE(setup.form->currentPage(), setup.form->Panel6);
+    const QString dir = setup.form->InstallDir;
+    const QString desktop = *m_home / QStringLiteral("Desktop");
+    const QString group = *m_home / QStringLiteral(".local/share/applications/Corvalith Framewick Converter");
+    const auto entry = [](const QString& target) {
+        return fw::platform::desktopEntryText(QStringLiteral("Other"), target, {}, {}).toUtf8();
+    };
+
+    // The user's own files and other programs' entries, some of them under names Setup uses,
+    // every one of them named in the list.
+    const QString otherProgram = *m_home / QStringLiteral("other/bin/tool");
+    write(otherProgram, "#!/bin/sh\n");
+    const QList<QPair<QString, QByteArray>> decoys{
+        {desktop + QStringLiteral("/holiday.txt"), "pictures of the sea"},
+        {desktop + QStringLiteral("/Framewick.desktop"), entry(dir + QStringLiteral("Framewick"))},
+        {desktop + QStringLiteral("/Trips/Corvalith Framewick Converter.desktop"), entry(dir + QStringLiteral("Framewick"))},
+        {desktop + QStringLiteral("/Corvalith Framewick Converter.desktop"), entry(otherProgram)},
+        {group + QStringLiteral("/Uninstall.desktop"), entry(otherProgram)},
+        {group + QStringLiteral("/Corvalith Framewick Converter Help.desktop"), entry(QStringLiteral("/usr/share/doc/x.html"))},
+        {group + QStringLiteral("/Corvalith Framewick Converter on the Web.desktop"), entry(QStringLiteral("https://elsewhere.example/"))},
+        {group + QStringLiteral("/Notes.desktop"), entry(dir + QStringLiteral("Framewick"))},
+    };
+    QStringList lines = fw::setup::DecodeUninstallList(readAll(dir + QStringLiteral("Uninstall.txt")));
+    const QString listFile = lines.takeLast();
+    for (const auto& [path, bytes] : decoys) {
+        write(path, bytes);
+        if (!lines.contains(path))
+            lines.append(path);
+    }
+    lines.append(listFile);
+    write(dir + QStringLiteral("Uninstall.txt"), fw::setup::EncodeUninstallList(lines));
+
+    const QString copy = copyForSecondStage(*m_home, dir + QStringLiteral("Uninstall.txt"));
+    Uninstaller u(copy, dir);
+    QVERIFY(u.run());
+    for (const auto& [path, bytes] : decoys)
+        QVERIFY2(readAll(path) == bytes, qPrintable(path));
+    QCOMPARE(u.form->Refused.size(), decoys.size());
+    for (const auto& [path, bytes] : decoys)
+        QVERIFY2(u.messages.first().contains(path + QStringLiteral("  (")), qPrintable(path));
+    QCOMPARE(u.messages.last(), kSuccess);
+    // Everything Setup wrote is gone all the same, and the group stays only for the decoys.
+    QCOMPARE(tree(dir), QStringList{QStringLiteral("LibAV/")});
+    QCOMPARE(tree(group).size(), 4);
+    QVERIFY(!fw::platform::RegistryStore().keyExists(fw::setup::kUninstallKey));
 }
 
 QTEST_MAIN(UninstallTest)

@@ -1,10 +1,13 @@
 #include "core/base/byte_sink.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <random>
+#include <set>
 #include <unistd.h>
 
 namespace fw {
@@ -147,6 +150,22 @@ Status FileSink::finish(bool sync)
 namespace {
 
 constexpr int kTempAttempts = 16;
+constexpr std::size_t kTempSuffixDigits = 8;
+constexpr const char* kTempEnding = ".part";
+
+// The temporaries of the writes in progress, for RemoveTemporariesForExit.
+std::mutex g_liveLock;
+std::set<std::string>& liveTemporaries()
+{
+    static std::set<std::string> live;
+    return live;
+}
+
+void forgetTemporary(const std::string& path)
+{
+    const std::lock_guard hold(g_liveLock);
+    liveTemporaries().erase(path);
+}
 
 // A name in the target's folder that no one else uses, created empty and opened for writing.
 // The final rename then stays within one file system. The name is hidden and says what it is,
@@ -160,12 +179,16 @@ int createTemporary(const std::string& path, std::string& tempPath, std::string&
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-        tempPath = folder + "." + name + "." + suffix + ".part";
+        tempPath = folder + "." + name + "." + suffix + kTempEnding;
         // O_EXCL never follows a link planted under the name; 0666 lets the system apply the
         // umask and any default ACL of the folder as for an ordinary new file.
+        // Made and listed under the lock, so that a process ending by a signal finds it.
+        const std::lock_guard hold(g_liveLock);
         const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
+        if (fd >= 0) {
+            liveTemporaries().insert(tempPath);
             return fd;
+        }
         if (errno != EEXIST)
             break;
     }
@@ -207,10 +230,12 @@ Status ReplacingFileSink::commit()
             fail(closed.error());
     }
     if (ok()) {
-        if (std::rename(m_tempPath.c_str(), m_path.c_str()) != 0)
+        if (std::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
             fail("Cannot write file \"" + m_path + "\": " + std::strerror(errno));
-        else
+        } else {
             m_committed = true;
+            forgetTemporary(m_tempPath);
+        }
     }
     if (!m_committed)
         discard();
@@ -222,8 +247,33 @@ void ReplacingFileSink::discard()
     m_file.reset(); // closes the descriptor if still open
     if (!m_tempPath.empty()) {
         ::unlink(m_tempPath.c_str());
+        forgetTemporary(m_tempPath);
         m_tempPath.clear();
     }
+}
+
+std::optional<std::string> TemporaryTargetName(const std::string& fileName)
+{
+    const std::size_t ending = std::strlen(kTempEnding);
+    // "." NAME "." suffix ".part", with a NAME of at least one character.
+    if (fileName.size() < 1 + 1 + 1 + kTempSuffixDigits + ending || fileName[0] != '.'
+        || fileName.compare(fileName.size() - ending, ending, kTempEnding) != 0)
+        return std::nullopt;
+    const std::size_t suffixAt = fileName.size() - ending - kTempSuffixDigits;
+    if (fileName[suffixAt - 1] != '.')
+        return std::nullopt;
+    for (std::size_t i = suffixAt; i < suffixAt + kTempSuffixDigits; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(fileName[i])) || std::isupper(static_cast<unsigned char>(fileName[i])))
+            return std::nullopt;
+    return fileName.substr(1, suffixAt - 2);
+}
+
+void RemoveTemporariesForExit()
+{
+    // Never unlocked: a write that starts now waits until the process has ended.
+    g_liveLock.lock();
+    for (const std::string& path : liveTemporaries())
+        ::unlink(path.c_str());
 }
 
 } // namespace fw

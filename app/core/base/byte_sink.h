@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,5 +110,14 @@ private:
     std::unique_ptr<FileSink> m_file;
     bool m_committed = false;
 };
+
+// The target's file name of a temporary that a ReplacingFileSink makes (".NAME.XXXXXXXX.part"
+// gives NAME); nothing for any other name. A run uses it to find what an earlier one left.
+std::optional<std::string> TemporaryTargetName(const std::string& fileName);
+
+// For a process that is about to end by a signal: removes the temporary file of every write in
+// progress, and keeps any write from making a new one until the process has ended. Takes a lock;
+// not for a signal handler, but for a thread that waits for the signal.
+void RemoveTemporariesForExit();
 
 } // namespace fw

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -52,8 +53,15 @@ void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& work
     };
     std::vector<std::thread> helpers;
     helpers.reserve(threads - 1);
-    for (std::size_t t = 1; t < threads; ++t)
-        helpers.emplace_back(drain);
+    for (std::size_t t = 1; t < threads; ++t) {
+        // A thread the system cannot start leaves its share to the others; leaving this loop
+        // by the exception would destroy the running helpers unjoined and end the process.
+        try {
+            helpers.emplace_back(drain);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
     drain();
     for (std::thread& helper : helpers)
         helper.join();

@@ -15,7 +15,7 @@ public:
 
     void PutByte(std::uint8_t value)
     {
-        m_block[++m_used] = value;
+        m_block[static_cast<std::size_t>(++m_used)] = value;
         if (m_used == kMaxBlock)
             FlushBlock();
     }

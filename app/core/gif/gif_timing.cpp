@@ -31,6 +31,19 @@ std::optional<long double> ParseDecimalSeconds(std::string_view text)
     return negative ? -value : value;
 }
 
+std::string ShortestDelayText(std::string_view text)
+{
+    const std::optional<long double> seconds = ParseDecimalSeconds(text);
+    if (!seconds)
+        return "0.1";
+    char buffer[400];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(*seconds),
+                                         std::chars_format::fixed);
+    if (ec != std::errc())
+        return std::string(text);
+    return std::string(buffer, end);
+}
+
 int PreviewIntervalMs(std::string_view text)
 {
     long double seconds = ParseDecimalSeconds(text).value_or(0.05L);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // The animation timing the user types or picks: the frame delay text and the "Cycle:" choice.
@@ -13,6 +14,10 @@ std::uint16_t DelayFromText(std::string_view text);
 
 // The delay text as seconds, or nothing when it is not a decimal number.
 std::optional<long double> ParseDecimalSeconds(std::string_view text);
+
+// The delay text with the number it holds in its shortest decimal form; "0.1" when it is not a
+// number.
+std::string ShortestDelayText(std::string_view text);
 
 // The animation preview's timer interval for the delay text: seconds (0.05 when the text is not
 // a number, is negative or is beyond a timer's reach) in whole milliseconds, rounded half to even.

@@ -4,6 +4,7 @@
 #include "core/run/prepared_pictures.h"
 
 #include "core/base/arith.h"
+#include "core/video/clip_values.h"
 #include "core/video/frame_source.h"
 #include "core/video/video_decoder.h"
 
@@ -12,6 +13,12 @@
 #include <new>
 
 namespace fw::run {
+
+std::string EmptySegmentMessage(std::int64_t segmentStart, std::int64_t segmentEnd)
+{
+    return "The segment " + video::FormatClock(segmentStart, true) + " - " + video::FormatClock(segmentEnd, true)
+        + " keeps no frame: the video gave no picture there.";
+}
 
 ExtractionRun::ExtractionRun(video::FrameSource& source, FrameStore& store, ExtractionUi& ui)
     : m_source(source), m_store(store), m_ui(ui)
@@ -86,7 +93,7 @@ ExtractionOutcome ExtractionRun::extract(const ExtractionSettings& settings)
                 progressCount = frame.slot;
                 FrameRecord record = m_store.NewFrameRecord();
                 record.PictureTime = frame.time;
-                if (const Status drawn = m_store.DrawThumbnail(record.Bitmap, frame.picture); !drawn) {
+                if (const Status drawn = m_store.DrawThumbnail(record.Bitmap, frame.picture, settings.look, &m_noise); !drawn) {
                     failed(outcome, drawn.error());
                     return outcome;
                 }

@@ -30,10 +30,15 @@ struct ExtractionSettings {
     std::int64_t SegmentEnd = 0;
     video::FrameRate VideoFps;
     double ImagesPerSecond = 1; // the main window's IPS
+    // How the thumbnails show their frames (by default stretched, without effect).
+    ThumbnailLook look{};
 };
 
 // The start of the message of a run that stopped on a failure.
 inline constexpr const char* kExtractionFailedText = "The frames could not be extracted: ";
+
+// What the user is told when the run kept no frame of the segment.
+std::string EmptySegmentMessage(std::int64_t segmentStart, std::int64_t segmentEnd);
 
 struct ExtractionOutcome {
     bool cancelled = false;
@@ -84,6 +89,8 @@ private:
     FrameStore& m_store;
     ExtractionUi& m_ui;
     PreparedPictures* m_pictures = nullptr;
+    // The thumbnails' Noise, seeded once per run of the program as the preview's is.
+    pixel::NoiseSource m_noise = pixel::NoiseSource::fromClock();
     int m_readAhead = 0;
     bool m_running = false;
 };

@@ -2,6 +2,8 @@
 
 #include "core/base/dib.h"
 #include "core/base/result.h"
+#include "core/pixel/image_effects.h"
+#include "core/pixel/noise_source.h"
 
 #include <cstdint>
 #include <limits>
@@ -10,6 +12,15 @@
 namespace fw::run {
 
 inline constexpr const char* kThumbnailMemoryText = "Out of memory for the thumbnails.";
+
+// How a thumbnail shows its frame: in the proportions of the output pictures, on black (no
+// size given: the whole picture area), and with the output's effect in its preview form, so
+// that the strip and the animation preview show what will be written.
+struct ThumbnailLook {
+    int outputWidth = 0;
+    int outputHeight = 0;
+    pixel::Effect effect = pixel::Effect::None;
+};
 
 // One decoded frame of the segment: a small thumbnail and whether it belongs to the output.
 struct FrameRecord {
@@ -44,7 +55,10 @@ public:
     FrameRecord NewFrameRecord() const;
     // Scales the picture to 95 x (StripHeight - 2) and puts it at (1, 1) of the target. An empty
     // picture (one the decoder could not give) leaves the thumbnail black.
-    Status DrawThumbnail(Dib& target, const Dib& picture) const;
+    Status DrawThumbnail(Dib& target, const Dib& picture) const { return DrawThumbnail(target, picture, {}, nullptr); }
+    // The same with the look of the output: the picture fitted into that area in the output's
+    // proportions, then given the effect (the noise of Noise drawn from `noise`).
+    Status DrawThumbnail(Dib& target, const Dib& picture, const ThumbnailLook& look, pixel::NoiseSource* noise) const;
 
     // Recounts the kept records (after the flags were set by hand).
     std::int32_t CountKept() const;

@@ -2,6 +2,7 @@
 
 #include "core/gif/gif_image.h"
 #include "core/gif/gif_timing.h"
+#include "core/run/output_files.h"
 #include "core/run/quality_strip.h"
 #include "core/stills/working_image.h"
 #include "core/video/frame_source.h"
@@ -10,14 +11,11 @@
 #include "core/video/clip_values.h"
 #include "core/video/video_decoder.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <new>
-#include <system_error>
 #include <utility>
 
 namespace fw::run {
@@ -80,6 +78,50 @@ void drawAt(Dib& target, const Dib& picture, int left, int top)
     }
 }
 
+// Best Quality reduces the colours of the frames together once all are in; the wall is one
+// picture and is reduced as every other GIF frame.
+bool usesQualityStrip(const GenerationSettings& s)
+{
+    return s.format == OutputFormat::AnimatedGif && s.gifQuality == GifQuality::BestQuality && !s.tvWall;
+}
+
+struct WallSize {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
+WallSize wallSizeOf(const GenerationSettings& s)
+{
+    const std::int64_t c = s.colInfo, r = s.rowInfo, sp = s.spaceInfo;
+    return {s.picWidth * c + (c + 1) * sp, s.picHeight * r + (r + 1) * sp};
+}
+
+// The first size the output cannot be made at, in the user's words; empty when all fit.
+std::string sizeProblem(const GenerationSettings& s, int framesToWrite)
+{
+    constexpr const char* kGifTooLarge = "A GIF picture can be at most 65535 pixels wide and high.";
+    const int w = s.picWidth, h = s.picHeight;
+    if (pictureBytes(w, h) > kMaxPictureBytes)
+        return "The output size " + std::to_string(w) + " x " + std::to_string(h)
+            + " is too large: one picture may take at most 2048 MB.";
+    const bool animated = s.format == OutputFormat::AnimatedGif;
+    if (!s.tvWall) {
+        if (animated && (w > kGifMaxSide || h > kGifMaxSide))
+            return kGifTooLarge;
+        if (usesQualityStrip(s))
+            if (const Status budget = QualityStrip::CheckBudget(w, h, framesToWrite); !budget)
+                return budget.error();
+        return {};
+    }
+    const WallSize wall = wallSizeOf(s);
+    if (pictureBytes(wall.width, wall.height) > kMaxPictureBytes || wall.width > INT32_MAX || wall.height > INT32_MAX)
+        return "The TV Wall of " + std::to_string(wall.width) + " x " + std::to_string(wall.height)
+            + " pixels is too large: one picture may take at most 2048 MB.";
+    if (animated && (wall.width > kGifMaxSide || wall.height > kGifMaxSide))
+        return kGifTooLarge;
+    return {};
+}
+
 // The GIF image's progress handler while it is saved: drives the gauge.
 class GifSaveProgress final : public gif::ProgressHandler {
 public:
@@ -104,14 +146,8 @@ private:
     GenerationUi& m_ui;
 };
 
-} // namespace
-
-OutputShape OutputShapeOf(const GenerationSettings& settings)
-{
-    return {settings.picWidth, settings.picHeight, settings.VideoWidth, settings.VideoHeight, settings.interpolation};
-}
-
-std::string BaseNameOf(const std::string& videoPath)
+// The video's file name without its last extension.
+std::string baseNameOf(const std::string& videoPath)
 {
     const std::size_t slash = videoPath.find_last_of('/');
     std::string name = slash == std::string::npos ? videoPath : videoPath.substr(slash + 1);
@@ -121,14 +157,15 @@ std::string BaseNameOf(const std::string& videoPath)
     return name;
 }
 
-std::string WithTrailingSeparator(std::string folder)
+std::string withTrailingSeparator(std::string folder)
 {
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     return folder;
 }
 
-std::string PaddedNumber(int n, int framesToWrite)
+// n padded with "0" on the left to the number of digits of framesToWrite.
+std::string paddedNumber(int n, int framesToWrite)
 {
     const std::size_t digits = std::to_string(framesToWrite).size();
     std::string number = std::to_string(n);
@@ -137,26 +174,21 @@ std::string PaddedNumber(int n, int framesToWrite)
     return number;
 }
 
-std::string ShortestDelayText(const std::string& text)
-{
-    const std::optional<long double> seconds = gif::ParseDecimalSeconds(text);
-    if (!seconds)
-        return "0.1";
-    char buffer[400];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(*seconds),
-                                         std::chars_format::fixed);
-    if (ec != std::errc())
-        return text;
-    return std::string(buffer, end);
-}
-
-std::string OverwriteMessageFor(const std::string& outputName)
+// The overwrite question: the file name, shortened to 40 characters and "...".
+std::string overwriteQuestionFor(const std::string& outputName)
 {
     const std::size_t slash = outputName.find_last_of('/');
     std::string name = slash == std::string::npos ? outputName : outputName.substr(slash + 1);
     if (name.size() > 40)
         name = name.substr(0, 40) + "...";
     return name + "\r" + kOverwriteQuestionTail;
+}
+
+} // namespace
+
+OutputShape OutputShapeOf(const GenerationSettings& settings)
+{
+    return {settings.picWidth, settings.picHeight, settings.VideoWidth, settings.VideoHeight, settings.interpolation};
 }
 
 struct GenerationRun::State {
@@ -221,43 +253,20 @@ GenerationOutcome GenerationRun::GenerateOutput(const GenerationSettings& settin
 
 GenerationOutcome GenerationRun::generate(const GenerationSettings& settings)
 {
+    MadeFolder madeFolder; // removed again at the end when the run put nothing in it
     State st(settings);
     Generating = true;
     YesToAll = false;
-
-    // Destination.
-    if (settings.toFolder) {
-        if (settings.folderText.empty()) {
-            m_ui.notice(kSelectFolderMessage);
-            Generating = false;
-            st.out.validationFailed = true;
-            return st.out;
-        }
-        std::error_code ec;
-        if (!std::filesystem::is_directory(settings.folderText, ec)) {
-            // One level only: parents are not created.
-            if (!std::filesystem::create_directory(settings.folderText, ec) || ec) {
-                m_ui.notice(kPathDisabledMessage);
-                Generating = false;
-                st.out.validationFailed = true;
-                return st.out;
-            }
-        }
-        st.OutputFolder = WithTrailingSeparator(settings.folderText);
-    } else {
-        const std::size_t slash = settings.path.find_last_of('/');
-        st.OutputFolder = slash == std::string::npos ? std::string("./") : settings.path.substr(0, slash + 1);
-    }
+    if (!chooseFolder(st, madeFolder))
+        return stopBeforeWriting(st);
     st.format = settings.format;
     st.extension = OutputExtensionFor(settings.format);
     st.oneFile = st.format == OutputFormat::AnimatedGif || settings.tvWall;
-    st.base = BaseNameOf(settings.path);
+    st.base = baseNameOf(settings.path);
+    if (Status cleared = RemoveStaleTemporaries(st.OutputFolder, st.base, st.extension); !cleared)
+        m_ui.reportError(cleared.error());
 
-    // Pacing, with the extraction's pre-roll, so that frames pair with the store by position.
-    const float frameStep = run::FrameStepFor(settings.VideoFps, settings.IPS);
-    std::size_t stripIndex = 0;
     video::AlignedReader reader(m_source);
-    run::PacedReader paced(reader, settings.VideoFps, frameStep);
     if (!m_pictures) {
         reader.SetOutputBits(32);
         reader.SeekTo(run::SeekStartFor(settings.SegmentStart));
@@ -268,136 +277,20 @@ GenerationOutcome GenerationRun::generate(const GenerationSettings& settings)
     m_ui.setGaugeRange(0, st.FramesToWrite);
     m_ui.setGaugeValue(0);
     m_ui.pumpEvents();
-
-    const int w = settings.picWidth, h = settings.picHeight;
-    const int r = settings.rowInfo, c = settings.colInfo, sp = settings.spaceInfo;
-    std::string sizeError;
-    if (pictureBytes(w, h) > kMaxPictureBytes)
-        sizeError = "The output size " + std::to_string(w) + " x " + std::to_string(h)
-            + " is too large: one picture may take at most 2048 MB.";
-    if (st.format == OutputFormat::AnimatedGif && sizeError.empty() && !settings.tvWall && (w > kGifMaxSide || h > kGifMaxSide))
-        sizeError = "A GIF picture can be at most 65535 pixels wide and high.";
-
-    if (st.format == OutputFormat::AnimatedGif) {
-        st.gif = std::make_unique<gif::TGIFImage>(paletteModeFor(settings.gifQuality),
-                                                  settings.ditherColor ? gif::DitherChoice::FloydSteinbergDither
-                                                                       : gif::DitherChoice::NoDither);
-        st.bestStrip = settings.gifQuality == GifQuality::BestQuality && !settings.tvWall;
-        if (st.bestStrip && sizeError.empty()) {
-            const Status budget = QualityStrip::CheckBudget(w, h, st.FramesToWrite);
-            if (!budget)
-                sizeError = budget.error();
-        }
-    }
-    if (settings.tvWall && sizeError.empty()) {
-        const std::int64_t wallWidth = std::int64_t{w} * c + (std::int64_t{c} + 1) * sp;
-        const std::int64_t wallHeight = std::int64_t{h} * r + (std::int64_t{r} + 1) * sp;
-        if (pictureBytes(wallWidth, wallHeight) > kMaxPictureBytes || wallWidth > INT32_MAX || wallHeight > INT32_MAX)
-            sizeError = "The TV Wall of " + std::to_string(wallWidth) + " x " + std::to_string(wallHeight)
-                + " pixels is too large: one picture may take at most 2048 MB.";
-        else if (st.format == OutputFormat::AnimatedGif && (wallWidth > kGifMaxSide || wallHeight > kGifMaxSide))
-            sizeError = "A GIF picture can be at most 65535 pixels wide and high.";
-        else if (!st.WallImage.resize(static_cast<int>(wallWidth), static_cast<int>(wallHeight), 24))
-            sizeError = "Out of memory for the TV Wall picture.";
-        else {
-            st.WallImage.fill(255);
-            st.WallX = sp;
-            st.WallY = sp;
-            if (st.FramesToWrite >= std::int64_t{r} * c) {
-                st.FramesToWrite = static_cast<int>(std::max(0, r * c));
-                m_ui.setGaugeRange(0, st.FramesToWrite);
-            }
-        }
-    }
-    if (!sizeError.empty()) {
-        m_ui.reportError(sizeError);
-        st.out.error = sizeError;
-        st.out.validationFailed = true;
-        Generating = false;
-        return st.out;
+    if (const Status started = startOutput(st); !started) {
+        m_ui.reportError(started.error());
+        st.out.error = started.error();
+        return stopBeforeWriting(st);
     }
 
-    // Pictures pair with the store by position, as the extraction took them. Both runs decode
-    // the same pictures from the same aligned seek, so the times agree; when they do not (the
-    // decoder refused a picture this time), pairing goes by time from there on, and a kept
-    // frame whose picture did not come again is counted, not replaced by another.
-    const std::size_t listCount = m_store.FrameList.size();
-    const std::int64_t tolerance = m_source.FrameDuration() / 2;
-    bool byTime = false;
-    bool stopped = false; // the loop ended for another reason than the end of the video
     if (m_pictures) {
-        writePrepared(st);
-        stopped = true; // every kept frame was there: none is missing
-    } else {
-        for (;;) {
-            if (CancelRequested) {
-                st.out.cancelled = true;
-                break;
-            }
-            m_ui.pumpEvents();
-            if (paced.EndOfStream())
-                break;
-            const run::PacedReader::Step step = paced.Next();
-            if (step == run::PacedReader::Step::Skip) {
-                m_ui.pumpEvents();
-                continue;
-            }
-            if (step == run::PacedReader::Step::End)
-                break;
-            if (stripIndex >= listCount) {
-                stopped = true;
-                break;
-            }
-            const std::int64_t t = reader.PictureTime();
-            auto timeOf = [&](std::size_t i) { return m_store.FrameList[i].PictureTime; };
-            const bool timed = t != video::kNoPictureTime && timeOf(stripIndex) != video::kNoPictureTime;
-            if (timed && !byTime && std::llabs(t - timeOf(stripIndex)) > tolerance) {
-                byTime = true;
-                paced.TakeEvery();
-            }
-            if (byTime && timed) {
-                for (; stripIndex < listCount && timeOf(stripIndex) != video::kNoPictureTime
-                       && timeOf(stripIndex) < t - tolerance;
-                     ++stripIndex)
-                    if (m_store.FrameList[stripIndex].Kept)
-                        noteMissing(st, stripIndex, "the decoder did not give it again");
-                if (stripIndex >= listCount) {
-                    stopped = true;
-                    break;
-                }
-                if (timeOf(stripIndex) > t + tolerance)
-                    continue; // a picture the extraction did not take
-            }
-            if (!m_store.FrameList[stripIndex].Kept) {
-                ++stripIndex;
-                continue;
-            }
-            ++stripIndex;
-            const int n = st.FramesDone++;
-            m_ui.setGaugeValue(st.FramesDone);
-            if (processFrame(st, n) == Step::Stop) {
-                stopped = true;
-                break;
-            }
-            if (CancelRequested) {
-                st.out.cancelled = true;
-                break;
-            }
-        }
-    }
-    if (!stopped && !st.out.cancelled) {
-        // The video ended before every kept frame came again.
-        const std::string why = reader.LastError().empty() ? std::string("the video ended") : reader.LastError();
-        for (; stripIndex < listCount && st.FramesDone < st.FramesToWrite; ++stripIndex)
-            if (m_store.FrameList[stripIndex].Kept)
-                noteMissing(st, stripIndex, why);
+        writePrepared(st); // every kept frame is there: none goes missing
+    } else if (pairDecoded(st, reader) && st.wallPending && st.out.framesMissing > 0) {
         // The wall holds the frames that came: it is written as the last frame would have.
-        if (st.wallPending && st.out.framesMissing > 0) {
-            m_image.assign(st.WallImage);
-            st.wallPending = false;
-            if (const Status written = writeFrame(st); !written)
-                st.fail(written.error());
-        }
+        m_image.assign(st.WallImage);
+        st.wallPending = false;
+        if (const Status written = writeFrame(st); !written)
+            st.fail(written.error());
     }
 
     if (st.out.cancelled) {
@@ -413,6 +306,142 @@ GenerationOutcome GenerationRun::generate(const GenerationSettings& settings)
     st.out.FramesRefused = st.FramesRefused;
     Generating = false;
     return st.out;
+}
+
+GenerationOutcome GenerationRun::stopBeforeWriting(State& st)
+{
+    st.out.validationFailed = true;
+    Generating = false;
+    return st.out;
+}
+
+bool GenerationRun::chooseFolder(State& st, MadeFolder& madeFolder)
+{
+    const GenerationSettings& s = st.s;
+    if (!s.toFolder) {
+        const std::size_t slash = s.path.find_last_of('/');
+        st.OutputFolder = slash == std::string::npos ? std::string("./") : s.path.substr(0, slash + 1);
+        return true;
+    }
+    if (s.folderText.empty()) {
+        m_ui.notice(kSelectFolderMessage);
+        return false;
+    }
+    const Result<bool> made = MakeDestinationFolder(s.folderText);
+    if (!made) {
+        m_ui.notice(std::string(kPathDisabledMessage) + "\r" + made.error());
+        return false;
+    }
+    if (*made)
+        madeFolder.Take(s.folderText);
+    st.OutputFolder = withTrailingSeparator(s.folderText);
+    return true;
+}
+
+Status GenerationRun::startOutput(State& st)
+{
+    const GenerationSettings& s = st.s;
+    if (std::string problem = sizeProblem(s, st.FramesToWrite); !problem.empty())
+        return Status::failure(std::move(problem));
+    if (st.format == OutputFormat::AnimatedGif)
+        st.gif = std::make_unique<gif::TGIFImage>(paletteModeFor(s.gifQuality),
+                                                  s.ditherColor ? gif::DitherChoice::FloydSteinbergDither
+                                                                : gif::DitherChoice::NoDither);
+    st.bestStrip = usesQualityStrip(s);
+    if (!s.tvWall)
+        return {};
+    const WallSize wall = wallSizeOf(s);
+    if (!st.WallImage.resize(static_cast<int>(wall.width), static_cast<int>(wall.height), 24))
+        return Status::failure("Out of memory for the TV Wall picture.");
+    st.WallImage.fill(255);
+    st.WallX = s.spaceInfo;
+    st.WallY = s.spaceInfo;
+    const int r = s.rowInfo, c = s.colInfo;
+    if (st.FramesToWrite >= std::int64_t{r} * c) {
+        st.FramesToWrite = static_cast<int>(std::max(0, r * c));
+        m_ui.setGaugeRange(0, st.FramesToWrite);
+    }
+    return {};
+}
+
+bool GenerationRun::pairDecoded(State& st, video::AlignedReader& reader)
+{
+    // Pacing, with the extraction's pre-roll, so that frames pair with the store by position.
+    const float frameStep = run::FrameStepFor(st.s.VideoFps, st.s.IPS);
+    run::PacedReader paced(reader, st.s.VideoFps, frameStep);
+    std::size_t stripIndex = 0;
+
+    // Pictures pair with the store by position, as the extraction took them. Both runs decode
+    // the same pictures from the same aligned seek, so the times agree; when they do not (the
+    // decoder refused a picture this time), pairing goes by time from there on, and a kept
+    // frame whose picture did not come again is counted, not replaced by another.
+    const std::size_t listCount = m_store.FrameList.size();
+    const std::int64_t tolerance = m_source.FrameDuration() / 2;
+    bool byTime = false;
+    bool stopped = false; // the loop ended for another reason than the end of the video
+    for (;;) {
+        if (CancelRequested) {
+            st.out.cancelled = true;
+            break;
+        }
+        m_ui.pumpEvents();
+        if (paced.EndOfStream())
+            break;
+        const run::PacedReader::Step step = paced.Next();
+        if (step == run::PacedReader::Step::Skip) {
+            m_ui.pumpEvents();
+            continue;
+        }
+        if (step == run::PacedReader::Step::End)
+            break;
+        if (stripIndex >= listCount) {
+            stopped = true;
+            break;
+        }
+        const std::int64_t t = reader.PictureTime();
+        auto timeOf = [&](std::size_t i) { return m_store.FrameList[i].PictureTime; };
+        const bool timed = t != video::kNoPictureTime && timeOf(stripIndex) != video::kNoPictureTime;
+        if (timed && !byTime && std::llabs(t - timeOf(stripIndex)) > tolerance) {
+            byTime = true;
+            paced.TakeEvery();
+        }
+        if (byTime && timed) {
+            for (; stripIndex < listCount && timeOf(stripIndex) != video::kNoPictureTime
+                   && timeOf(stripIndex) < t - tolerance;
+                 ++stripIndex)
+                if (m_store.FrameList[stripIndex].Kept)
+                    noteMissing(st, stripIndex, "the decoder did not give it again");
+            if (stripIndex >= listCount) {
+                stopped = true;
+                break;
+            }
+            if (timeOf(stripIndex) > t + tolerance)
+                continue; // a picture the extraction did not take
+        }
+        if (!m_store.FrameList[stripIndex].Kept) {
+            ++stripIndex;
+            continue;
+        }
+        ++stripIndex;
+        const int n = st.FramesDone++;
+        m_ui.setGaugeValue(st.FramesDone);
+        if (processFrame(st, n) == Step::Stop) {
+            stopped = true;
+            break;
+        }
+        if (CancelRequested) {
+            st.out.cancelled = true;
+            break;
+        }
+    }
+    if (stopped || st.out.cancelled)
+        return false;
+    // The video ended before every kept frame came again.
+    const std::string why = reader.LastError().empty() ? std::string("the video ended") : reader.LastError();
+    for (; stripIndex < listCount && st.FramesDone < st.FramesToWrite; ++stripIndex)
+        if (m_store.FrameList[stripIndex].Kept)
+            noteMissing(st, stripIndex, why);
+    return true;
 }
 
 void GenerationRun::writePrepared(State& st)
@@ -459,15 +488,14 @@ GenerationRun::Step GenerationRun::processFrame(State& st, int n)
     // Naming.
     st.OutputName = st.OutputFolder + st.base;
     if (!st.oneFile)
-        st.OutputName += PaddedNumber(n, st.FramesToWrite);
+        st.OutputName += paddedNumber(n, st.FramesToWrite);
     st.OutputName += "." + st.extension;
     LastOutputFile = st.OutputName;
     m_ui.outputNamed(LastOutputFile);
 
     // Overwrite question; `skip` leaves this frame out, Stop ends the loop.
-    std::error_code ec;
-    if (!YesToAll && std::filesystem::exists(st.OutputName, ec)) {
-        const AskAnswer answer = m_ui.askOverwrite(OverwriteMessageFor(st.OutputName), st.OutputName);
+    if (!YesToAll && OutputNameTaken(st.OutputName)) {
+        const AskAnswer answer = m_ui.askOverwrite(overwriteQuestionFor(st.OutputName), st.OutputName);
         m_ui.pumpEvents();
         switch (answer) {
         case AskAnswer::Cancel:
@@ -492,23 +520,11 @@ GenerationRun::Step GenerationRun::processFrame(State& st, int n)
         return Step::Next;
     }
 
-    // TV Wall composition.
     if (s.tvWall) {
         if (st.WallRow > s.rowInfo)
             return Step::Stop;
-        drawAt(st.WallImage, m_image.picture(), st.WallX, st.WallY);
-        st.wallPending = true;
-        st.WallX += s.picWidth + s.spaceInfo;
-        if (++st.WallColumn > s.colInfo) {
-            st.WallColumn = 1;
-            ++st.WallRow;
-            st.WallX = s.spaceInfo;
-            st.WallY += s.picHeight + s.spaceInfo;
-        }
-        if (!(st.WallRow > s.rowInfo || st.FramesDone >= st.FramesToWrite))
+        if (!placeOnWall(st))
             return Step::Next;
-        m_image.assign(st.WallImage);
-        st.wallPending = false;
     }
 
     const Status written = writeFrame(st);
@@ -520,6 +536,25 @@ GenerationRun::Step GenerationRun::processFrame(State& st, int n)
     if (st.FramesDone >= st.FramesToWrite)
         return Step::Stop;
     return Step::Next;
+}
+
+bool GenerationRun::placeOnWall(State& st)
+{
+    const GenerationSettings& s = st.s;
+    drawAt(st.WallImage, m_image.picture(), st.WallX, st.WallY);
+    st.wallPending = true;
+    st.WallX += s.picWidth + s.spaceInfo;
+    if (++st.WallColumn > s.colInfo) {
+        st.WallColumn = 1;
+        ++st.WallRow;
+        st.WallX = s.spaceInfo;
+        st.WallY += s.picHeight + s.spaceInfo;
+    }
+    if (!(st.WallRow > s.rowInfo || st.FramesDone >= st.FramesToWrite))
+        return false;
+    m_image.assign(st.WallImage);
+    st.wallPending = false;
+    return true;
 }
 
 Status GenerationRun::prepareFrame(State& st)
@@ -548,19 +583,26 @@ Status GenerationRun::prepareFrame(State& st)
 
 Status GenerationRun::writeFrame(State& st)
 {
-    if (st.format == OutputFormat::AnimatedGif) {
-        if (st.bestStrip) {
-            // The strip takes the picture over: the next frame replaces it anyway.
-            st.strip.Add(std::exchange(m_image.picture(), Dib{}));
-            return {};
-        }
-        Result<int> index = st.gif->AppendFrame(m_image.picture());
-        if (!index)
-            return Status::failure(index.error());
-        addLoopExtension(st, *index);
-        addDelayExtension(st, *index);
+    return st.format == OutputFormat::AnimatedGif ? addGifFrame(st) : saveStill(st);
+}
+
+Status GenerationRun::addGifFrame(State& st)
+{
+    if (st.bestStrip) {
+        // The strip takes the picture over: the next frame replaces it anyway.
+        st.strip.Add(std::exchange(m_image.picture(), Dib{}));
         return {};
     }
+    Result<int> index = st.gif->AppendFrame(m_image.picture());
+    if (!index)
+        return Status::failure(index.error());
+    addLoopExtension(st, *index);
+    addDelayExtension(st, *index);
+    return {};
+}
+
+Status GenerationRun::saveStill(State& st)
+{
     const stills::StillFormat format = stillFormatFor(st.format);
     if (Status prepared = stills::ApplyStillOptions(m_image, format, st.s.still); !prepared)
         return prepared;
@@ -587,7 +629,7 @@ void GenerationRun::addDelayExtension(State& st, int index)
     auto control = std::make_unique<gif::TGIFGraphicControlExtension>();
     control->Delay = gif::DelayFromText(text);
     st.gif->Frame(index).AddExtension(std::move(control));
-    m_ui.setDelayText(ShortestDelayText(text));
+    m_ui.setDelayText(gif::ShortestDelayText(text));
 }
 
 void GenerationRun::finish(State& st)

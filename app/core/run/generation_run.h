@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace fw::video {
+class AlignedReader;
 class FrameSource;
 }
 namespace fw::pixel {
@@ -19,6 +20,8 @@ class WorkingImage;
 }
 
 namespace fw::run {
+
+class MadeFolder;
 
 // Texts of the generation run, as the user sees them.
 inline constexpr const char* kSelectFolderMessage = "          Please select output folder!";
@@ -45,17 +48,19 @@ public:
     virtual void pumpEvents() = 0;
     // Waits about `ms` milliseconds while processing events.
     virtual void pause(int ms) = 0;
-    // The question dialog as a notice (AskKind 1).
+    // A message the user only acknowledges.
     virtual void notice(const std::string& message) = 0;
     // A failure the run reports once, in plain words (a GIF that could not be saved, a size
     // too large to hold).
     virtual void reportError(const std::string& message) = 0;
-    // The overwrite question (AskKind 2); `fullName` is the hint when the text is shortened.
+    // The overwrite question, answered Ok, Yes to all, No or Cancel; `fullName` is the hint when
+    // the text is shortened.
     virtual AskAnswer askOverwrite(const std::string& message, const std::string& fullName) = 0;
-    // The closing question (AskKind 0): true when answered Ok.
+    // The closing question, answered Ok or Cancel: true when answered Ok.
     virtual bool askClosing(const std::string& message) = 0;
     virtual void openFolder(const std::string& folder) = 0;
-    // The delay box ani_delay.
+    // The delay between GIF frames as the user typed it, in seconds; the run writes it back in
+    // its shortest form once it has read it.
     virtual std::string delayText() = 0;
     virtual void setDelayText(const std::string& text) = 0;
     // A file was named: LastOutputFile changed and the show-in-folder button is enabled.
@@ -106,11 +111,24 @@ private:
 
     GenerationOutcome generate(const GenerationSettings& settings);
 
+    // The request: false, or a failed status, when the run stops before writing, the user told why.
+    bool chooseFolder(State& st, MadeFolder& madeFolder);
+    Status startOutput(State& st); // sizes checked, the GIF and the wall made ready
+    GenerationOutcome stopBeforeWriting(State& st);
+
+    // Pairing the store's kept frames with their pictures: the prepared ones by record, or the
+    // decoded ones as they come; true when the video ended before every kept frame came again.
     void writePrepared(State& st);
-    Step processFrame(State& st, int n);
+    bool pairDecoded(State& st, video::AlignedReader& reader);
     void noteMissing(State& st, std::size_t index, const std::string& why);
+
+    // Writing one kept frame, then finishing the output.
+    Step processFrame(State& st, int n);
     Status prepareFrame(State& st);
+    bool placeOnWall(State& st); // true when the wall is to be written now
     Status writeFrame(State& st);
+    Status addGifFrame(State& st);
+    Status saveStill(State& st);
     void addLoopExtension(State& st, int index);
     void addDelayExtension(State& st, int index);
     void finish(State& st);
@@ -125,18 +143,5 @@ private:
     Dib m_full; // the 24-bit picture before scaling, one buffer for every frame
     PreparedPictures* m_pictures = nullptr;
 };
-
-// Naming helpers, exposed for tests.
-// The video's file name without its last extension.
-std::string BaseNameOf(const std::string& videoPath);
-// Folder with a trailing "/".
-std::string WithTrailingSeparator(std::string folder);
-// n padded with "0" on the left to the number of digits of framesToWrite.
-std::string PaddedNumber(int n, int framesToWrite);
-// The delay text rewritten with the number it holds in its shortest decimal form; "0.1" when
-// it is not a number.
-std::string ShortestDelayText(const std::string& text);
-// File name part of a path, shortened to 40 characters and "..." for the question dialog.
-std::string OverwriteMessageFor(const std::string& outputName);
 
 } // namespace fw::run

@@ -79,10 +79,11 @@ void PacedFeed::work()
                 return;
         }
     } catch (...) {
+        // Nothing here may throw again (an end frame pushed now could itself run out of
+        // memory and end the process): the error alone tells Next that the worker stopped.
         {
             std::lock_guard lock(m_mutex);
             m_error = std::current_exception();
-            m_ready.emplace_back();
         }
         m_changed.notify_all();
     }
@@ -95,18 +96,19 @@ PacedFrame PacedFeed::Next()
     if (m_endDelivered)
         return {};
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return !m_ready.empty(); });
+    m_changed.wait(lock, [this] { return !m_ready.empty() || m_error; });
+    if (m_ready.empty()) {
+        // The worker failed after the frames it had made, and has stopped.
+        m_endDelivered = true;
+        const std::exception_ptr error = m_error;
+        m_error = nullptr;
+        lock.unlock();
+        std::rethrow_exception(error);
+    }
     PacedFrame frame = std::move(m_ready.front());
     m_ready.pop_front();
-    if (frame.kind == PacedFrame::Kind::End) {
+    if (frame.kind == PacedFrame::Kind::End)
         m_endDelivered = true; // the worker has finished
-        if (m_error) {
-            const std::exception_ptr error = m_error;
-            m_error = nullptr;
-            lock.unlock();
-            std::rethrow_exception(error);
-        }
-    }
     lock.unlock();
     m_changed.notify_all();
     return frame;

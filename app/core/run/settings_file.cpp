@@ -1,17 +1,21 @@
 #include "core/run/settings_file.h"
 
 #include "core/base/byte_sink.h"
+#include "core/pixel/image_effects.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fw::run {
 
@@ -22,6 +26,9 @@ constexpr const char* kOutputOption = "OutputOption";
 constexpr const char* kOutputFormat = "OutputFormat";
 constexpr const char* kOptimizeFrames = "OptimizeFrames";
 constexpr int kFormats = 9;
+constexpr int kMaxValue = 10000; // the upper bound of every number box of the main window
+constexpr std::size_t kMaxSetupIniBytes = 1024 * 1024; // said as "1 MB" in the message
+constexpr int kMaxLinkHops = 40; // as the system's own limit
 
 // One line of the file with its own ending, so that untouched lines go back byte for byte.
 struct Line {
@@ -30,6 +37,8 @@ struct Line {
     std::size_t next = 0;  // offset past the line ending
 };
 
+// A line ends at CR LF, LF or a CR alone, as the platform's profile functions read them: a file
+// written with old Mac endings holds one key per line, not one long line.
 std::vector<Line> splitLines(const std::string& text)
 {
     std::vector<Line> lines;
@@ -37,11 +46,14 @@ std::vector<Line> splitLines(const std::string& text)
     while (pos < text.size()) {
         Line line;
         line.begin = pos;
-        const std::size_t lf = text.find('\n', pos);
-        line.next = lf == std::string::npos ? text.size() : lf + 1;
-        line.end = lf == std::string::npos ? text.size() : lf;
-        if (line.end > line.begin && text[line.end - 1] == '\r')
-            --line.end;
+        const std::size_t stop = text.find_first_of("\r\n", pos);
+        line.end = stop == std::string::npos ? text.size() : stop;
+        if (stop == std::string::npos)
+            line.next = text.size();
+        else if (text[stop] == '\r' && stop + 1 < text.size() && text[stop + 1] == '\n')
+            line.next = stop + 2;
+        else
+            line.next = stop + 1;
         lines.push_back(line);
         pos = line.next;
     }
@@ -108,12 +120,72 @@ std::pair<std::size_t, std::size_t> findSection(const std::string& text, const s
     return {lines.size() + 1, lines.size() + 1};
 }
 
-std::optional<std::string> readFile(const std::string& path)
+// Ends the text's last line before a line is added after it. A lone CR there gets its LF too:
+// a reader that ends lines at LF only would otherwise join the added line to it.
+void endLastLine(std::string& text)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (text.empty() || text.back() == '\n')
+        return;
+    text += text.back() == '\r' ? "\n" : "\r\n";
+}
+
+// The file's text. Only a regular file is read (a folder, a FIFO or a device behind the name is
+// refused without waiting on it), and only up to a size no settings file comes near. A missing
+// file gives no text.
+Result<std::optional<std::string>> readFile(const std::string& path)
+{
+    using Text = Result<std::optional<std::string>>;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::optional<std::string>();
+        return Text::failure("Cannot read \"" + path + "\": " + std::strerror(errno));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return Text::failure("Cannot read \"" + path + "\": " + std::strerror(errno));
+    if (!S_ISREG(info.st_mode))
+        return Text::failure("\"" + path + "\" is not a regular file.");
+    std::string text;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Text::failure("Cannot read \"" + path + "\": " + std::strerror(errno));
+        if (n == 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > kMaxSetupIniBytes)
+            return Text::failure("\"" + path + "\" is larger than 1 MB: it is not a settings file.");
+    }
+    return std::optional<std::string>(std::move(text));
+}
+
+// Where writing the file goes: the end of its chain of links, so that a linked settings file is
+// written where it lives. A name that is not there (or a link to nothing) is where the new file
+// goes.
+Result<std::string> resolvedTarget(const std::string& path)
+{
+    std::filesystem::path at(path);
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        std::error_code ec;
+        const std::filesystem::file_status status = std::filesystem::symlink_status(at, ec);
+        if (ec && ec != std::errc::no_such_file_or_directory)
+            return Result<std::string>::failure("Cannot write \"" + path + "\": " + ec.message());
+        if (!std::filesystem::is_symlink(status))
+            return at.string();
+        const std::filesystem::path target = std::filesystem::read_symlink(at, ec);
+        if (ec)
+            return Result<std::string>::failure("Cannot write \"" + path + "\": " + ec.message());
+        at = target.is_absolute() ? target : at.parent_path() / target;
+    }
+    return Result<std::string>::failure("Cannot write \"" + path + "\": " + std::strerror(ELOOP));
 }
 
 std::optional<int> wholeNumber(const std::string& text)
@@ -127,6 +199,47 @@ std::optional<int> wholeNumber(const std::string& text)
         if (!std::isdigit(static_cast<unsigned char>(text[k])))
             return std::nullopt;
     return std::atoi(text.c_str());
+}
+
+// The value of a key when it is a whole number within [low, high].
+std::optional<int> numberIn(const std::string& text, const char* key, int low, int high)
+{
+    const std::optional<int> n = wholeNumber(IniValue(text, kSetupSection, key).value_or(std::string()));
+    return n && *n >= low && *n <= high ? n : std::nullopt;
+}
+
+// Replaces or adds the keys in the file, every other byte kept; written through a temporary
+// file that replaces the old one only once complete.
+Status writeKeys(const std::string& path, const std::vector<std::pair<const char*, std::string>>& keys)
+{
+    const std::filesystem::path file(path);
+    std::error_code ec;
+    if (file.has_parent_path())
+        std::filesystem::create_directories(file.parent_path(), ec);
+    if (ec)
+        return Status::failure("Cannot create the folder \"" + file.parent_path().string() + "\": " + ec.message());
+
+    const Result<std::string> target = resolvedTarget(path);
+    if (!target)
+        return Status::failure(target.error());
+    // Replacing a file we cannot read would lose the sections of others.
+    Result<std::optional<std::string>> old = readFile(*target);
+    if (!old)
+        return Status::failure(old.error());
+    std::string text = old->value_or(std::string());
+    for (const auto& [key, value] : keys)
+        text = WithIniValue(text, kSetupSection, key, value);
+
+    ReplacingFileSink sink(*target);
+    sink.write(text.data(), text.size());
+    return sink.commit();
+}
+
+std::string decimalText(double value)
+{
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return ec == std::errc() ? std::string(buffer, end) : std::string("1");
 }
 
 } // namespace
@@ -174,8 +287,7 @@ std::string WithIniValue(const std::string& text, const std::string& section, co
     const auto [first, last] = findSection(text, lines, section);
     if (first > lines.size()) {
         std::string out = text;
-        if (!out.empty() && out.back() != '\n')
-            out += "\r\n";
+        endLastLine(out);
         return out + "[" + section + "]\r\n" + entry + "\r\n";
     }
     std::size_t lastContent = first - 1; // the header when the section holds nothing yet
@@ -189,50 +301,83 @@ std::string WithIniValue(const std::string& text, const std::string& section, co
     }
     const Line& after = lines[lastContent];
     std::string out = text.substr(0, after.next);
-    if (after.next == after.end) // the last line of the text has no ending yet
-        out += "\r\n";
+    if (after.next == text.size())
+        endLastLine(out);
     return out + entry + "\r\n" + text.substr(after.next);
+}
+
+Result<SetupValues> LoadSetupIni(const std::string& path)
+{
+    SetupValues values;
+    Result<std::optional<std::string>> text = readFile(path);
+    if (!text)
+        return Result<SetupValues>::failure(text.error());
+    if (!*text)
+        return values;
+    const std::string& t = **text;
+    values.OutputDir = IniValue(t, kSetupSection, kOutputDir).value_or(std::string());
+    values.toFolder = IniValue(t, kSetupSection, kOutputOption).value_or("0") != "0";
+    const std::optional<int> format = wholeNumber(IniValue(t, kSetupSection, kOutputFormat).value_or("0"));
+    values.OutputFormat = format && *format >= 0 && *format < kFormats ? *format : 0;
+    values.OptimizeFrames = IniValue(t, kSetupSection, kOptimizeFrames).value_or("0") != "0";
+    return values;
 }
 
 SetupValues ReadSetupIni(const std::string& path)
 {
-    SetupValues values;
-    const std::optional<std::string> text = readFile(path);
-    if (!text)
-        return values;
-    values.OutputDir = IniValue(*text, kSetupSection, kOutputDir).value_or(std::string());
-    values.toFolder = IniValue(*text, kSetupSection, kOutputOption).value_or("0") != "0";
-    const std::optional<int> format = wholeNumber(IniValue(*text, kSetupSection, kOutputFormat).value_or("0"));
-    values.OutputFormat = format && *format >= 0 && *format < kFormats ? *format : 0;
-    values.OptimizeFrames = IniValue(*text, kSetupSection, kOptimizeFrames).value_or("0") != "0";
-    return values;
+    Result<SetupValues> values = LoadSetupIni(path);
+    return values ? *values : SetupValues{};
 }
 
 Status WriteSetupIni(const std::string& path, const SetupValues& values)
 {
-    const std::filesystem::path file(path);
-    std::error_code ec;
-    if (file.has_parent_path())
-        std::filesystem::create_directories(file.parent_path(), ec);
-    if (ec)
-        return Status::failure("Cannot create the folder \"" + file.parent_path().string() + "\": " + ec.message());
+    return writeKeys(path, {{kOutputDir, values.OutputDir},
+                            {kOutputOption, values.toFolder ? "1" : "0"},
+                            {kOutputFormat, std::to_string(values.OutputFormat)},
+                            {kOptimizeFrames, values.OptimizeFrames ? "1" : "0"}});
+}
 
-    std::string text;
-    if (std::filesystem::exists(file, ec)) {
-        // Replacing a file we cannot read would lose the sections of others.
-        std::optional<std::string> old = readFile(path);
-        if (!old)
-            return Status::failure("Cannot read \"" + path + "\": " + std::strerror(errno));
-        text = std::move(*old);
+MainChoices ReadMainChoices(const std::string& path)
+{
+    MainChoices c;
+    const Result<std::optional<std::string>> read = readFile(path);
+    if (!read || !*read)
+        return c; // the output window's load reports an unreadable file
+    const std::string* text = &**read;
+    c.SizeMode = numberIn(*text, "SizeMode", 0, 1).value_or(c.SizeMode);
+    c.OutputWidth = numberIn(*text, "OutputWidth", 0, kMaxValue).value_or(c.OutputWidth);
+    c.OutputHeight = numberIn(*text, "OutputHeight", 0, kMaxValue).value_or(c.OutputHeight);
+    c.Constrain = IniValue(*text, kSetupSection, "ConstrainProportion").value_or("1") != "0";
+    c.Interpolation = numberIn(*text, "Interpolation", 0, 2).value_or(c.Interpolation);
+    if (const std::optional<std::string> ips = IniValue(*text, kSetupSection, "ImagesPerSecond")) {
+        double value = 0;
+        const auto [end, ec] = std::from_chars(ips->data(), ips->data() + ips->size(), value);
+        if (ec == std::errc() && end == ips->data() + ips->size() && value >= 0.1 && value <= kMaxValue)
+            c.ImagesPerSecond = value;
     }
-    text = WithIniValue(text, kSetupSection, kOutputDir, values.OutputDir);
-    text = WithIniValue(text, kSetupSection, kOutputOption, values.toFolder ? "1" : "0");
-    text = WithIniValue(text, kSetupSection, kOutputFormat, std::to_string(values.OutputFormat));
-    text = WithIniValue(text, kSetupSection, kOptimizeFrames, values.OptimizeFrames ? "1" : "0");
+    if (const std::optional<std::string> effect = IniValue(*text, kSetupSection, "Effect");
+        effect && pixel::EffectFromName(*effect))
+        c.Effect = *effect;
+    c.TvWall = IniValue(*text, kSetupSection, "Layout").value_or("0") == "1";
+    c.Rows = numberIn(*text, "Rows", 1, kMaxValue).value_or(c.Rows);
+    c.Columns = numberIn(*text, "Columns", 1, kMaxValue).value_or(c.Columns);
+    c.Space = numberIn(*text, "Space", 0, kMaxValue).value_or(c.Space);
+    return c;
+}
 
-    ReplacingFileSink sink(path);
-    sink.write(text.data(), text.size());
-    return sink.commit();
+Status WriteMainChoices(const std::string& path, const MainChoices& c)
+{
+    return writeKeys(path, {{"SizeMode", std::to_string(c.SizeMode)},
+                            {"OutputWidth", std::to_string(c.OutputWidth)},
+                            {"OutputHeight", std::to_string(c.OutputHeight)},
+                            {"ConstrainProportion", c.Constrain ? "1" : "0"},
+                            {"Interpolation", std::to_string(c.Interpolation)},
+                            {"ImagesPerSecond", decimalText(c.ImagesPerSecond)},
+                            {"Effect", c.Effect},
+                            {"Layout", c.TvWall ? "1" : "0"},
+                            {"Rows", std::to_string(c.Rows)},
+                            {"Columns", std::to_string(c.Columns)},
+                            {"Space", std::to_string(c.Space)}});
 }
 
 } // namespace fw::run

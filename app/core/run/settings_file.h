@@ -20,16 +20,43 @@ struct SetupValues {
     bool OptimizeFrames = false; // SmallerFile: as OutputOption, "0" unticked, anything else ticked
 };
 
+// The main window's choices, in the same section under keys of their own, so that the next
+// start begins where the last one left off. Each value that is missing or out of its control's
+// range gives that control's value at start.
+struct MainChoices {
+    int SizeMode = 0;          // SizeMode: 0 "Original Size", 1 "User-defined"
+    int OutputWidth = 0;       // OutputWidth, OutputHeight: 0 ... 10000
+    int OutputHeight = 0;
+    bool Constrain = true;     // ConstrainProportion: "0" unticked, anything else ticked
+    int Interpolation = 1;     // Interpolation: 0 "Smooth", 1 "Sharpen", 2 "Sawtooth"
+    double ImagesPerSecond = 1; // ImagesPerSecond: 0.1 ... 10000, a decimal with a point
+    std::string Effect = "None"; // Effect: the effect's name as the main window shows it
+    bool TvWall = false;       // Layout: "0" General, "1" TV Wall
+    int Rows = 5;              // Rows, Columns: 1 ... 10000
+    int Columns = 5;
+    int Space = 8;             // Space: 0 ... 10000
+    friend bool operator==(const MainChoices&, const MainChoices&) = default;
+};
+
 // $XDG_CONFIG_HOME/Corvalith/Framewick/Setup.ini, or ~/.config/... when it is unset.
 std::string SetupIniPath();
 
 // The values of the file; a missing file or missing keys give the defaults, a format that is
-// not a whole number from 0 to 8 gives 0.
+// not a whole number from 0 to 8 gives 0. Fails, saying why, when the name holds something else
+// than a regular file (a folder, a FIFO, a device) or more than 1 MB, or cannot be read.
+Result<SetupValues> LoadSetupIni(const std::string& path);
+// The same with the defaults in place of a failure, for callers that have no one to tell.
 SetupValues ReadSetupIni(const std::string& path);
 
 // Writes the four keys, creating the folder, the file, the section or a key when missing.
 // The new text goes to a temporary file that replaces the old one only once it is complete.
+// A linked file is written where its links lead; a name holding anything else than a regular
+// file is refused as when reading.
 Status WriteSetupIni(const std::string& path, const SetupValues& values);
+
+MainChoices ReadMainChoices(const std::string& path);
+// Writes the main window's keys as WriteSetupIni writes its own: every other byte kept.
+Status WriteMainChoices(const std::string& path, const MainChoices& choices);
 
 // Text-level access, as the platform's profile functions: section and key names match without
 // regard to case, blanks around keys and values are ignored, a value in double quotes loses them.

@@ -47,14 +47,49 @@ bool encode(png_structp png, png_infop info, const IndexedPicture& indexed, png_
     return true;
 }
 
+bool encodeTrueColor(png_structp png, png_infop info, const Dib& picture)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width()), static_cast<png_uint_32>(picture.height()), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_set_bgr(png); // the picture's pixels are B, G, R
+    for (int y = 0; y < picture.height(); ++y)
+        png_write_row(png, const_cast<png_bytep>(picture.scanLine(y)));
+    png_write_end(png, info);
+    return true;
+}
+
+// Runs one of the encoders above with libpng set up to write into sink.
+template <typename Encode>
+Status writeWith(ByteSink& sink, Encode encodeInto)
+{
+    PngTrap trap{&sink, {}};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &trap, errorFn, warningFn);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, nullptr);
+        sink.fail("PNG: out of memory");
+        return sink.status();
+    }
+    png_set_write_fn(png, &trap, writeData, flushData);
+    if (!encodeInto(png, info))
+        sink.fail(std::string("PNG: ") + trap.message);
+    png_destroy_write_struct(&png, &info);
+    return sink.status();
+}
+
 } // namespace
 
-Status writePng(const Dib& picture, const WriterParams&, ByteSink& sink)
+Status writePng(const Dib& picture, const WriterParams& params, ByteSink& sink)
 {
     if (picture.isEmpty() || picture.bitsPerPixel() != 24) {
         sink.fail("PNG: the picture must be a non-empty 24-bit bitmap");
         return sink.status();
     }
+    if (params.pngTrueColor)
+        return writeWith(sink, [&](png_structp png, png_infop info) { return encodeTrueColor(png, info, picture); });
     Result<IndexedPicture> indexed = reduceColors(picture, 8);
     if (!indexed) {
         sink.fail("PNG: " + indexed.error());
@@ -66,19 +101,7 @@ Status writePng(const Dib& picture, const WriterParams&, ByteSink& sink)
         palette[i] = {c.r, c.g, c.b};
     }
 
-    PngTrap trap{&sink, {}};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &trap, errorFn, warningFn);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_write_struct(&png, nullptr);
-        sink.fail("PNG: out of memory");
-        return sink.status();
-    }
-    png_set_write_fn(png, &trap, writeData, flushData);
-    if (!encode(png, info, *indexed, palette))
-        sink.fail(std::string("PNG: ") + trap.message);
-    png_destroy_write_struct(&png, &info);
-    return sink.status();
+    return writeWith(sink, [&](png_structp png, png_infop info) { return encode(png, info, *indexed, palette); });
 }
 
 } // namespace fw::stills

@@ -87,8 +87,14 @@ Status ApplyStillOptions(WorkingImage& image, StillFormat format, const StillOpt
         if (options.tiffCompression == TiffCompression::Jpeg)
             p.tiffJpegQuality = 90;
         return {};
-    case StillFormat::Pcx:
     case StillFormat::Png:
+        p.pngTrueColor = options.png == PngColors::TrueColor;
+        if (p.pngTrueColor)
+            setDepth(p, 8, 3);
+        else
+            setDepth(p, 8, 1);
+        return {};
+    case StillFormat::Pcx:
     case StillFormat::Gif:
         setDepth(p, 8, 1);
         return {};

@@ -11,6 +11,7 @@ namespace fw::stills {
 enum class BmpColors { BlackWhite, BlackWhiteDithering, Colors16, Colors256, TrueColor }; // bmp_bw ... bmp_24
 enum class ColorChoice { Monochrome, Colors256, TrueColor };                             // tga_*, TIF_*
 enum class IconColors { Colors16, Colors256, TrueColor };                                // ico_16, ico_256, ico_32
+enum class PngColors { Colors256, TrueColor };                                           // 256 colours or 24-bit
 
 struct StillOptions {
     int jpegQuality = 80; // jpeg_quality
@@ -23,6 +24,7 @@ struct StillOptions {
     IconColors icon = IconColors::Colors256;
     bool iconTransparent = false;                        // ico_tc
     PaletteEntry iconTransparentColor{255, 255, 255};    // ico_c
+    PngColors png = PngColors::Colors256;
 };
 
 // Camera texts every JPEG carries from the first one an output run writes.

@@ -109,7 +109,7 @@ bool writeRows(TIFF* tif, const Dib& picture, const IndexedPicture* indexed, int
             packIndices(indexed->pixels.scanLine(y), width, bits, row.data());
         } else {
             const std::uint8_t* src = picture.scanLine(y);
-            for (int x = 0; x < width; ++x) {
+            for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
                 row[3 * x] = src[3 * x + 2];
                 row[3 * x + 1] = src[3 * x + 1];
                 row[3 * x + 2] = src[3 * x];

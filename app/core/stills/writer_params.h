@@ -15,6 +15,10 @@ struct WriterParams {
 
     int jpegQuality = 80; // 1 ... 100
 
+    // PNG is a 256-colour palette image unless this asks for 8-bit RGB; the bits-per-sample
+    // pair does not decide it, since other formats leave theirs behind.
+    bool pngTrueColor = false;
+
     // The EXIF block is written into JPEG files only while exifPresent is on.
     bool exifPresent = false;
     std::string cameraMake;

@@ -257,16 +257,21 @@ bool VideoDecoder::OpenVideo(const std::string& path)
     d->path = path;
     AVFormatContext* raw = d->format.get();
 
+    // The video stream FFmpeg itself takes as the main one (the default-marked stream, then the
+    // one with most frames probed and the highest bit rate), unless that is cover art, which is
+    // stored as a video stream but is not video: then the first real one.
     int count = 0;
+    int firstVideo = -1;
     for (unsigned i = 0; i < raw->nb_streams; ++i) {
         const AVStream* s = raw->streams[i];
-        // Cover art is stored as a video stream but is not video.
         if (s->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (s->disposition & AV_DISPOSITION_ATTACHED_PIC))
             continue;
-        if (d->streamIndex < 0)
-            d->streamIndex = static_cast<int>(i);
+        if (firstVideo < 0)
+            firstVideo = static_cast<int>(i);
         ++count;
     }
+    const int best = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    d->streamIndex = best >= 0 && !(raw->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC) ? best : firstVideo;
     d->videoStreams = count;
     if (AVStream* s = d->stream()) {
         d->startTime = s->start_time == AV_NOPTS_VALUE ? 0 : s->start_time;
@@ -416,6 +421,10 @@ bool VideoDecoder::Impl::reopenAtStart()
         if (static_cast<int>(i) != streamIndex)
             again->streams[i]->discard = AVDISCARD_ALL;
     format = std::move(again);
+    // A fresh input gets a fresh decoder: a decoder that cannot be flushed (FFmpeg's JPEG XL
+    // one) would otherwise go on from the middle of the old input and crash on the new one.
+    codec.reset();
+    codecTried = false;
     return true;
 }
 

@@ -28,7 +28,20 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace fw::ui::main {
+
+namespace {
+// A key that puts characters into a text, as opposed to a command such as Ctrl+C.
+bool typesText(const QKeyEvent& key)
+{
+    if (key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+        return false;
+    const QString text = key.text();
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+}
+} // namespace
 
 void TForm1::beginBusy()
 {
@@ -52,7 +65,9 @@ TForm1::TForm1(ProgramWindows& windows, QWidget* parent) : QWidget(parent), m_wi
     setStyleSheet(controls::art::WindowStyleSheet());
     createControls();
     wireControls();
+    wireKeys();
     FormCreate();
+    RestoreChoices();
 }
 
 TForm1::~TForm1()
@@ -143,6 +158,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::FormCloseQuery()
 {
+    SaveChoices();
     PlaybackStopped = true;
     // A seek decoding forward inside nested event processing checks this flag and stops.
     SeekAbort = true;
@@ -186,9 +202,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
                 FormKeyUp(static_cast<QKeyEvent*>(event));
         }
     }
-    // pathKeyPress: a typed character only brings the hint; the edit is read-only.
-    if (watched == path && event->type() == QEvent::KeyPress
-        && !static_cast<QKeyEvent*>(event)->text().isEmpty()) {
+    if (const auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == this && DropEvent(event))
+        return true;
+    // pathKeyPress: a typed character only brings the hint; the edit is read-only. Editing
+    // keys (Ctrl+A, Ctrl+C, arrows) type nothing and keep working.
+    if (watched == path && event->type() == QEvent::KeyPress && typesText(*static_cast<QKeyEvent*>(event))) {
         showMessage(QStringLiteral("Please click 'Open' button to load your video."));
         return true;
     }
@@ -223,14 +241,21 @@ void TForm1::EXIT_BUTTONClick()
 void TForm1::HELP_BUTTONClick()
 {
     const QString help = platform::helpFilePath(AppFolder, QStringLiteral("Help.CHM"));
-    // Linux desktops seldom come with a CHM reader; without one the open would fail unseen.
-    if (!m_windows.shell.canOpenFile(help)) {
-        showMessage(QStringLiteral("No program on this computer opens the help file (CHM).\n"
-                                   "Please install a CHM reader, for example xCHM (Debian package \"xchm\"),\n"
-                                   "and click Help again."));
+    if (m_windows.shell.canOpenFile(help)) {
+        m_windows.shell.openUrl(QUrl::fromLocalFile(help));
         return;
     }
-    m_windows.shell.openUrl(QUrl::fromLocalFile(help));
+    // Linux desktops seldom come with a CHM reader: the same pages as HTML go to the browser.
+    QString error;
+    const QString pages = platform::helpPagesPath(AppFolder, platform::programCacheFolder(), &error);
+    if (!pages.isEmpty() && m_windows.shell.canOpenFile(pages)) {
+        m_windows.shell.openUrl(QUrl::fromLocalFile(pages));
+        return;
+    }
+    showMessage(QStringLiteral("No program on this computer opens the help file (CHM) or its pages (HTML).\n"
+                               "Please install a web browser or a CHM reader, for example xCHM (Debian package "
+                               "\"xchm\"),\nand click Help again.")
+                + (error.isEmpty() ? QString() : QStringLiteral("\n\n") + error));
 }
 
 void TForm1::HOME_BUTTONClick()
@@ -260,8 +285,10 @@ void TForm1::ZNQButton1Click()
 
 void TForm1::ZNQButton3Click()
 {
-    if (!LastOutputFile.isEmpty() && QFileInfo(LastOutputFile).isFile())
-        m_windows.shell.showInFolder(LastOutputFile);
+    if (LastOutputFile.isEmpty() || !QFileInfo(LastOutputFile).isFile())
+        return;
+    if (!m_windows.shell.showInFolder(LastOutputFile))
+        showMessage(QStringLiteral("No file manager could be opened. The file is:\n") + LastOutputFile);
 }
 
 } // namespace fw::ui::main

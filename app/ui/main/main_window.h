@@ -28,6 +28,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QFrame;
 class QKeyEvent;
+class QMimeData;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -97,6 +98,8 @@ public:
     void Timer1Timer();
     void PaintBox1MouseDown(int x);
     void displayClick();
+    // Home and End: the preview goes to the segment's start or end.
+    void GoToSegmentEdge(bool start);
     // Segment and output settings.
     void TimeEditChange(QLineEdit* edit);
     void SpeedButton1Click();
@@ -104,6 +107,10 @@ public:
     void IPSChange();
     void ComboBox2Change(int index);
     void RUN_BUTTONClick();
+    // The size, filter, images per second, effect and layout as the last start left them, and
+    // keeping them for the next (Setup.ini). Saved when a conversion starts and at closing.
+    void RestoreChoices();
+    void SaveChoices();
 
     // Shared helpers of the main window.
     bool ShowNextFrame();
@@ -249,10 +256,17 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void createControls();
     void wireControls();
+    // Ctrl+O, F1 and dropped files.
+    void wireKeys();
+    // The first local file of a drag's payload.
+    static std::optional<QString> DroppedVideo(const QMimeData* data);
+    // Answers a drag or drop on any control of the window; false for other events.
+    bool DropEvent(QEvent* event);
     void FormCreate();
     void FormCloseQuery();
     void releaseResources();
@@ -286,6 +300,7 @@ private:
     bool m_closing = false;
     bool m_releasePending = false;
     bool m_previewFailing = false;
+    bool m_choicesErrorShown = false;
     // Marker drag: screen x of the last mouse position seen, and whether a drag began.
     int m_dragX = 0;
     bool m_dragging = false;

@@ -27,7 +27,10 @@ pixel::ResizeFilter TForm1::ChosenFilter() const
 
 run::ExtractionSettings TForm1::extractionSettings() const
 {
-    return {SegmentStart, SegmentEnd, VideoFps, IPS->value()};
+    run::ExtractionSettings s{SegmentStart, SegmentEnd, VideoFps, IPS->value()};
+    // Every picture of the output, a TV Wall's cells too, has the size of the two size edits.
+    s.look = {pic_width->value(), pic_height->value(), ChosenEffect()};
+    return s;
 }
 
 run::ClipSettings TForm1::clipSettings() const

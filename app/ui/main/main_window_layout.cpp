@@ -142,6 +142,10 @@ void TForm1::createControls()
     work_image->setPicture(controls::art::SegmentBar(195, 4));
     work_image->setStretch(true);
     work_image->hide();
+    // The bar reaches under the end marker; the markers stay on top, where the pointer finds
+    // them (a picture never covers a panel).
+    Panel1->raise();
+    Panel2->raise();
 
     // Segment start and end.
     SH_EDIT = timeEdit(this, 313);

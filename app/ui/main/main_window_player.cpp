@@ -233,12 +233,18 @@ void TForm1::MarkerMouseHook(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove)
         return;
-    auto* mouse = static_cast<QMouseEvent*>(event);
+    // The window system hands a pointer event to the top-level window before the window passes
+    // it to the control under the pointer (or holding the grab); only that second delivery
+    // names the control, as the hook's message names its window. Taking the first as well
+    // would end the drag, or use up the movement, before the marker sees the event.
     auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget)
+        return;
+    auto* mouse = static_cast<QMouseEvent*>(event);
     QFrame* panel = nullptr;
-    if (widget && (widget == Panel1 || Panel1->isAncestorOf(widget)))
+    if (widget == Panel1 || Panel1->isAncestorOf(widget))
         panel = Panel1;
-    else if (widget && (widget == Panel2 || Panel2->isAncestorOf(widget)))
+    else if (widget == Panel2 || Panel2->isAncestorOf(widget))
         panel = Panel2;
     const int x = mouse->globalPosition().toPoint().x();
 

@@ -2,6 +2,7 @@
 #include "ui/main/main_window.h"
 
 #include "ui/controls/znq_button.h"
+#include "core/run/extraction_run.h"
 #include "core/video/clip_values.h"
 #include "core/timeline/timeline_math.h"
 #include "ui/extraction/wait_form.h"
@@ -105,6 +106,7 @@ void TForm1::RUN_BUTTONClick()
     }
     if (path->text().isEmpty() || IPS->value() == 0)
         return;
+    SaveChoices();
     BusyScope busy(*this);
     setCursor(Qt::WaitCursor);
     SeekToTime(SegmentStart);
@@ -127,9 +129,7 @@ void TForm1::RUN_BUTTONClick()
         return;
     if (Frames.KeptCount == 0) {
         // An empty strip has nothing to show, adjust or write.
-        showMessage(QStringLiteral("The segment %1 - %2 keeps no frame: the video gave no picture there.")
-                        .arg(QString::fromStdString(video::FormatClock(SegmentStart, true)),
-                             QString::fromStdString(video::FormatClock(SegmentEnd, true))));
+        showMessage(QString::fromStdString(run::EmptySegmentMessage(SegmentStart, SegmentEnd)));
         return;
     }
     m_windows.RUN_FORM->move(x() + 160, y() - 50);

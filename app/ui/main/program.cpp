@@ -1,6 +1,7 @@
 #include "ui/main/program.h"
 
 #include "platform/host_names.h"
+#include "platform/programs.h"
 #include "platform/shell_services.h"
 #include "ui/controls/picture_box.h"
 #include "ui/extraction/effect_chooser.h"
@@ -11,6 +12,8 @@
 #include "ui/output/run_form.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 
@@ -57,9 +60,23 @@ int RunProgram(QApplication& app)
 
     windows.Form1->show();
     const QStringList args = app.arguments();
-    if (args.size() > 1) {
-        const QString video = args.at(1);
+    // "--" lets a video's name start with "-".
+    const qsizetype videoAt = args.size() > 1 && args.at(1) == QStringLiteral("--") ? 2 : 1;
+    if (args.size() > videoAt) {
+        const QString video = args.at(videoAt);
         QTimer::singleShot(0, windows.Form1.get(), [&windows, video] { windows.Form1->LoadVideo(video); });
+    }
+    // One window holds one video: each further file given at once gets a process of its own,
+    // as a file manager starts one per file, so none is dropped. The path goes whole, so a file
+    // called "convert" or "--help" is opened, not taken for a command.
+    for (qsizetype i = videoAt + 1; i < args.size(); ++i) {
+        const QString video = QFileInfo(args.at(i)).absoluteFilePath();
+        if (!platform::startProgram(QCoreApplication::applicationFilePath(), {video})) {
+            QMessageBox box(QMessageBox::NoIcon, platform::kProductName,
+                            QStringLiteral("Cannot open \"%1\": a second window could not be started.").arg(video),
+                            QMessageBox::Ok, windows.Form1.get());
+            box.exec();
+        }
     }
     return QApplication::exec();
 }

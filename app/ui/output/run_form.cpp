@@ -81,6 +81,7 @@ void TRUN_FORM::wireControls()
     connect(ani_delay1, &QComboBox::activated, this, [this] { ani_delay1Select(); });
     ani_delay->installEventFilter(this);
     connect(ani_delay, &QLineEdit::textChanged, this, [this] { ani_delayChange(); });
+    connect(ani_delay, &QLineEdit::inputRejected, this, [this] { ani_delayRejected(); });
     connect(CycleTimes, &QComboBox::activated, this, [this] { CycleTimesSelect(); });
 }
 
@@ -146,13 +147,20 @@ bool TRUN_FORM::eventFilter(QObject* watched, QEvent* event)
     if (watched == Edit1 && event->type() == QEvent::MouseButtonPress)
         Edit1Click();
     if (watched == ani_delay && event->type() == QEvent::KeyPress)
-        return ani_delayKeyPress(static_cast<QKeyEvent*>(event)->text());
+        return ani_delayKeyPress(*static_cast<QKeyEvent*>(event));
     return QDialog::eventFilter(watched, event);
 }
 
 void TRUN_FORM::FormShow()
 {
-    const run::SetupValues values = run::ReadSetupIni(run::SetupIniPath());
+    const Result<run::SetupValues> read = run::LoadSetupIni(run::SetupIniPath());
+    // The defaults stand in; said once, as a failure to write them is.
+    if (!read && !m_settingsErrorShown) {
+        m_settingsErrorShown = true;
+        showMessage(QStringLiteral("The remembered destination and format could not be read:\n")
+                    + QString::fromStdString(read.error()));
+    }
+    const run::SetupValues values = read ? *read : run::SetupValues{};
     Edit1->setText(QString::fromStdString(values.OutputDir));
     if (values.toFolder) {
         RadioButton2->setChecked(true);

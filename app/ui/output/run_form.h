@@ -18,6 +18,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPainter;
@@ -38,6 +39,10 @@ struct QuestionHandOver;
 } // namespace fw::ui::controls
 
 namespace fw::ui::output {
+
+// What the delay box says when it refuses a text that is not a number of seconds.
+inline constexpr const char* kDelayRefusedText = "The speed is a number of seconds per frame, such as 0.1 or 2.5.";
+
 
 class RunHost;
 
@@ -102,7 +107,12 @@ public:
     void Timer2Timer();
     void ani_delay1Select();
     // True when the typed character is refused.
-    bool ani_delayKeyPress(const QString& text);
+    // True when the key is discarded.
+    bool ani_delayKeyPress(const QKeyEvent& key);
+    // Typing or a paste that the delay box refused.
+    void ani_delayRejected();
+    // wall_info for the host's layout and the kept count.
+    void ShowWallUse();
     void ani_delayChange();
     void CycleTimesSelect();
     // Run and close.
@@ -189,6 +199,8 @@ public:
     QWidget* PaintBox2 = nullptr;
     controls::PictureBox* PaintBox3 = nullptr;
     QLabel* Label17 = nullptr;
+    // With TV Wall: how many of the kept frames the wall takes.
+    QLabel* wall_info = nullptr;
     controls::TZNQButton* ZNQButton3 = nullptr;
     controls::TZNQButton* ZNQButton4 = nullptr;
     controls::TZNQButton* ZNQButton9 = nullptr;

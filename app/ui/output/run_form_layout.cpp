@@ -11,6 +11,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QProgressBar>
@@ -196,6 +198,13 @@ void TRUN_FORM::createStrip(const QImage& background)
     Label17->resize(120, Label17->height()); // room for the count whoever sets the text
     PaintBox3 = new controls::PictureBox(this);
     PaintBox3->setGeometry(188, 78, 100, 75);
+    // In the strip's title row, shown with TV Wall only: a wall takes its first rows x columns
+    // frames.
+    wall_info = new QLabel(this);
+    wall_info->setObjectName(QStringLiteral("wall_info"));
+    wall_info->setGeometry(190, 165, 254, 14);
+    wall_info->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    wall_info->hide();
     {
         QImage black(100, 75, QImage::Format_RGB32);
         black.fill(Qt::black);
@@ -242,6 +251,10 @@ void TRUN_FORM::createStrip(const QImage& background)
     // The edit lies over the list's text area: what it shows is the delay in force.
     ani_delay = new QLineEdit(QStringLiteral("0.1"), this);
     ani_delay->setGeometry(106, 300, 59, 17);
+    // Digits with at most one point: a typed or pasted text that would be anything else is
+    // refused (and told), so the delay written is always the one shown.
+    ani_delay->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), ani_delay));
     Label18 = label(this, QStringLiteral("Cycle:"), 206, 301);
     CycleTimes = new QComboBox(this);
     CycleTimes->addItems({QStringLiteral("Always cycling"), QStringLiteral("5 Times"), QStringLiteral("2 Times"),

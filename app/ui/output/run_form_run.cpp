@@ -67,11 +67,13 @@ public:
     void notice(const std::string& message) override
     {
         QString text = QString::fromStdString(message);
-        // Which folder could not be made is worth saying: the line under the notice names it.
-        if (message == run::kPathDisabledMessage) {
+        // Under the notice: the folder, shortened in its middle to fit its line, and the reason.
+        const std::string head = std::string(run::kPathDisabledMessage) + "\r" + m_folder + ": ";
+        if (!m_folder.empty() && message.rfind(head, 0) == 0) {
             const QFontMetrics metrics(m_form.m_context.question->Label1->font());
-            text += QStringLiteral("\r")
-                + metrics.elidedText(QString::fromStdString(m_folder), Qt::ElideMiddle, kFolderLineWidth);
+            text = QString::fromLatin1(run::kPathDisabledMessage) + QStringLiteral("\r")
+                + metrics.elidedText(QString::fromStdString(m_folder), Qt::ElideMiddle, kFolderLineWidth)
+                + QStringLiteral("\r") + QString::fromStdString(message.substr(head.size()));
         }
         ask(1, text);
     }
@@ -98,7 +100,14 @@ public:
     }
     void openFolder(const std::string& folder) override
     {
-        m_form.m_context.shell.openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+        const QString name = QString::fromStdString(folder);
+        // Opening a folder that nothing opens would fail unseen: the user is told where it is.
+        if (!m_form.m_context.shell.canOpenFile(name)) {
+            m_form.showMessage(QStringLiteral("No file manager opens folders on this computer. The output is in:\n")
+                               + name);
+            return;
+        }
+        m_form.m_context.shell.openUrl(QUrl::fromLocalFile(name));
     }
     std::string delayText() override { return m_form.ani_delay->text().toStdString(); }
     void setDelayText(const std::string& text) override

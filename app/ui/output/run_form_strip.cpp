@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
@@ -18,6 +19,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -53,9 +55,23 @@ void TRUN_FORM::TakeStrip(const ExtractedStrip& strip)
     CycleTimes->setCurrentIndex(0);
     Label17->setText(QStringLiteral("Total %1 frames.").arg(strip.keptCount));
     Label17->adjustSize();
+    ShowWallUse();
     PreviewCycles = 0;
     LoopCount = 0;
     ScrollBox1->horizontalScrollBar()->setValue(0);
+}
+
+void TRUN_FORM::ShowWallUse()
+{
+    const run::ClipSettings clip = m_context.host.clipSettings();
+    if (!clip.tvWall) {
+        wall_info->hide();
+        return;
+    }
+    const std::int64_t kept = m_context.host.frames().KeptCount;
+    const std::int64_t cells = std::int64_t{clip.rowInfo} * clip.colInfo;
+    wall_info->setText(QStringLiteral("The TV Wall uses %1 of %2 frames.").arg(std::min(kept, cells)).arg(kept));
+    wall_info->show();
 }
 
 void TRUN_FORM::PaintBox2Paint(QPainter& painter, const QRect& exposed)
@@ -81,6 +97,7 @@ void TRUN_FORM::AfterEdit(const run::KeptEdit& edit)
     PaintBox2->resize(store.KeptCount * kThumbWidth, PaintBox2->height());
     Label17->setText(QStringLiteral("Total ") + QString::number(store.KeptCount) + QStringLiteral(" frames."));
     Label17->adjustSize();
+    ShowWallUse();
     PaintBox2->update();
     QScrollBar* bar = ScrollBox1->horizontalScrollBar();
     bar->setValue(edit.end == run::KeptEnd::Front ? 0 : bar->maximum());
@@ -170,15 +187,27 @@ void TRUN_FORM::ani_delay1Select()
     ani_delay->selectAll();
 }
 
-bool TRUN_FORM::ani_delayKeyPress(const QString& text)
+bool TRUN_FORM::ani_delayKeyPress(const QKeyEvent& key)
 {
-    // Keys that type nothing (arrows, Delete, Home) are not characters and pass.
-    if (text.isEmpty())
+    // Keys that type nothing (arrows, Delete, Home) and editing commands (Ctrl+A, Ctrl+V) are
+    // not characters and pass; what a paste would bring is checked by the box's validator.
+    const QString text = key.text();
+    if (text.isEmpty() || (key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+        return false;
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.isPrint() || c.unicode() == kBackspace; }))
         return false;
     for (const QChar c : text)
         if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('.') && c.unicode() != kBackspace)
             return true;
     return false;
+}
+
+void TRUN_FORM::ani_delayRejected()
+{
+    // Typing or pasting that would leave something other than a number of seconds, such as a
+    // second point, is refused and said so, rather than read as the 0.1 s of a text that is
+    // not a number.
+    showMessage(QString::fromLatin1(kDelayRefusedText));
 }
 
 void TRUN_FORM::ani_delayChange()

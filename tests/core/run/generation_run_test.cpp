@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace fw::enginetest {
@@ -309,6 +310,104 @@ TEST(GenerationCancel, DiscardsTheAnimatedGif)
     EXPECT_TRUE(bench.ui.closing.empty());
 }
 
+// A destination that cannot be a folder: the notice keeps its text and says why on a second
+// line, and nothing is made or changed there.
+TEST(GenerationDestination, TheNoticeSaysWhyTheFolderCannotBeUsed)
+{
+    Bench bench(10, 25, 1, 4, 4);
+    FillAllKept(bench.store, 2);
+    bench.settings.toFolder = true;
+    const std::filesystem::path d = bench.dir.path();
+    std::ofstream(d / "file") << "x";
+    std::filesystem::create_symlink(d / "gone", d / "dangling");
+    std::filesystem::create_symlink(d / "loop2", d / "loop1");
+    std::filesystem::create_symlink(d / "loop1", d / "loop2");
+    const std::pair<std::string, std::string> cases[] = {
+        {(d / "file").string(), "a file, not a folder"},
+        {(d / "dangling").string(), "a link to \"" + (d / "gone").string() + "\", which does not exist"},
+        {(d / "loop1").string(), "its links lead round in a loop"},
+        {(d / "file" / "out").string(), "a file stands where a folder above it should be"},
+    };
+    for (const auto& [folder, reason] : cases) {
+        bench.ui.notices.clear();
+        bench.settings.folderText = folder;
+        EXPECT_TRUE(bench.generate().validationFailed) << folder;
+        EXPECT_EQ(bench.ui.notices,
+                  std::vector<std::string>{"          Error! current path is disabled!\r" + folder + ": " + reason});
+    }
+    EXPECT_FALSE(std::filesystem::exists(d / "gone"));
+}
+
+// A run that writes nothing leaves no folder it made: refused by a size, or by every question.
+TEST(GenerationDestination, ARunThatWritesNothingTakesItsNewFolderAway)
+{
+    Bench bench(10, 25, 1, 4, 4);
+    FillAllKept(bench.store, 2);
+    bench.settings.toFolder = true;
+    bench.settings.folderText = (bench.dir / "out").string();
+    bench.settings.picWidth = 100000;
+    bench.settings.picHeight = 100000;
+    EXPECT_TRUE(bench.generate().validationFailed);
+    EXPECT_FALSE(std::filesystem::exists(bench.dir / "out"));
+
+    // A folder that was there before stays, empty or not.
+    std::filesystem::create_directory(bench.dir / "out");
+    EXPECT_TRUE(bench.generate().validationFailed);
+    EXPECT_TRUE(std::filesystem::is_directory(bench.dir / "out"));
+    bench.settings.picWidth = 4;
+    bench.settings.picHeight = 4;
+    EXPECT_EQ(bench.generate().written.size(), 2u);
+}
+
+// A link at the output name is a name taken: the question is asked for it, also when it leads
+// nowhere; No keeps it, and an overwrite replaces the link itself, never what it leads to.
+TEST(GenerationOverwrite, ALinkAtTheOutputNameIsAskedAboutAndNeverFollowed)
+{
+    Bench bench(10, 25, 1, 4, 4);
+    FillAllKept(bench.store, 2);
+    const std::filesystem::path d = bench.dir.path();
+    std::ofstream(d / "target.bmp") << "keep";
+    std::filesystem::create_symlink(d / "nowhere.bmp", d / "clip0.bmp");
+    std::filesystem::create_symlink(d / "target.bmp", d / "clip1.bmp");
+    bench.ui.answers = {AskAnswer::No, AskAnswer::No};
+    GenerationOutcome outcome = bench.generate();
+    EXPECT_EQ(bench.ui.questions.size(), 2u);
+    EXPECT_TRUE(outcome.written.empty());
+    EXPECT_TRUE(std::filesystem::is_symlink(d / "clip0.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(d / "nowhere.bmp"));
+
+    bench.ui.questions.clear();
+    bench.ui.answers = {AskAnswer::YesAll};
+    outcome = bench.generate();
+    EXPECT_EQ(bench.ui.questions.size(), 1u);
+    EXPECT_EQ(outcome.written.size(), 2u);
+    EXPECT_FALSE(std::filesystem::is_symlink(d / "clip0.bmp"));
+    EXPECT_FALSE(std::filesystem::is_symlink(d / "clip1.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(d / "nowhere.bmp"));
+    std::ifstream kept(d / "target.bmp");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
+}
+
+// Hidden temporaries that an ended run left for this run's names go; others' stay.
+TEST(GenerationOutput, StaleTemporariesOfItsOwnNamesAreRemoved)
+{
+    Bench bench(10, 25, 1, 4, 4);
+    FillAllKept(bench.store, 2);
+    const std::filesystem::path d = bench.dir.path();
+    const char* stale[] = {".clip0.bmp.0badf00d.part", ".clip7.bmp.12345678.part", ".clip.bmp.deadbeef.part"};
+    const char* others[] = {".clip0.bmp.part", ".clip0.bmp.0BADF00D.part", ".clip.gif.deadbeef.part",
+                            ".clipper0.bmp.12345678.part", ".other0.bmp.12345678.part", "clip0.bmp.12345678.part"};
+    for (const char* name : stale)
+        std::ofstream(d / name) << "half";
+    for (const char* name : others)
+        std::ofstream(d / name) << "theirs";
+    EXPECT_EQ(bench.generate().written.size(), 2u);
+    for (const char* name : stale)
+        EXPECT_FALSE(std::filesystem::exists(d / name)) << name;
+    for (const char* name : others)
+        EXPECT_TRUE(std::filesystem::exists(d / name)) << name;
+}
+
 TEST(GenerationDestination, ChecksTheFolderAndCreatesOneLevel)
 {
     Bench bench(10, 25, 1, 4, 4);
@@ -321,7 +420,9 @@ TEST(GenerationDestination, ChecksTheFolderAndCreatesOneLevel)
     bench.ui.notices.clear();
     bench.settings.folderText = (bench.dir / "a" / "b").string();
     EXPECT_TRUE(bench.generate().validationFailed) << "parents are not created";
-    EXPECT_EQ(bench.ui.notices, std::vector<std::string>{"          Error! current path is disabled!"});
+    EXPECT_EQ(bench.ui.notices, std::vector<std::string>{"          Error! current path is disabled!\r"
+                                                         + bench.settings.folderText
+                                                         + ": the folder it belongs in does not exist"});
 
     bench.settings.folderText = (bench.dir / "out").string();
     const GenerationOutcome outcome = bench.generate();

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -118,6 +120,21 @@ TEST(SetupIni, WriteCreatesFolderFileAndSectionWithCrLf)
                          "OptimizeFrames=0\r\n");
 }
 
+TEST(SetupIni, ALoneCarriageReturnAtTheEndGetsItsLineFeed)
+{
+    // A key added after a last line ending in CR alone used to join that line and was never read.
+    ScratchDir dir;
+    const std::string file = dir.file("Setup.ini");
+    put(file, "[Setup]\r\nOutputFormat=3\r");
+    ASSERT_TRUE(WriteSetupIni(file, {"/x", true, 3}).ok());
+    EXPECT_EQ(get(file), "[Setup]\r\nOutputFormat=3\r\nOutputDir=/x\r\nOutputOption=1\r\nOptimizeFrames=0\r\n");
+    EXPECT_EQ(ReadSetupIni(file).OutputDir, "/x");
+    put(file, "[Other]\r\nz=1\r");
+    ASSERT_TRUE(WriteSetupIni(file, {"/y", false, 0}).ok());
+    EXPECT_EQ(get(file), "[Other]\r\nz=1\r\n[Setup]\r\nOutputDir=/y\r\nOutputOption=0\r\nOutputFormat=0\r\n"
+                         "OptimizeFrames=0\r\n");
+}
+
 TEST(SetupIni, SmallerFileIsRememberedInPlace)
 {
     const std::pair<const char*, bool> reads[] = {
@@ -159,6 +176,81 @@ TEST(SetupIni, UnwritablePlaceFailsAndLeavesNothingBehind)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 }
 
+TEST(SetupIni, OldMacLineEndingsHoldOneKeyPerLine)
+{
+    ScratchDir dir;
+    const std::string file = dir.file("Setup.ini");
+    put(file, "[Setup]\rOutputDir=/a\rOutputOption=1\rOutputFormat=4\r[Other]\rz=1\r");
+    const SetupValues v = ReadSetupIni(file);
+    EXPECT_EQ(v.OutputDir, "/a");
+    EXPECT_TRUE(v.toFolder);
+    EXPECT_EQ(v.OutputFormat, 4);
+    ASSERT_TRUE(WriteSetupIni(file, {"/b", false, 2}).ok());
+    EXPECT_EQ(get(file), "[Setup]\rOutputDir=/b\rOutputOption=0\rOutputFormat=2\rOptimizeFrames=0\r\n[Other]\rz=1\r");
+}
+
+// Names that hold something else than a settings file: each is refused with a message that
+// names it, at once (a FIFO without a writer would block an open for reading, /dev/zero never
+// ends), and left as it was.
+TEST(SetupIni, NamesThatAreNoRegularFileAreRefused)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a folder", [](const std::string& f) { fs::create_directory(f); }, "not a regular file"},
+        {"a FIFO", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, "not a regular file"},
+        {"a link to /dev/zero", [](const std::string& f) { fs::create_symlink("/dev/zero", f); }, "not a regular file"},
+        {"a file of 1 MB and a byte",
+         [](const std::string& f) { put(f, "[Setup]\r\n" + std::string(1024 * 1024 - 8, ';') + "\r\n"); },
+         "larger than 1 MB"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        const std::string file = dir.file("Setup.ini");
+        c.make(file);
+        const auto before = fs::symlink_status(file).type();
+        const fw::Result<SetupValues> read = fw::run::LoadSetupIni(file);
+        ASSERT_FALSE(read.ok()) << c.what;
+        EXPECT_NE(read.error().find(c.says), std::string::npos) << c.what << ": " << read.error();
+        EXPECT_NE(read.error().find(file), std::string::npos) << c.what << ": " << read.error();
+        EXPECT_EQ(ReadSetupIni(file).OutputDir, "") << c.what << ": the defaults";
+        const fw::Status written = WriteSetupIni(file, {"/x", true, 3});
+        ASSERT_FALSE(written.ok()) << c.what;
+        EXPECT_NE(written.error().find(c.says), std::string::npos) << c.what << ": " << written.error();
+        EXPECT_EQ(fs::symlink_status(file).type(), before) << c.what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1) << c.what;
+    }
+}
+
+TEST(SetupIni, ALinkedFileIsWrittenWhereTheLinkLeads)
+{
+    ScratchDir dir;
+    fs::create_directory(dir.path / "real");
+    const std::string file = dir.file("Setup.ini");
+    put(dir.file("real/Setup.ini"), "[Other]\r\nz=1\r\n");
+    fs::create_symlink("real/Setup.ini", file); // relative, to the link's own folder
+    ASSERT_TRUE(WriteSetupIni(file, {"/x", true, 3}).ok());
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(get(dir.file("real/Setup.ini")),
+              "[Other]\r\nz=1\r\n[Setup]\r\nOutputDir=/x\r\nOutputOption=1\r\nOutputFormat=3\r\nOptimizeFrames=0\r\n");
+    EXPECT_EQ(ReadSetupIni(file).OutputFormat, 3);
+
+    // A link to a file not made yet: the file is made there; a chain going round is refused.
+    const std::string dangling = dir.file("dangling.ini");
+    fs::create_symlink(dir.file("real/new.ini"), dangling);
+    ASSERT_TRUE(WriteSetupIni(dangling, {"/y", false, 1}).ok());
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_EQ(ReadSetupIni(dir.file("real/new.ini")).OutputFormat, 1);
+    fs::create_symlink("loop2.ini", dir.file("loop1.ini"));
+    fs::create_symlink("loop1.ini", dir.file("loop2.ini"));
+    const fw::Status looped = WriteSetupIni(dir.file("loop1.ini"), {"/z", false, 1});
+    EXPECT_FALSE(looped.ok());
+    EXPECT_TRUE(fs::is_symlink(dir.file("loop1.ini")));
+}
+
 TEST(SetupIni, PathFollowsXdgConfigHome)
 {
     const char* old = std::getenv("XDG_CONFIG_HOME");
@@ -177,3 +269,64 @@ TEST(SetupIni, PathFollowsXdgConfigHome)
 }
 
 } // namespace
+
+namespace {
+
+struct ChoicesCase {
+    const char* text; // the section's lines
+    fw::run::MainChoices expected;
+    const char* why;
+};
+
+void PrintTo(const ChoicesCase& c, std::ostream* os)
+{
+    *os << c.why;
+}
+
+fw::run::MainChoices choices(int sizeMode, int w, int h, bool constrain, int filter, double ips, const char* effect,
+                             bool wall, int rows, int cols, int space)
+{
+    return {sizeMode, w, h, constrain, filter, ips, effect, wall, rows, cols, space};
+}
+
+class MainChoicesRead : public testing::TestWithParam<ChoicesCase> {};
+
+} // namespace
+
+TEST_P(MainChoicesRead, GivesTheValuesOrTheStartValues)
+{
+    const ChoicesCase& c = GetParam();
+    ScratchDir dir;
+    const std::string file = dir.file("Setup.ini");
+    put(file, std::string("[Setup]\r\n") + c.text);
+    EXPECT_EQ(fw::run::ReadMainChoices(file), c.expected) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainChoicesRead, testing::Values(
+    ChoicesCase{"", choices(0, 0, 0, true, 1, 1, "None", false, 5, 5, 8), "no keys: the controls' start values"},
+    ChoicesCase{"SizeMode=1\r\nOutputWidth=640\r\nOutputHeight=10000\r\nConstrainProportion=0\r\nInterpolation=2\r\n"
+                "ImagesPerSecond=12.5\r\nEffect=Black/White\r\nLayout=1\r\nRows=1\r\nColumns=10000\r\nSpace=0\r\n",
+                choices(1, 640, 10000, false, 2, 12.5, "Black/White", true, 1, 10000, 0), "every key at a bound"},
+    ChoicesCase{"SizeMode=2\r\nOutputWidth=10001\r\nOutputHeight=-1\r\nInterpolation=3\r\nImagesPerSecond=0.05\r\n"
+                "Effect=invert\r\nLayout=2\r\nRows=0\r\nColumns=x\r\nSpace=-1\r\n",
+                choices(0, 0, 0, true, 1, 1, "None", false, 5, 5, 8), "out of range or not a name: start values"},
+    ChoicesCase{"ImagesPerSecond=2,5\r\n", choices(0, 0, 0, true, 1, 1, "None", false, 5, 5, 8),
+                "a decimal comma is no number"}));
+
+TEST(MainChoices, WrittenInPlaceBesideTheOutputWindowsKeys)
+{
+    ScratchDir dir;
+    const std::string file = dir.file("Setup.ini");
+    put(file, "; kept\n[Setup]\nOutputDir=/srv\nRows = 9\nOutputFormat=2\n[Other]\nRows=1\n");
+    const fw::run::MainChoices c = choices(1, 320, 240, false, 0, 0.1, "Noise", true, 3, 4, 2);
+    ASSERT_TRUE(fw::run::WriteMainChoices(file, c));
+    const std::string text = get(file);
+    EXPECT_EQ(text.rfind("; kept\n[Setup]\nOutputDir=/srv\nRows=3\nOutputFormat=2\n", 0), 0u) << text;
+    EXPECT_NE(text.find("ImagesPerSecond=0.1\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Other]\nRows=1\n"), std::string::npos) << text;
+    EXPECT_EQ(fw::run::ReadMainChoices(file), c);
+    // The output window's writing leaves them alone, and the other way round.
+    ASSERT_TRUE(WriteSetupIni(file, SetupValues{"/out", true, 5, false}));
+    EXPECT_EQ(fw::run::ReadMainChoices(file), c);
+    EXPECT_EQ(ReadSetupIni(file).OutputFormat, 5);
+}

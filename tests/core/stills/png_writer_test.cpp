@@ -49,11 +49,21 @@ bool readInto(png_structp png, png_infop info, PngFile& f)
             f.palette.push_back({plte[i].red, plte[i].green, plte[i].blue});
     const int w = static_cast<int>(png_get_image_width(png, info));
     const int h = static_cast<int>(png_get_image_height(png, info));
+    f.picture = {w, h, {}};
+    if (f.colorType == PNG_COLOR_TYPE_RGB) {
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 3);
+        for (int y = 0; y < h; ++y) {
+            png_read_row(png, row.data(), nullptr);
+            for (int x = 0; x < w; ++x)
+                f.picture.pixels.push_back({row[3 * x], row[3 * x + 1], row[3 * x + 2]});
+        }
+        png_read_end(png, nullptr);
+        return true;
+    }
     f.indices.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y)
         png_read_row(png, &f.indices[static_cast<std::size_t>(y) * static_cast<std::size_t>(w)], nullptr);
     png_read_end(png, nullptr);
-    f.picture = {w, h, {}};
     for (std::uint8_t i : f.indices) {
         if (i >= f.palette.size())
             return false;
@@ -113,6 +123,38 @@ TEST(PngWriter, ManyColoursGetAFullOptimisedPalette)
     EXPECT_GT(f.palette.size(), 128u);
     EXPECT_LE(f.palette.size(), 256u);
     EXPECT_LT(meanDifference(f.picture, toRgb(source)), 10.0);
+}
+
+class PngTrueColor : public testing::TestWithParam<PngCase> {};
+
+TEST_P(PngTrueColor, IsColourTypeTwoWithEveryPixelAsItWas)
+{
+    const PngCase& c = GetParam();
+    const fw::Dib source = gradient(c.width, c.height);
+    WriterParams params;
+    params.pngTrueColor = true;
+    params.samplesPerPixel = 1; // left behind by a palette format: the choice alone decides
+    const PngFile f = readPng(encode(source, StillFormat::Png, params));
+    ASSERT_TRUE(f.valid) << c.why;
+    EXPECT_EQ(f.colorType, PNG_COLOR_TYPE_RGB) << c.why;
+    EXPECT_EQ(f.bitDepth, 8) << c.why;
+    EXPECT_TRUE(f.palette.empty()) << c.why;
+    EXPECT_EQ(maxDifference(f.picture, toRgb(source)), 0) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PngTrueColor,
+    testing::Values(PngCase{1, 1, 0, "one pixel"}, PngCase{2, 3, 0, "rows padded by two bytes"},
+                    PngCase{3, 5, 0, "rows padded by three bytes"}, PngCase{5, 2, 0, "rows padded by one byte"},
+                    PngCase{257, 130, 0, "thousands of colours, more than a palette holds"}));
+
+TEST(PngWriter, TrueColourFromAnotherFormatLeavesPngAPalette)
+{
+    WriterParams params;
+    params.bitsPerSample = 8;
+    params.samplesPerPixel = 3; // as a true-colour TIFF run leaves them
+    const PngFile f = readPng(encode(gradient(40, 30), StillFormat::Png, params));
+    ASSERT_TRUE(f.valid);
+    EXPECT_EQ(f.colorType, PNG_COLOR_TYPE_PALETTE);
 }
 
 } // namespace

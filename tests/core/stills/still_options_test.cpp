@@ -12,6 +12,7 @@ using fw::stills::ApplyStillOptions;
 using fw::stills::BmpColors;
 using fw::stills::ColorChoice;
 using fw::stills::IconColors;
+using fw::stills::PngColors;
 using fw::stills::StillFormat;
 using fw::stills::StillOptions;
 using fw::stills::TiffCompression;
@@ -58,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Boxes, OptionParams,
                   "TIFF Monochrome"},
         ParamCase{StillFormat::Tiff, {}, 8, 3, "TIFF default true colour"},
         ParamCase{StillFormat::Pcx, {}, 8, 1, "PCX always a palette"},
-        ParamCase{StillFormat::Png, {}, 8, 1, "PNG always a palette"},
+        ParamCase{StillFormat::Png, {}, 8, 1, "PNG a palette by default"},
+        ParamCase{StillFormat::Png, with([](StillOptions& o) { o.png = PngColors::TrueColor; }), 8, 3, "24-bit PNG"},
         ParamCase{StillFormat::Gif, {}, 8, 1, "still GIF always a palette"},
         ParamCase{StillFormat::Ico, with([](StillOptions& o) { o.icon = IconColors::Colors16; }), 4, 1, "16 Color icon"},
         ParamCase{StillFormat::Ico, with([](StillOptions& o) { o.icon = IconColors::TrueColor; }), 8, 3,
@@ -112,6 +114,21 @@ TEST(StillOptions, ParametersCarryOverToACaptureInAnotherFormat)
     fw::MemorySink sink;
     ASSERT_TRUE(image.encode(StillFormat::Tga, sink).ok());
     EXPECT_EQ(sink.bytes()[2], 1) << "colour-mapped image type";
+}
+
+TEST(StillOptions, PngColoursAreTheChoiceOfThePngRunAlone)
+{
+    WorkingImage image;
+    image.assign(gradient(8, 8));
+    StillOptions o;
+    o.png = PngColors::TrueColor;
+    ASSERT_TRUE(ApplyStillOptions(image, StillFormat::Png, o).ok());
+    EXPECT_TRUE(image.params().pngTrueColor);
+    // Another format's run keeps it, so a capture to .png after it is still 24-bit.
+    ASSERT_TRUE(ApplyStillOptions(image, StillFormat::Tga, StillOptions{}).ok());
+    EXPECT_TRUE(image.params().pngTrueColor);
+    ASSERT_TRUE(ApplyStillOptions(image, StillFormat::Png, StillOptions{}).ok());
+    EXPECT_FALSE(image.params().pngTrueColor) << "the 256-colour default is back";
 }
 
 int countWhite(const fw::Dib& picture, int x0, int x1)

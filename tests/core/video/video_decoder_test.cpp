@@ -328,6 +328,37 @@ TEST(Seek, RawStreamWithoutIndexRestartsAtTheBeginning)
 
 // ---- Bad inputs ----------------------------------------------------------------------------
 
+// With two video streams the one FFmpeg takes as the main one is read, whichever comes first.
+TEST(VideoStreamCount, TwoStreamsReadTheMainOne)
+{
+    TempDir dir;
+    VideoPlan side = small(25, 1, 5);
+    side.width = 64;
+    side.height = 48;
+    VideoPlan main = small(10, 1, 8);
+    main.width = 96;
+    main.height = 64;
+    write(dir / "side.mkv", side);
+    write(dir / "main.mkv", main);
+    for (const int mainStream : {0, 1}) {
+        const auto both = dir / ("both" + std::to_string(mainStream) + ".mkv");
+        const std::vector<std::filesystem::path> order = mainStream == 1
+            ? std::vector<std::filesystem::path>{dir / "side.mkv", dir / "main.mkv"}
+            : std::vector<std::filesystem::path>{dir / "main.mkv", dir / "side.mkv"};
+        const fw::Status made = fw::fixtures::writeVideoStreams(both, order, mainStream);
+        ASSERT_TRUE(made.ok()) << made.error();
+        VideoDecoder dec;
+        ASSERT_TRUE(dec.OpenVideo(both)) << dec.LastError();
+        EXPECT_EQ(dec.VideoStreamCount(), 2);
+        EXPECT_EQ(dec.ReadVideoInfo().Width, 96) << "main stream at " << mainStream;
+        EXPECT_EQ(dec.ReadVideoInfo().FrameRateNum, 10) << mainStream;
+        ASSERT_TRUE(dec.DecodeNext());
+        fw::Dib picture;
+        ASSERT_TRUE(dec.PictureToBitmap(picture));
+        EXPECT_EQ(picture.width(), 96);
+    }
+}
+
 TEST(VideoStreamCount, ZeroBeforeTheFirstOpenMinusOneAfterClosing)
 {
     TempDir dir;
@@ -394,6 +425,29 @@ INSTANTIATE_TEST_SUITE_P(Files, BadInput,
                     BadCase{"empty.mp4", "", false, "empty file"},
                     BadCase{"notes.avi", "This is a text file, not a video.\n", false, "text"},
                     BadCase{"half.mkv", "<truncated>", true, "second half cut off: the first half decodes"}));
+
+TEST(Rewind, ADecoderThatKeepsItsStateAcrossAFlushStartsAfresh)
+{
+    // A damaged JPEG XL picture (found by fuzzing): FFmpeg's decoder for it has no flush, and
+    // fed the start of the file again after the rewind it crashed the program.
+    static const unsigned char damaged[] = {
+        0xff, 0x0a, 0x0a, 0x08, 0x0a, 0x0a, 0x08, 0x00, 0x00, 0xd3, 0x26, 0x7a, 0xff, 0x0a, 0x0a, 0x08, 0x00, 0xca,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0xca, 0x00, 0x00, 0x00, 0xae, 0x00, 0x00, 0x00, 0xd3, 0x26, 0x7a, 0x00, 0xca,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0xca, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    TempDir dir;
+    const auto file = dir / "damaged.jxl";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(damaged), sizeof damaged);
+    VideoDecoder dec;
+    if (!dec.OpenVideo(file))
+        GTEST_SKIP() << "this FFmpeg does not open JPEG XL: " << dec.LastError();
+    while (dec.DecodeNext()) {
+    }
+    for (int again = 0; again < 2; ++again) {
+        ASSERT_TRUE(dec.Rewind()) << dec.LastError();
+        for (int n = 0; n < 5 && dec.DecodeNext(); ++n) {
+        }
+    }
+}
 
 // Opens names relative to the folder, as a user's working folder would give them.
 class InFolder {

@@ -2,6 +2,7 @@
 // effect with its icon and the preview rendered again.
 #include "support/window_fixture_video.h"
 #include "support/quiet_offscreen.h"
+#include "support/fresh_settings.h"
 #include "support/recording_shell.h"
 
 #include "core/pixel/image_effects.h"
@@ -33,6 +34,7 @@ struct Program {
     TForm1& form() { return *windows.Form1; }
     TForm3& chooser() { return *windows.Form3; }
 
+    fw::testsupport::FreshSettings settings;
     RecordingShell shell;
     fw::ui::main::ProgramWindows windows{shell};
 };

@@ -2,6 +2,7 @@
 // run, and what it hands over to the output window.
 #include "support/window_fixture_video.h"
 #include "support/quiet_offscreen.h"
+#include "support/fresh_settings.h"
 #include "support/recording_shell.h"
 #include "support/refused_allocation.h"
 #include "support/user_input.h"
@@ -87,6 +88,7 @@ struct Program {
         form().RUN_BUTTONClick();
     }
 
+    fw::testsupport::FreshSettings settings;
     RecordingShell shell;
     fw::ui::main::ProgramWindows windows{shell};
     QStringList messages;

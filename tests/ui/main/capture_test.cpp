@@ -2,6 +2,7 @@
 // typing, and the look of the program's message boxes.
 #include "support/window_fixture_video.h"
 #include "support/quiet_offscreen.h"
+#include "support/fresh_settings.h"
 #include "support/recording_shell.h"
 #include "support/refused_allocation.h"
 #include "support/user_input.h"
@@ -57,6 +58,7 @@ struct Program {
         form().CAP_BUTTONClick();
     }
 
+    fw::testsupport::FreshSettings settings;
     RecordingShell shell;
     fw::ui::main::ProgramWindows windows{shell};
     QStringList messages;

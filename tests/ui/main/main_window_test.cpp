@@ -1,7 +1,9 @@
 // The main window: its controls at start, the small buttons, and loading a video.
 #include "support/window_fixture_video.h"
 #include "support/quiet_offscreen.h"
+#include "support/fresh_settings.h"
 #include "support/recording_shell.h"
+#include "support/user_input.h"
 
 #include "ui/controls/picture_box.h"
 #include "ui/controls/znq_button.h"
@@ -15,9 +17,12 @@
 #include "ui/main/splash_window.h"
 
 #include <QAbstractSpinBox>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,8 +45,15 @@ struct Notice {
 
 // The program's windows with the desktop, the message box and the question dialog recorded.
 struct Program {
-    Program()
+    // `setupIni`: the settings file as an earlier start left it.
+    explicit Program(const QByteArray& setupIni = {})
     {
+        if (!setupIni.isEmpty()) {
+            QDir().mkpath(QFileInfo(settings.file()).path());
+            QFile file(settings.file());
+            if (file.open(QIODevice::WriteOnly))
+                file.write(setupIni);
+        }
         windows.CreateWindows().reset();
         form().setMessageBox([this](const QString& text) { messages.append(text); });
         windows.sure_Form->setModalRunner([this](fw::ui::controls::Tsure_Form& d) {
@@ -57,6 +69,7 @@ struct Program {
         form().OPEN_BUTTONClick();
     }
 
+    fw::testsupport::FreshSettings settings;
     RecordingShell shell;
     fw::ui::main::ProgramWindows windows{shell};
     QStringList messages;
@@ -109,6 +122,13 @@ private slots:
     void captionLabelsBesideValues();
     void initialStates();
     void typingIntoPathOnlyShowsHint();
+    void droppedFileLoadsAsTheOpenButton();
+    void shortcutKeys();
+    void editingKeysStayWithEditBoxes();
+    void choicesKeptAcrossStarts();
+    void choicesOutOfRangeGiveStartValues();
+    void helpPagesWithoutChmReader();
+    void showInFolderWithoutFileManagerSaysWhere();
     void startsWithNoTextFieldFocused();
     void shellOpens();
     void helpWithoutChmReaderNamesOne();
@@ -622,6 +642,242 @@ void MainWindowTest::chooserButtonAndDocking()
     f.move(10, 10);
     QTest::qWait(20);
     QCOMPARE(p.windows.Form3->pos(), QPoint(140 + 805 - 2, 60));
+}
+
+void MainWindowTest::droppedFileLoadsAsTheOpenButton()
+{
+    using namespace fw::testsupport;
+    fw::fixtures::TempDir dir;
+    Program p;
+    TForm1& f = p.form();
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    const QString first = QString::fromStdString(makeVideo(dir, "dropped clip.avi", 64, 48, 50).string());
+    const QString second = QString::fromStdString(makeVideo(dir, "second.avi", 80, 48, 30).string());
+
+    // Something that is not a file here is refused at the door.
+    QVERIFY(!DropFilesAt(&f, PlaceOf(f.display), {QUrl(QStringLiteral("https://example.org/clip.avi"))}));
+    // A file dropped on the preview loads as the open button's chosen file does.
+    QVERIFY(DropFilesAt(&f, PlaceOf(f.display), {QUrl::fromLocalFile(first)}));
+    QTRY_COMPARE(f.path->text(), first);
+    QTRY_COMPARE(f.TotalFrames, 50);
+    QCOMPARE(f.size_info->text(), QStringLiteral("64 x 48"));
+    QVERIFY(f.PLAY_BUTTON->isEnabled());
+    QVERIFY(f.OPEN_BUTTON->isEnabled());
+
+    // Dropped on the file name box, a second file replaces the first rather than being typed
+    // into the box; of several files the first is taken.
+    QVERIFY(DropFilesAt(&f, PlaceOf(f.path), {QUrl::fromLocalFile(second), QUrl::fromLocalFile(first)}));
+    QTRY_COMPARE(f.TotalFrames, 30);
+    QCOMPARE(f.path->text(), second);
+    QCOMPARE(f.size_info->text(), QStringLiteral("80 x 48"));
+
+    // A file that is no video is told as after the dialog.
+    const QString text = QString::fromStdString((dir / "notes.avi").string());
+    std::ofstream(text.toStdString()) << "not a video";
+    QVERIFY(DropFilesAt(&f, PlaceOf(f.SS_EDIT), {QUrl::fromLocalFile(text)}));
+    QTRY_COMPARE(p.notices.size(), std::size_t{1});
+    QCOMPARE(p.notices.front().message, kNotice);
+    QVERIFY(p.messages.isEmpty());
+}
+
+void MainWindowTest::shortcutKeys()
+{
+    fw::fixtures::TempDir dir;
+    Program p;
+    TForm1& f = p.form();
+    f.show();
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QWindow* window = f.windowHandle();
+    const QString name = QString::fromStdString(makeVideo(dir, "keys.avi", 64, 48, 250).string());
+    int dialogs = 0;
+    f.setOpenDialog([&] {
+        ++dialogs;
+        return std::optional<QString>(name);
+    });
+    QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(dialogs, 1);
+    QCOMPARE(f.TotalFrames, 250);
+    const auto shown = [&f] { return fw::fixtures::readFrameNumber(f.PreviewBitmap); };
+    QCOMPARE(shown(), 0);
+
+    QTest::keyClick(window, Qt::Key_F1);
+    QCOMPARE(p.shell.opened, QStringList{QUrl::fromLocalFile(f.AppFolder + QStringLiteral("Help.CHM")).toString()});
+
+    // Right steps one frame on, Left 0.8 s back, as the two step buttons.
+    QTest::keyClick(window, Qt::Key_Right);
+    QCOMPARE(shown(), 1);
+    f.SS_EDIT->setText(QStringLiteral("02"));
+    f.ES_EDIT->setText(QStringLiteral("06"));
+    f.setFocus();
+    QTest::keyClick(window, Qt::Key_End); // the frame after the first at 6 s
+    QCOMPARE(shown(), 151);
+    QCOMPARE(f.CurrentFrame, 150);
+    QTest::keyClick(window, Qt::Key_Left); // 6.04 s - 0.8 s
+    QCOMPARE(shown(), 132);
+    QTest::keyClick(window, Qt::Key_Home);
+    QCOMPARE(shown(), 51);
+    QCOMPARE(f.CurrentFrame, 50);
+    QCOMPARE(f.SegmentStart, 2000000);
+    QCOMPARE(f.SegmentEnd, 6000000);
+    QVERIFY(p.messages.isEmpty());
+}
+
+void MainWindowTest::editingKeysStayWithEditBoxes()
+{
+    fw::fixtures::TempDir dir;
+    Program p;
+    TForm1& f = p.form();
+    f.show();
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QWindow* window = f.windowHandle();
+    p.load(makeVideo(dir, "edit keys.avi", 64, 48, 250));
+    const int before = fw::fixtures::readFrameNumber(f.PreviewBitmap);
+
+    // In a time box the arrows, Home and End move the cursor, not the video.
+    fw::testsupport::ClickAt(f.SS_EDIT);
+    QCOMPARE(QApplication::focusWidget(), f.SS_EDIT);
+    QTest::keyClick(window, Qt::Key_End);
+    QTest::keyClick(window, Qt::Key_Left);
+    QCOMPARE(f.SS_EDIT->cursorPosition(), 1);
+    QTest::keyClick(window, Qt::Key_Home);
+    QCOMPARE(f.SS_EDIT->cursorPosition(), 0);
+    QCOMPARE(fw::fixtures::readFrameNumber(f.PreviewBitmap), before);
+    // Select all and type over it.
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(f.SS_EDIT->selectedText(), QStringLiteral("00"));
+    QTest::keyClick(window, '0');
+    QTest::keyClick(window, '3');
+    QCOMPARE(f.SS_EDIT->text(), QStringLiteral("03"));
+    QCOMPARE(f.SegmentStart, 3000000);
+
+    // The read-only file name can be selected and copied; only typing brings the hint.
+    fw::testsupport::ClickAt(f.path);
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(p.messages.isEmpty());
+    QCOMPARE(f.path->selectedText(), f.path->text());
+    QCOMPARE(QGuiApplication::clipboard()->text(), f.path->text());
+    QTest::keyClick(window, Qt::Key_X);
+    QCOMPARE(p.messages, QStringList{QStringLiteral("Please click 'Open' button to load your video.")});
+}
+
+void MainWindowTest::choicesKeptAcrossStarts()
+{
+    // Another program's section and the output window's keys stay as they were; a key already
+    // there is replaced on its own line.
+    const QByteArray before = "[Other]\r\nRows=1\r\n[Setup]\r\nOutputDir=/srv/out\r\nRows=9\r\nOutputFormat=3\r\n";
+    QByteArray written;
+    {
+        Program p(before);
+        TForm1& f = p.form();
+        QCOMPARE(f.row_info->value(), 9);
+        f.ComboBox2->setCurrentIndex(1);
+        f.CheckBox5->click(); // off
+        f.pic_width->setValue(320);
+        f.pic_height->setValue(200);
+        f.ComboBox1->setCurrentIndex(0);
+        f.IPS->setValue(2.5);
+        f.ShowEffect(fw::pixel::Effect::Invert);
+        f.row_info->setValue(3);
+        f.col_info->setValue(4);
+        f.space_info->setValue(2);
+        f.RadioButton1->setChecked(true);
+        f.RadioButton2->setChecked(true);
+        f.close();
+        QFile file(p.settings.file());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        written = file.readAll();
+    }
+    QVERIFY2(written.startsWith("[Other]\r\nRows=1\r\n[Setup]\r\nOutputDir=/srv/out\r\nRows=3\r\nOutputFormat=3\r\n"),
+             written.constData());
+    for (const char* line : {"SizeMode=1", "OutputWidth=320", "OutputHeight=200", "ConstrainProportion=0",
+                             "Interpolation=0", "ImagesPerSecond=2.5", "Effect=Invert", "Layout=1", "Columns=4",
+                             "Space=2"})
+        QVERIFY2(written.contains(QByteArray(line) + "\r\n"), line);
+
+    Program again(written);
+    TForm1& f = again.form();
+    QCOMPARE(f.ComboBox2->currentText(), QStringLiteral("User-defined"));
+    QCOMPARE(f.pic_width->value(), 320);
+    QCOMPARE(f.pic_height->value(), 200);
+    QVERIFY(!f.CheckBox5->isChecked());
+    QVERIFY(!f.ConstrainActive);
+    QCOMPARE(f.ComboBox1->currentText(), QStringLiteral("Smooth"));
+    QCOMPARE(f.IPS->value(), 2.5);
+    QCOMPARE(f.total_info->text(), QStringLiteral("Total about:1 frames."));
+    QCOMPARE(f.Label11->text(), QStringLiteral("Invert"));
+    QCOMPARE(f.ChosenEffect(), fw::pixel::Effect::Invert);
+    QVERIFY(f.RadioButton2->isChecked());
+    QCOMPARE(f.row_info->value(), 3);
+    QCOMPARE(f.col_info->value(), 4);
+    QCOMPARE(f.space_info->value(), 2);
+
+    // The proportion lock comes back with the proportion of the kept size.
+    QByteArray locked = written;
+    locked.replace("ConstrainProportion=0", "ConstrainProportion=1");
+    Program third(locked);
+    QVERIFY(third.form().ConstrainActive);
+    QCOMPARE(third.form().CheckBox5->text(), QStringLiteral("  Constrain Proportion  1.6 : 1"));
+    third.form().pic_width->setValue(160);
+    QCOMPARE(third.form().pic_height->value(), 100);
+}
+
+void MainWindowTest::choicesOutOfRangeGiveStartValues()
+{
+    Program p("[Setup]\r\nSizeMode=7\r\nOutputWidth=-4\r\nInterpolation=x\r\nImagesPerSecond=0.01\r\n"
+              "Effect=Sepia\r\nLayout=yes\r\nRows=0\r\nColumns=10001\r\nSpace=-1\r\n");
+    TForm1& f = p.form();
+    QCOMPARE(f.ComboBox2->currentIndex(), 0);
+    QCOMPARE(f.pic_width->value(), 0);
+    QCOMPARE(f.ComboBox1->currentText(), QStringLiteral("Sharpen"));
+    QCOMPARE(f.IPS->value(), 1.0);
+    QCOMPARE(f.Label11->text(), QStringLiteral("None"));
+    QVERIFY(f.RadioButton1->isChecked());
+    QCOMPARE(f.row_info->value(), 5);
+    QCOMPARE(f.col_info->value(), 5);
+    QCOMPARE(f.space_info->value(), 8);
+    QVERIFY(f.CheckBox5->isChecked());
+}
+
+void MainWindowTest::helpPagesWithoutChmReader()
+{
+    Program p;
+    p.shell.unopened = QStringList{QStringLiteral("chm")};
+    p.form().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.form()));
+    fw::testsupport::ClickAt(p.form().HELP_BUTTON);
+    const QString page = p.settings.cache() + QStringLiteral("/Corvalith/Framewick/Help/index.html");
+    QCOMPARE(p.shell.opened, QStringList{QUrl::fromLocalFile(page).toString()});
+    QVERIFY(p.messages.isEmpty());
+    QFile file(page);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("<html"));
+    for (const char* other : {"main_window.html", "output_window.html", "install.html", "style.css",
+                              "images/main_window.png"})
+        QVERIFY2(QFileInfo::exists(QFileInfo(page).path() + QLatin1Char('/') + QLatin1String(other)), other);
+
+    // Neither CHM nor HTML opens: told what to install.
+    p.shell.unopened = QStringList{QStringLiteral("chm"), QStringLiteral("html")};
+    p.form().HELP_BUTTONClick();
+    QCOMPARE(p.shell.opened.size(), 1);
+    QCOMPARE(p.messages.size(), 1);
+    QVERIFY(p.messages.first().contains(QStringLiteral("web browser")));
+}
+
+void MainWindowTest::showInFolderWithoutFileManagerSaysWhere()
+{
+    Program p;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("clip 0001.gif"));
+    std::ofstream(file.toStdString()) << "GIF89a";
+    p.form().LastOutputFile = file;
+    p.shell.showsFolders = false;
+    p.form().ZNQButton3Click();
+    QCOMPARE(p.shell.shown, QStringList{file});
+    QCOMPARE(p.messages, QStringList{QStringLiteral("No file manager could be opened. The file is:\n") + file});
 }
 
 QTEST_MAIN(MainWindowTest)

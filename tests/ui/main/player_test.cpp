@@ -2,7 +2,9 @@
 // frames carry their numbers.
 #include "support/window_fixture_video.h"
 #include "support/quiet_offscreen.h"
+#include "support/fresh_settings.h"
 #include "support/recording_shell.h"
+#include "support/user_input.h"
 
 #include "ui/controls/picture_box.h"
 #include "ui/controls/znq_button.h"
@@ -41,6 +43,7 @@ struct Program {
     TForm1& form() { return *windows.Form1; }
     void load(const std::filesystem::path& file) { form().LoadVideo(QString::fromStdString(file.string())); }
 
+    fw::testsupport::FreshSettings settings;
     RecordingShell shell;
     fw::ui::main::ProgramWindows windows{shell};
     QStringList messages;
@@ -110,6 +113,7 @@ private slots:
     void closingDuringSeekDefersRelease();
     void spaceWithoutVideo();
     void markerDragLimitsAndDrops();
+    void markerDragThroughTheWindow();
     void timeEditsTakeTwoCharacters();
     void startAndEndButtons();
     void proportionExchange();
@@ -431,6 +435,56 @@ void PlayerTest::markerDragLimitsAndDrops()
     mouse(f.Image3, QEvent::MouseButtonRelease, 250);
     QCOMPARE(f.Panel1->x(), 478);
     QCOMPARE(f.SegmentStart, start);
+}
+
+void PlayerTest::markerDragThroughTheWindow()
+{
+    // The pointer's events reach the window first and the marker under it after; the drag must
+    // move and drop the marker on that road, not only when the marker is told directly.
+    using namespace fw::testsupport;
+    fw::fixtures::TempDir dir;
+    Program p;
+    TForm1& f = p.form();
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    p.load(makeVideo(dir, "ten.avi", 250));
+
+    // End marker 100 pixels left, in two moves: offset 107 is frame 129 at 5.16 s.
+    QPoint at = PlaceOf(f.Image4);
+    PressAt(&f, at);
+    MoveTo(&f, at - QPoint(60, 0));
+    QCOMPARE(f.Panel2->x(), 489 - 60);
+    MoveTo(&f, at - QPoint(100, 3));
+    QCOMPARE(f.Panel2->x(), 389);
+    QCOMPARE(f.work_image->geometry(), QRect(293, 419, 389 - 282, 4));
+    ReleaseAt(&f, at - QPoint(100, 3));
+    QCOMPARE(f.SegmentEnd, 5160000);
+    QCOMPARE(f.CurrentFrame, 129);
+    QCOMPARE(shownFrame(f), 130);
+    QCOMPARE(endEdits(f), (QStringList{"00", "00", "05"}));
+
+    // Start marker right against the end marker: held one left of it while the pointer runs on,
+    // and back by the pointer's movement since the last event.
+    at = PlaceOf(f.Image3);
+    PressAt(&f, at);
+    MoveTo(&f, at + QPoint(150, 0));
+    QCOMPARE(f.Panel1->x(), 388);
+    MoveTo(&f, at + QPoint(90, 0));
+    QCOMPARE(f.Panel1->x(), 328);
+    ReleaseAt(&f, at + QPoint(90, 0));
+    // Offset 46 is frame 56 at 2.24 s.
+    QCOMPARE(f.SegmentStart, 2240000);
+    QCOMPARE(startEdits(f), (QStringList{"00", "00", "02"}));
+    QCOMPARE(f.work_info->text(), QStringLiteral("00:00:02:920"));
+
+    // A drag that starts beside the markers moves neither.
+    PressAt(&f, PlaceOf(f.PaintBox1, QPoint(150, 7)));
+    MoveTo(&f, PlaceOf(f.PaintBox1, QPoint(50, 7)));
+    ReleaseAt(&f, PlaceOf(f.PaintBox1, QPoint(50, 7)));
+    QCOMPARE(f.Panel1->x(), 328);
+    QCOMPARE(f.Panel2->x(), 389);
+    QCOMPARE(f.SegmentStart, 2240000);
+    QCOMPARE(f.SegmentEnd, 5160000);
 }
 
 void PlayerTest::timeEditsTakeTwoCharacters()

@@ -4,10 +4,12 @@
 #include "support/quiet_offscreen.h"
 #include "support/recording_shell.h"
 #include "support/run_form_handover.h"
+#include "support/user_input.h"
 
 #include "core/run/extraction_run.h"
 #include "core/run/settings_file.h"
 #include "core/video/frame_source.h"
+#include "ui/controls/dib_image.h"
 #include "ui/controls/picture_box.h"
 #include "ui/controls/znq_button.h"
 #include "ui/main/main_window.h"
@@ -17,6 +19,7 @@
 #include "ui/output/run_form.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -154,10 +157,13 @@ class RunFormTest : public QObject {
 private slots:
     void initTestCase() { quietOffscreen(); }
     void layoutAndPlace();
+    void delayBoxEditingKeysAndRefusal();
+    void thumbnailsShowTheOutput();
     void settingsRows_data();
     void settingsRows();
     void settingsWrittenAfterEveryRunClick();
     void unwritableSettingsReportedOnce();
+    void settingsThatAreAFolderReportedOnce();
     void smallerFileBox();
     void formatBoxes_data();
     void formatBoxes();
@@ -287,6 +293,26 @@ void RunFormTest::unwritableSettingsReportedOnce()
     QCOMPARE(p.questions.size(), std::size_t{2}); // the run happened both times
     QCOMPARE(p.messages.size(), 1);
     QVERIFY2(p.messages[0].contains(QStringLiteral("Corvalith")), qPrintable(p.messages[0]));
+}
+
+void RunFormTest::settingsThatAreAFolderReportedOnce()
+{
+    Program p;
+    // Reading it used to throw out of the window's showing.
+    fs::create_directories(p.settingsFile());
+    p.fillStore(4, 0, 3);
+    TRUN_FORM& f = p.form();
+    f.show();
+    QCOMPARE(p.messages.size(), 1);
+    QVERIFY2(p.messages[0].contains(QStringLiteral("Setup.ini\" is not a regular file")), qPrintable(p.messages[0]));
+    QVERIFY(!f.RadioButton2->isChecked());
+    QCOMPARE(f.ComboBox1->currentIndex(), 0);
+    f.RadioButton2->setChecked(true);
+    f.Edit1->clear();
+    f.ZNQButton1Click();
+    QCOMPARE(p.questions.size(), std::size_t{1}); // the run went on with the defaults
+    QCOMPARE(p.messages.size(), 1);
+    QVERIFY(fs::is_directory(p.settingsFile()));
 }
 
 void RunFormTest::smallerFileBox()
@@ -730,7 +756,8 @@ void RunFormTest::folderThatCannotBeMade()
     QCOMPARE(p.questions.size(), std::size_t{1});
     QCOMPARE(p.questions[0].kind, 1);
     QCOMPARE(p.questions[0].message, QStringLiteral("          Error! current path is disabled!\r")
-                                         + QString::fromStdString(folder.string()));
+                                         + QString::fromStdString(folder.string())
+                                         + QStringLiteral("\ra file stands where a folder above it should be"));
     QVERIFY(p.messages.isEmpty());
     QVERIFY(f.isEnabled());
     QVERIFY(!f.Generating);
@@ -797,6 +824,106 @@ void RunFormTest::folderThatCannotBeWritten()
     p.toFolder(out.path());
     f.ZNQButton1Click();
     QVERIFY(f.lastOutcome().wroteSomething());
+}
+
+void RunFormTest::delayBoxEditingKeysAndRefusal()
+{
+    Program p;
+    TRUN_FORM& f = p.form();
+    f.show();
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QWindow* window = f.windowHandle();
+    fw::testsupport::ClickAt(f.ani_delay);
+    QCOMPARE(QApplication::focusWidget(), f.ani_delay);
+    // Select all and type over "0.1".
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    for (const char c : {'0', '.', '2'})
+        QTest::keyClick(window, c);
+    QCOMPARE(f.ani_delay->text(), QStringLiteral("0.2"));
+    QVERIFY(p.messages.isEmpty());
+    // A second point would make it no number: refused and said.
+    QTest::keyClick(window, Qt::Key_End);
+    QTest::keyClick(window, '.');
+    QCOMPARE(f.ani_delay->text(), QStringLiteral("0.2"));
+    QCOMPARE(p.messages, QStringList{QString::fromLatin1(fw::ui::output::kDelayRefusedText)});
+    // A paste is held to the same rule; a number pasted over the selection is taken.
+    QGuiApplication::clipboard()->setText(QStringLiteral("fast"));
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(f.ani_delay->text(), QStringLiteral("0.2"));
+    QCOMPARE(p.messages.size(), 2);
+    QGuiApplication::clipboard()->setText(QStringLiteral("1.5"));
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(f.ani_delay->text(), QStringLiteral("1.5"));
+    QCOMPARE(f.Timer2->interval(), 1500);
+    // Copy and letters as before: copied out, letters dropped without a word.
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1.5"));
+    QTest::keyClick(window, Qt::Key_End);
+    QTest::keyClick(window, 'x');
+    QCOMPARE(f.ani_delay->text(), QStringLiteral("1.5"));
+    QCOMPARE(p.messages.size(), 2);
+}
+
+void RunFormTest::thumbnailsShowTheOutput()
+{
+    // A 160 x 120 clip written 2:1 with Invert: the thumbnails are letterboxed to 2:1 and
+    // inverted, in the strip and in the animation preview alike.
+    Program p;
+    fw::fixtures::VideoPlan plan;
+    plan.frames = 75;
+    const fs::path file = fw::testsupport::WriteFixtureVideo(p.videos.path() / "clip.mkv", plan);
+    fw::ui::main::TForm1& m = p.main();
+    m.LoadVideo(QString::fromStdString(file.string()));
+    m.CheckBox5->click(); // the proportion no longer follows the video's
+    m.pic_width->setValue(160);
+    m.pic_height->setValue(80);
+    m.IPS->setValue(5);
+    const auto extract = [&](fw::pixel::Effect effect) {
+        m.ShowEffect(effect);
+        fw::testsupport::ExtractSegment(m);
+        p.handOver();
+        const fw::run::FrameStore& s = p.store();
+        return fw::ui::controls::ImageFromDib(s.FrameList[static_cast<std::size_t>(s.FirstKeptIndex)].Bitmap);
+    };
+    const QImage plain = extract(fw::pixel::Effect::None);
+    const QImage inverted = extract(fw::pixel::Effect::Invert);
+    QCOMPARE(inverted.size(), QSize(100, 75));
+    // 95 x 73 holds a 2:1 picture of 95 x 48 (rounded), 12 rows of black above and below.
+    for (const QImage& thumb : {plain, inverted}) {
+        QCOMPARE(qRed(thumb.pixel(50, 6)) + qGreen(thumb.pixel(50, 6)) + qBlue(thumb.pixel(50, 6)), 0);
+        QCOMPARE(qRed(thumb.pixel(50, 70)) + qGreen(thumb.pixel(50, 70)) + qBlue(thumb.pixel(50, 70)), 0);
+    }
+    int differing = 0;
+    for (int y = 20; y < 55; y += 3)
+        for (int x = 5; x < 95; x += 7) {
+            const QRgb a = plain.pixel(x, y), b = inverted.pixel(x, y);
+            QCOMPARE(qRed(b), 255 - qRed(a));
+            QCOMPARE(qGreen(b), 255 - qGreen(a));
+            QCOMPARE(qBlue(b), 255 - qBlue(a));
+            differing += qRed(a) != qRed(b);
+        }
+    QVERIFY(differing > 0);
+    TRUN_FORM& f = p.form();
+    f.Timer2Timer();
+    QCOMPARE(f.PaintBox3->picture().pixel(50, 37), inverted.pixel(50, 37));
+    QCOMPARE(f.PaintBox2->grab().toImage().pixel(50, 37), inverted.pixel(50, 37));
+
+    // General: no word of a wall. TV Wall of 2 x 3: six of the kept frames.
+    QVERIFY(f.wall_info->isHidden());
+    m.row_info->setValue(2);
+    m.col_info->setValue(3);
+    fw::testsupport::ExtractSegment(m);
+    p.handOver();
+    QCOMPARE(f.Label17->text(), QStringLiteral("Total %1 frames.").arg(p.store().KeptCount));
+    QVERIFY(p.store().KeptCount > 6);
+    QVERIFY(!f.wall_info->isHidden());
+    QCOMPARE(f.wall_info->text(), QStringLiteral("The TV Wall uses 6 of %1 frames.").arg(p.store().KeptCount));
+    f.ZNQButton12Click(); // ten fewer at the end
+    QCOMPARE(f.wall_info->text(), QStringLiteral("The TV Wall uses %1 of %1 frames.").arg(p.store().KeptCount));
 }
 
 QTEST_MAIN(RunFormTest)
