@@ -3,7 +3,9 @@
 #include "core/gif/gif_image.h"
 #include "core/gif/gif_timing.h"
 #include "core/run/output_files.h"
+#include "core/run/output_encoding.h"
 #include "core/run/quality_strip.h"
+#include "core/run/size_fit.h"
 #include "core/stills/working_image.h"
 #include "core/video/frame_source.h"
 #include "core/pixel/image_effects.h"
@@ -191,6 +193,16 @@ OutputShape OutputShapeOf(const GenerationSettings& settings)
     return {settings.picWidth, settings.picHeight, settings.VideoWidth, settings.VideoHeight, settings.interpolation};
 }
 
+gif::PaletteMode PaletteModeFor(GifQuality quality)
+{
+    return paletteModeFor(quality);
+}
+
+stills::StillFormat StillFormatFor(OutputFormat format)
+{
+    return stillFormatFor(format);
+}
+
 struct GenerationRun::State {
     const GenerationSettings& s;
     GenerationOutcome out;
@@ -211,6 +223,8 @@ struct GenerationRun::State {
     Dib WallImage;
     int WallX = 0, WallY = 0, WallRow = 1, WallColumn = 1;
     bool wallPending = false; // cells drawn since the wall was last written
+
+    std::optional<HeldFrames> held; // with a size limit: the one file's frames, until the fit
 
     std::string missingReason; // the first kept frame the decoder did not give again, and why
     std::size_t recordIndex = 0; // the store's record of the frame being written
@@ -293,6 +307,9 @@ GenerationOutcome GenerationRun::generate(const GenerationSettings& settings)
             st.fail(written.error());
     }
 
+    if (st.held && !st.out.cancelled && st.FramesRefused == 0)
+        fitHeld(st);
+
     if (st.out.cancelled) {
         // Nothing more is written: a GIF or wall being built is dropped.
         st.gif.reset();
@@ -348,6 +365,14 @@ Status GenerationRun::startOutput(State& st)
                                                   s.ditherColor ? gif::DitherChoice::FloydSteinbergDither
                                                                 : gif::DitherChoice::NoDither);
     st.bestStrip = usesQualityStrip(s);
+    if (s.sizeLimit && st.oneFile) {
+        const WallSize wall = wallSizeOf(s);
+        const Status budget = s.tvWall ? CheckHeldBudget(static_cast<int>(wall.width), static_cast<int>(wall.height), 1)
+                                       : CheckHeldBudget(s.picWidth, s.picHeight, st.FramesToWrite);
+        if (!budget)
+            return budget;
+        st.held.emplace();
+    }
     if (!s.tvWall)
         return {};
     const WallSize wall = wallSizeOf(s);
@@ -583,7 +608,57 @@ Status GenerationRun::prepareFrame(State& st)
 
 Status GenerationRun::writeFrame(State& st)
 {
+    if (st.held)
+        return holdFrame(st);
     return st.format == OutputFormat::AnimatedGif ? addGifFrame(st) : saveStill(st);
+}
+
+Status GenerationRun::holdFrame(State& st)
+{
+    std::uint16_t delay = 0;
+    if (IsAnimationFormat(st.format)) {
+        // Read as each GIF frame reads it, when it is added.
+        const std::string text = m_ui.delayText();
+        delay = gif::DelayFromText(text);
+        m_ui.setDelayText(gif::ShortestDelayText(text));
+    }
+    st.held->pictures.push_back(std::exchange(m_image.picture(), Dib{}));
+    st.held->delays.push_back(delay);
+    return {};
+}
+
+void GenerationRun::fitHeld(State& st)
+{
+    if (st.held->pictures.empty())
+        return; // no kept frame was reached: there is nothing to write
+    const FitProgress progress = [this](int done, int total) {
+        m_ui.setGaugeRange(0, total);
+        m_ui.setGaugeValue(done);
+        m_ui.pumpEvents();
+        return !CancelRequested;
+    };
+    const Result<FitOutcome> fitted = FitUnderLimit(st.s, *st.held, *st.s.sizeLimit, progress);
+    st.held.reset();
+    if (CancelRequested) {
+        st.out.cancelled = true;
+        return;
+    }
+    // Said by the closing step as what was not written.
+    if (!fitted) {
+        st.out.error = fitted.error();
+        return;
+    }
+    ReplacingFileSink file(st.OutputName);
+    file.write(fitted->bytes.data(), fitted->bytes.size());
+    if (Status saved = file.commit(); !saved) {
+        st.out.error = "the file " + st.OutputName + " could not be saved: " + saved.error();
+        return;
+    }
+    st.out.written.push_back(st.OutputName);
+    if (!fitted->message.empty()) {
+        st.out.fitted = fitted->message;
+        m_ui.notice(fitted->message);
+    }
 }
 
 Status GenerationRun::addGifFrame(State& st)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/gif/color_reduction.h"
 #include "core/run/frame_store.h"
 #include "core/run/generation_settings.h"
 #include "core/run/prepared_pictures.h"
+#include "core/stills/working_image.h"
 
 #include <cstdint>
 #include <string>
@@ -37,6 +39,10 @@ enum class AskAnswer { Ok, YesAll, No, Cancel };
 
 // The output size and interpolation of the settings.
 OutputShape OutputShapeOf(const GenerationSettings& settings);
+// The colour reduction of a GIF quality, and the still writer of a format (the GIF one for both
+// GIF formats), as the run uses them.
+gif::PaletteMode PaletteModeFor(GifQuality quality);
+stills::StillFormat StillFormatFor(OutputFormat format);
 
 // What the run needs of the output window (or of the console, or of a test).
 class GenerationUi {
@@ -77,6 +83,7 @@ struct GenerationOutcome {
     int framesFailed = 0;          // frames abandoned by an error
     int framesMissing = 0;         // kept frames the decoder did not give again
     std::vector<std::string> written; // files created or replaced, in order
+    std::string fitted;            // what the fit under the size limit changed, as the user was told
     std::string error;             // the first error met, for the caller's report
     bool wroteSomething() const { return !written.empty(); }
 };
@@ -127,6 +134,8 @@ private:
     Status prepareFrame(State& st);
     bool placeOnWall(State& st); // true when the wall is to be written now
     Status writeFrame(State& st);
+    Status holdFrame(State& st); // a one-file output with a size limit waits for the fit
+    void fitHeld(State& st);
     Status addGifFrame(State& st);
     Status saveStill(State& st);
     void addLoopExtension(State& st, int index);

@@ -62,6 +62,10 @@ struct GenerationSettings : ClipSettings {
     std::string folderText; // the folder typed for "To Folder "
 
     stills::StillOptions still;
+
+    // The most bytes a one-file output (an animation, a TV Wall) may take: the run fits it under
+    // the limit. None: no limit.
+    std::optional<std::uint64_t> sizeLimit;
 };
 
 } // namespace fw::run

@@ -2,6 +2,7 @@
 
 #include "core/base/byte_sink.h"
 #include "core/pixel/image_effects.h"
+#include "core/run/size_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -25,6 +26,7 @@ constexpr const char* kOutputDir = "OutputDir";
 constexpr const char* kOutputOption = "OutputOption";
 constexpr const char* kOutputFormat = "OutputFormat";
 constexpr const char* kOptimizeFrames = "OptimizeFrames";
+constexpr const char* kSizeLimit = "SizeLimit";
 constexpr int kFormats = 9;
 constexpr int kMaxValue = 10000; // the upper bound of every number box of the main window
 constexpr std::size_t kMaxSetupIniBytes = 1024 * 1024; // said as "1 MB" in the message
@@ -320,6 +322,7 @@ Result<SetupValues> LoadSetupIni(const std::string& path)
     const std::optional<int> format = wholeNumber(IniValue(t, kSetupSection, kOutputFormat).value_or("0"));
     values.OutputFormat = format && *format >= 0 && *format < kFormats ? *format : 0;
     values.OptimizeFrames = IniValue(t, kSetupSection, kOptimizeFrames).value_or("0") != "0";
+    values.SizeLimit = ParseSizeLimit(IniValue(t, kSetupSection, kSizeLimit).value_or("0")).value_or(0);
     return values;
 }
 
@@ -334,7 +337,8 @@ Status WriteSetupIni(const std::string& path, const SetupValues& values)
     return writeKeys(path, {{kOutputDir, values.OutputDir},
                             {kOutputOption, values.toFolder ? "1" : "0"},
                             {kOutputFormat, std::to_string(values.OutputFormat)},
-                            {kOptimizeFrames, values.OptimizeFrames ? "1" : "0"}});
+                            {kOptimizeFrames, values.OptimizeFrames ? "1" : "0"},
+                            {kSizeLimit, values.SizeLimit > 0 ? SizeLimitText(values.SizeLimit) : "0"}});
 }
 
 MainChoices ReadMainChoices(const std::string& path)

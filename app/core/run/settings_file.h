@@ -2,13 +2,14 @@
 
 #include "core/base/result.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
-// Setup.ini: the output window's destination, format and "Smaller file" choice, remembered
+// Setup.ini: the output window's destination, format, "Smaller file" and size limit, remembered
 // between program starts.
-// The file is INI text that other programs and the installer may also write; only the four
-// keys of section "Setup" are ours, every other byte is kept as it was.
+// The file is INI text that other programs and the installer may also write; only the keys this
+// program writes in section "Setup" are ours, every other byte is kept as it was.
 namespace fw::run {
 
 inline constexpr const char* kSetupSection = "Setup";
@@ -18,6 +19,9 @@ struct SetupValues {
     bool toFolder = false;  // OutputOption: "0" is the video's folder, anything else "To Folder "
     int OutputFormat = 0;   // position in the format list, 0 ... 8
     bool OptimizeFrames = false; // SmallerFile: as OutputOption, "0" unticked, anything else ticked
+    // SizeLimit: the "Fit under" choice in bytes, written as the list shows it ("8 MB"); 0, or
+    // anything that is no size, for "No limit".
+    std::uint64_t SizeLimit = 0;
 };
 
 // The main window's choices, in the same section under keys of their own, so that the next
@@ -48,7 +52,7 @@ Result<SetupValues> LoadSetupIni(const std::string& path);
 // The same with the defaults in place of a failure, for callers that have no one to tell.
 SetupValues ReadSetupIni(const std::string& path);
 
-// Writes the four keys, creating the folder, the file, the section or a key when missing.
+// Writes the window's keys, creating the folder, the file, the section or a key when missing.
 // The new text goes to a temporary file that replaces the old one only once it is complete.
 // A linked file is written where its links lead; a name holding anything else than a regular
 // file is refused as when reading.

@@ -1,0 +1,112 @@
+#include "core/run/output_encoding.h"
+
+#include "core/gif/gif_image.h"
+#include "core/run/generation_run.h"
+#include "core/run/quality_strip.h"
+#include "core/stills/still_options.h"
+#include "core/stills/working_image.h"
+
+#include <memory>
+
+namespace fw::run {
+
+namespace {
+
+// The animated GIF as the run builds it: each frame reduced as it comes, or, with Best
+// Quality, the frames reduced together over one palette; then compacted and saved.
+Status encodeGif(const GenerationSettings& s, std::span<const Dib> pictures, std::span<const std::uint16_t> delays,
+                 ByteSink& sink, const EncodingChange& change, std::vector<gif::ShownPicture>* shown)
+{
+    gif::TGIFImage image(PaletteModeFor(s.gifQuality),
+                         s.ditherColor ? gif::DitherChoice::FloydSteinbergDither : gif::DitherChoice::NoDither);
+    auto add = [&](const Dib& picture, std::size_t i) -> Status {
+        Result<int> index = image.AppendFrame(picture);
+        if (!index)
+            return Status::failure(index.error());
+        if (*index == 0 && s.loopCount) {
+            auto loop = std::make_unique<gif::TGIFAppExtNSLoop>();
+            loop->LoopCount = *s.loopCount;
+            image.Frame(*index).AddExtension(std::move(loop));
+        }
+        auto control = std::make_unique<gif::TGIFGraphicControlExtension>();
+        control->Delay = i < delays.size() ? delays[i] : 0;
+        image.Frame(*index).AddExtension(std::move(control));
+        return {};
+    };
+
+    const bool strip = s.gifQuality == GifQuality::BestQuality && !s.tvWall;
+    if (strip) {
+        const bool smaller = s.optimizeFrames || change.tolerance > 0;
+        QualityStrip frames;
+        for (const Dib& picture : pictures)
+            frames.Add(picture);
+        // "Smaller file" keeps one index of the table free for the transparent pixels.
+        const int colours = smaller ? gif::TGIFColorMap::kMaxColors - 1 : gif::TGIFColorMap::kMaxColors;
+        if (Status reduced = frames.Reduce(s.ditherColor, colours); !reduced)
+            return reduced;
+        for (int i = 0; i < frames.StripFrames(); ++i)
+            if (Status added = add(frames.Frame(i), static_cast<std::size_t>(i)); !added)
+                return added;
+        frames.Clear();
+        if (smaller) {
+            gif::CompactOptions options = gif::CompactOptions::SmallerFile();
+            if (change.tolerance > 0)
+                options.tolerance = change.tolerance;
+            image.CompactFrames(options);
+            if (Status table = image.BuildSharedColorTable(); !table)
+                return table;
+        } else {
+            image.CompactFrames(gif::CompactOptions::BestQuality());
+        }
+    } else {
+        for (std::size_t i = 0; i < pictures.size(); ++i)
+            if (Status added = add(pictures[i], i); !added)
+                return added;
+        gif::CompactOptions options = gif::CompactOptions::Standard();
+        options.tolerance = change.tolerance;
+        image.CompactFrames(options);
+        if (Status table = image.BuildSharedColorTable(); !table)
+            return table;
+    }
+    if (shown)
+        *shown = gif::ComposeFrames(image);
+    return image.SaveToStream(sink);
+}
+
+Status encodeStill(const GenerationSettings& s, const Dib& picture, ByteSink& sink)
+{
+    const stills::StillFormat format = StillFormatFor(s.format);
+    stills::WorkingImage image;
+    image.assign(picture);
+    if (Status prepared = stills::ApplyStillOptions(image, format, s.still); !prepared)
+        return prepared;
+    return image.encode(format, sink);
+}
+
+} // namespace
+
+bool IsAnimationFormat(OutputFormat format)
+{
+    return format == OutputFormat::AnimatedGif;
+}
+
+Status EncodeOutputFile(const GenerationSettings& settings, std::span<const Dib> pictures,
+                        std::span<const std::uint16_t> delays, ByteSink& sink, const EncodingChange& change,
+                        std::vector<gif::ShownPicture>* shown)
+{
+    if (pictures.empty())
+        return Status::failure("There is no picture to write.");
+    switch (settings.format) {
+    case OutputFormat::AnimatedGif:
+        return encodeGif(settings, pictures, delays, sink, change, shown);
+    default:
+        break;
+    }
+    if (pictures.size() != 1)
+        return Status::failure("A still file holds one picture.");
+    if (shown)
+        *shown = {{pictures.front(), 0}};
+    return encodeStill(settings, pictures.front(), sink);
+}
+
+} // namespace fw::run

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/base/byte_sink.h"
+#include "core/base/dib.h"
+#include "core/base/result.h"
+#include "core/gif/gif_compose.h"
+#include "core/run/generation_settings.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// One output file made from pictures already prepared (scaled, with the effect), in memory or
+// into any sink: what the size estimate measures and the size fit writes. It encodes as the
+// generation run does, with the same writers and the same steps, so that the bytes are the
+// run's own.
+namespace fw::run {
+
+// Formats whose one file holds every frame.
+bool IsAnimationFormat(OutputFormat format);
+
+// What the size fit may change beyond the settings.
+struct EncodingChange {
+    // Largest difference, in levels of a channel, that an animated GIF's frame optimiser counts
+    // as unchanged; 0 keeps what the settings ask. A Best Quality animation with a tolerance is
+    // reduced and compacted as with "Smaller file".
+    int tolerance = 0;
+};
+
+// Encodes the file of `settings`' format into `sink`: for an animation every picture as a
+// frame shown for its delay (hundredths of a second; a TV Wall is then the one frame), for
+// any other format the one picture (a still of the numbered series, or the TV Wall) with the
+// still options. `shown`, when given, receives what a viewer sees after each frame of an
+// animated GIF, or the pictures themselves for the other formats.
+//
+// A new animation format is one case in the dispatch of output_encoding.cpp.
+Status EncodeOutputFile(const GenerationSettings& settings, std::span<const Dib> pictures,
+                        std::span<const std::uint16_t> delays, ByteSink& sink, const EncodingChange& change = {},
+                        std::vector<gif::ShownPicture>* shown = nullptr);
+
+// A sink that keeps nothing but the count: the size of a file without its bytes.
+class CountingSink final : public ByteSink {
+protected:
+    void put(const std::uint8_t*, std::size_t) override {}
+};
+
+} // namespace fw::run
