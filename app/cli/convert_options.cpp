@@ -2,6 +2,8 @@
 
 #include "core/gif/gif_timing.h"
 #include "core/pixel/image_effects.h"
+#include "core/run/output_encoding.h"
+#include "core/run/size_text.h"
 
 #include <charconv>
 #include <cmath>
@@ -91,6 +93,7 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--ico-size", "16|32|64", "ICO Size radio buttons", "(default 32)"},
     {"--ico-color", "16|256|16m", "ICO Color radio buttons", "(default 256)"},
     {"--ico-transparent", "RRGGBB", "TranspColor check box and swatch", "pixels of this colour become transparent"},
+    {"--max-size", "N[K|M]", "Fit under list", "largest file of an animation or a TV Wall, K = 1024 bytes, M = 1024 K; a larger one is fitted under it (size, rate, tolerance), else nothing is written"},
     {"--front", "N", "Beginning +1/-1/+10/-10 buttons", "widen (N > 0) or narrow (N < 0) the kept frames at the front"},
     {"--back", "N", "Ending +1/-1/+10/-10 buttons", "widen or narrow the kept frames at the end"},
     {"--out-dir", "DIR", "To Folder (Edit1)", "destination folder, created one level deep (default the video's folder)"},
@@ -315,6 +318,11 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
             g.still.iconTransparent = true;
             g.still.iconTransparentColor = {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
                                             static_cast<std::uint8_t>(rgb)};
+        } else if (a == "--max-size") {
+            const auto limit = run::ParseSizeLimit(v);
+            if (!limit)
+                return invalid();
+            g.sizeLimit = *limit;
         } else if (a == "--front" || a == "--back") {
             const auto n = parseInt(v);
             if (!n || *n < -1000000 || *n > 1000000)
@@ -341,6 +349,8 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
         return bad("no VIDEO given");
     if (o.start && o.end && *o.start >= *o.end)
         return bad("--start must come before --end");
+    if (g.sizeLimit && !g.tvWall && !run::IsAnimationFormat(g.format))
+        return bad("--max-size needs one file: an animation or --tvwall");
     return o;
 }
 
