@@ -8,6 +8,7 @@
 #include "ui/controls/picture_box.h"
 #include "ui/controls/znq_button.h"
 #include "ui/output/run_host.h"
+#include "ui/output/size_estimate_worker.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMetaObject>
 #include <QPainter>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -41,6 +43,10 @@ TRUN_FORM::TRUN_FORM(const RunFormContext& context, QWidget* parent) : QDialog(p
     createControls();
     wireControls();
     FormCreate();
+    // Answers come on the worker's thread and are shown on this one.
+    m_estimator = std::make_unique<SizeEstimateWorker>([this](std::uint64_t ticket, const Result<std::uint64_t>& bytes) {
+        QMetaObject::invokeMethod(this, [this, ticket, bytes] { ShowEstimate(ticket, bytes); }, Qt::QueuedConnection);
+    });
 }
 
 TRUN_FORM::~TRUN_FORM() = default;
@@ -83,6 +89,20 @@ void TRUN_FORM::wireControls()
     connect(ani_delay, &QLineEdit::textChanged, this, [this] { ani_delayChange(); });
     connect(ani_delay, &QLineEdit::inputRejected, this, [this] { ani_delayRejected(); });
     connect(CycleTimes, &QComboBox::activated, this, [this] { CycleTimesSelect(); });
+
+    connect(fit_under, &QComboBox::activated, this, [this](int index) { fit_underSelect(index); });
+    connect(fit_under->lineEdit(), &QLineEdit::editingFinished, this, [this] { fit_underEdited(); });
+    connect(EstimateTimer, &QTimer::timeout, this, [this] { StartEstimate(); });
+    // Every choice that changes what is written asks for a new estimate.
+    const auto estimate = [this] { RequestEstimate(); };
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, estimate);
+    for (QComboBox* list : {ComboBox2, TIF_COMBOBOX1})
+        connect(list, &QComboBox::currentIndexChanged, this, estimate);
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+             DitherColor, SmallerFile, bmp_bw, bmp_bw1, bmp_16, bmp_256, bmp_24, tga_bw, tga_256, tga_24, tga_comession,
+             TIF_BW, TIF_256, TIF_24, ico_tc, ico_size_16, ico_size_32, ico_size_64, ico_16, ico_256, ico_32})
+        connect(b, &QAbstractButton::toggled, this, estimate);
+    connect(jpeg_quality, &QSlider::valueChanged, this, estimate);
 }
 
 void TRUN_FORM::FormCreate()
@@ -119,8 +139,11 @@ void TRUN_FORM::showEvent(QShowEvent* event)
 
 void TRUN_FORM::hideEvent(QHideEvent* event)
 {
-    // A hidden preview has nothing to show; the next extraction starts it again.
+    // A hidden preview has nothing to show; the next extraction starts it again. Nor is an
+    // estimate wanted any more.
     Timer2->stop();
+    EstimateTimer->stop();
+    m_estimator->cancel();
     QDialog::hideEvent(event);
 }
 
@@ -174,6 +197,8 @@ void TRUN_FORM::FormShow()
         ComboBox1Change();
     else
         ComboBox1->setCurrentIndex(values.OutputFormat);
+    m_sizeLimit = values.SizeLimit > 0 ? std::optional(values.SizeLimit) : std::nullopt;
+    ShowSizeLimit();
 }
 
 void TRUN_FORM::FormActivate()
@@ -327,7 +352,7 @@ void TRUN_FORM::ico_cMouseDown()
 void TRUN_FORM::WriteSettings()
 {
     const run::SetupValues values{Edit1->text().toStdString(), RadioButton2->isChecked(), ComboBox1->currentIndex(),
-                                  SmallerFile->isChecked()};
+                                  SmallerFile->isChecked(), m_sizeLimit.value_or(0)};
     const Status written = run::WriteSetupIni(run::SetupIniPath(), values);
     // Said once: the run itself does not depend on it, and a message after every run would nag.
     if (!written && !m_settingsErrorShown) {

@@ -45,6 +45,13 @@ inline constexpr const char* kDelayRefusedText = "The speed is a number of secon
 
 
 class RunHost;
+class SizeEstimateWorker;
+
+// What the "Fit under" list says when it refuses a typed limit.
+inline constexpr const char* kSizeLimitRefusedText =
+    "The size limit is a number of kilobytes or megabytes, such as 256 KB or 2.5 MB (1 KB = 1024 bytes).";
+// The estimate label while an estimate is under way.
+inline constexpr const char* kEstimatingText = "Estimating the size...";
 
 // What the output window is handed when it is made: the window its runs start from and what
 // it shares with the other windows.
@@ -119,6 +126,13 @@ public:
     void ZNQButton1Click();
     void ZNQButton2Click();
     void GenerateOutput();
+    // The size limit and the size estimate.
+    void fit_underSelect(int index);
+    void fit_underEdited();
+    // Asks for a new estimate once the choices have settled; the label shows it when it comes.
+    void RequestEstimate();
+    // The limit in force; none for "No limit".
+    std::optional<std::uint64_t> SizeLimit() const { return m_sizeLimit; }
 
     // Before an extraction refills the frame store: the preview stops reading it.
     void StopPreview();
@@ -217,6 +231,11 @@ public:
     QLineEdit* ani_delay = nullptr;
     QLabel* Label18 = nullptr;
     QComboBox* CycleTimes = nullptr;
+    // After the run's controls: the "Fit under" list and the size estimate.
+    QLabel* fit_label = nullptr;
+    QComboBox* fit_under = nullptr;
+    QLabel* size_estimate = nullptr;
+    QTimer* EstimateTimer = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -246,6 +265,13 @@ private:
     void EditWithTimerStopped(run::KeptEdit (*edit)(run::FrameStore&));
     void ApplyEdit(run::KeptEdit (*edit)(run::FrameStore&));
     void WriteSettings();
+    void createFitControls();
+    void StartEstimate();
+    void ShowEstimate(std::uint64_t ticket, const Result<std::uint64_t>& bytes);
+    // The list shows the limit in force; the estimate label says whether the output is fitted.
+    void ShowSizeLimit();
+    void ShowEstimateText();
+    bool OneFileOutput() const;
 
     RunFormContext m_context;
     QColor m_lastPickedColor = Qt::black;
@@ -255,6 +281,10 @@ private:
     std::function<void(const QString&)> m_messageBox;
     std::function<std::optional<QString>(const QString&)> m_folderDialog;
     std::function<std::optional<QColor>(const QColor&)> m_colorDialog;
+    std::optional<std::uint64_t> m_sizeLimit;
+    std::optional<std::uint64_t> m_estimatedBytes;
+    std::uint64_t m_estimateTicket = 0;
+    std::unique_ptr<SizeEstimateWorker> m_estimator;
 };
 
 } // namespace fw::ui::output

@@ -1,6 +1,7 @@
 // The output window's controls at their fixed places.
 #include "ui/output/run_form.h"
 
+#include "core/run/size_text.h"
 #include "ui/controls/artwork.h"
 #include "ui/controls/picture_box.h"
 #include "ui/controls/znq_button.h"
@@ -172,6 +173,7 @@ void TRUN_FORM::createControls()
     Gauge1->setTextVisible(false);
     ZNQButton1 = button(QRect(364, 529, 84, 84), QStringLiteral("Run"), Glyph::None, Tone::Accent);
     ZNQButton1->setToolTip(QStringLiteral("Write the output"));
+    createFitControls();
 
     const std::pair<QObject*, const char*> names[] = {
         {Image1, "Image1"},         {MAIN_BUTTON5, "MAIN_BUTTON5"},   {Label1, "Label1"},
@@ -187,6 +189,31 @@ void TRUN_FORM::createControls()
     for (const auto& [object, name] : names)
         object->setObjectName(QString::fromLatin1(name));
     setStyleSheet(formStyle());
+}
+
+void TRUN_FORM::createFitControls()
+{
+    // Below the run button, clear of the advice lines.
+    fit_label = label(this, QStringLiteral("Fit under :"), 24, 619);
+    fit_under = new QComboBox(this);
+    fit_under->setEditable(true);
+    fit_under->setInsertPolicy(QComboBox::NoInsert);
+    fit_under->addItem(QStringLiteral("No limit"));
+    for (const std::uint64_t limit : run::kSizeLimitChoices)
+        fit_under->addItem(QString::fromStdString(run::SizeLimitText(limit)));
+    fit_under->setGeometry(86, 616, 100, 20);
+    fit_under->setToolTip(QStringLiteral("The largest file an animation or a TV Wall may be; type any size in KB or MB"));
+    size_estimate = new QLabel(this);
+    size_estimate->setGeometry(196, 619, 256, 14);
+    EstimateTimer = new QTimer(this);
+    EstimateTimer->setSingleShot(true);
+    // Choices made in a row (a slider dragged) ask for one estimate.
+    EstimateTimer->setInterval(150);
+    const std::pair<QObject*, const char*> names[] = {
+        {fit_label, "fit_label"}, {fit_under, "fit_under"}, {size_estimate, "size_estimate"},
+        {EstimateTimer, "EstimateTimer"}};
+    for (const auto& [object, name] : names)
+        object->setObjectName(QString::fromLatin1(name));
 }
 
 void TRUN_FORM::createStrip(const QImage& background)

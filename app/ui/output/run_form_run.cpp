@@ -8,6 +8,7 @@
 #include "ui/controls/question_dialog.h"
 #include "ui/controls/znq_button.h"
 #include "ui/output/run_host.h"
+#include "ui/output/size_estimate_worker.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -147,6 +148,7 @@ run::GenerationSettings TRUN_FORM::CollectSettings() const
     s.loopCount = gif::LoopCountFor(chosenCycle());
     s.toFolder = RadioButton2->isChecked();
     s.folderText = Edit1->text().toStdString();
+    s.sizeLimit = m_sizeLimit;
 
     stills::StillOptions& o = s.still;
     o.jpegQuality = jpeg_quality->value();
@@ -213,6 +215,9 @@ void TRUN_FORM::GenerateOutput()
     Timer2->stop();
     ZNQButton7->setEnabled(true);
     ZNQButton8->setEnabled(false);
+    // The run needs the cores more than an estimate of what it is about to write.
+    EstimateTimer->stop();
+    m_estimator->cancel();
     RunHost& host = m_context.host;
     video::VideoDecoder* decoder = host.decoder();
     if (!decoder || host.closing())

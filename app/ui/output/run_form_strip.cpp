@@ -59,6 +59,7 @@ void TRUN_FORM::TakeStrip(const ExtractedStrip& strip)
     PreviewCycles = 0;
     LoopCount = 0;
     ScrollBox1->horizontalScrollBar()->setValue(0);
+    RequestEstimate();
 }
 
 void TRUN_FORM::ShowWallUse()
@@ -102,6 +103,7 @@ void TRUN_FORM::AfterEdit(const run::KeptEdit& edit)
     QScrollBar* bar = ScrollBox1->horizontalScrollBar();
     bar->setValue(edit.end == run::KeptEnd::Front ? 0 : bar->maximum());
     PreviewIndex = 0;
+    RequestEstimate();
 }
 
 void TRUN_FORM::ApplyEdit(run::KeptEdit (*edit)(run::FrameStore&))
