@@ -6,11 +6,29 @@
 #include "core/stills/still_options.h"
 #include "core/stills/working_image.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace fw::run {
 
 namespace {
+
+// Best Quality reduces the frames of an animation together (not those of a TV Wall).
+bool usesStrip(const GenerationSettings& s)
+{
+    return s.format == OutputFormat::AnimatedGif && s.gifQuality == GifQuality::BestQuality && !s.tvWall;
+}
+
+bool smallerFile(const GenerationSettings& s, const EncodingChange& change)
+{
+    return s.optimizeFrames || change.tolerance > 0;
+}
+
+// "Smaller file" keeps one index of the table free for the transparent pixels.
+int stripColours(const GenerationSettings& s, const EncodingChange& change)
+{
+    return smallerFile(s, change) ? gif::TGIFColorMap::kMaxColors - 1 : gif::TGIFColorMap::kMaxColors;
+}
 
 // The animated GIF as the run builds it: each frame reduced as it comes, or, with Best
 // Quality, the frames reduced together over one palette; then compacted and saved.
@@ -34,20 +52,23 @@ Status encodeGif(const GenerationSettings& s, std::span<const Dib> pictures, std
         return {};
     };
 
-    const bool strip = s.gifQuality == GifQuality::BestQuality && !s.tvWall;
-    if (strip) {
-        const bool smaller = s.optimizeFrames || change.tolerance > 0;
-        QualityStrip frames;
-        for (const Dib& picture : pictures)
-            frames.Add(picture);
-        // "Smaller file" keeps one index of the table free for the transparent pixels.
-        const int colours = smaller ? gif::TGIFColorMap::kMaxColors - 1 : gif::TGIFColorMap::kMaxColors;
-        if (Status reduced = frames.Reduce(s.ditherColor, colours); !reduced)
-            return reduced;
-        for (int i = 0; i < frames.StripFrames(); ++i)
-            if (Status added = add(frames.Frame(i), static_cast<std::size_t>(i)); !added)
-                return added;
-        frames.Clear();
+    if (usesStrip(s)) {
+        const bool smaller = smallerFile(s, change);
+        const bool reduced = std::all_of(pictures.begin(), pictures.end(), [](const Dib& d) { return d.bitsPerPixel() == 8; });
+        if (reduced) {
+            for (std::size_t i = 0; i < pictures.size(); ++i)
+                if (Status added = add(pictures[i], i); !added)
+                    return added;
+        } else {
+            QualityStrip frames;
+            for (const Dib& picture : pictures)
+                frames.Add(picture);
+            if (Status made = frames.Reduce(s.ditherColor, stripColours(s, change)); !made)
+                return made;
+            for (int i = 0; i < frames.StripFrames(); ++i)
+                if (Status added = add(frames.Frame(i), static_cast<std::size_t>(i)); !added)
+                    return added;
+        }
         if (smaller) {
             gif::CompactOptions options = gif::CompactOptions::SmallerFile();
             if (change.tolerance > 0)
@@ -84,6 +105,20 @@ Status encodeStill(const GenerationSettings& s, const Dib& picture, ByteSink& si
 }
 
 } // namespace
+
+Status ReduceTogether(const GenerationSettings& settings, const EncodingChange& change, std::vector<Dib>& pictures)
+{
+    if (!usesStrip(settings) || pictures.empty())
+        return {};
+    QualityStrip frames;
+    for (Dib& picture : pictures)
+        frames.Add(std::move(picture));
+    if (Status made = frames.Reduce(settings.ditherColor, stripColours(settings, change)); !made)
+        return made;
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        pictures[i] = frames.Frame(static_cast<int>(i));
+    return {};
+}
 
 bool IsAnimationFormat(OutputFormat format)
 {

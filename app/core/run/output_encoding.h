@@ -38,6 +38,12 @@ Status EncodeOutputFile(const GenerationSettings& settings, std::span<const Dib>
                         std::span<const std::uint16_t> delays, ByteSink& sink, const EncodingChange& change = {},
                         std::vector<gif::ShownPicture>* shown = nullptr);
 
+// Best Quality reduces an animation's frames together to one palette. Pictures that will be
+// encoded in parts (the runs an estimate samples) are reduced here together, as the whole
+// animation's frames would be; EncodeOutputFile then takes such 8-bit pictures as they are.
+// Pictures of other settings stay as they are.
+Status ReduceTogether(const GenerationSettings& settings, const EncodingChange& change, std::vector<Dib>& pictures);
+
 // A sink that keeps nothing but the count: the size of a file without its bytes.
 class CountingSink final : public ByteSink {
 protected:

@@ -276,8 +276,11 @@ Result<std::uint64_t> EstimateOutputBytes(video::FrameSource& source, const Size
             std::llround(static_cast<double>(sum) * static_cast<double>(count) / static_cast<double>(pictures.size())));
     }
 
+    // The runs are read first and reduced together, so that Best Quality's one palette is
+    // drawn from frames spread over the whole range, as the file's is.
     const std::vector<SampleRun> runs = SampleRuns(count);
-    std::vector<RunBytes> measured;
+    std::vector<Dib> pictures;
+    std::vector<std::size_t> runLengths;
     for (const SampleRun& run : runs) {
         std::vector<std::size_t> positions(run.length);
         for (std::size_t i = 0; i < run.length; ++i)
@@ -285,18 +288,31 @@ Result<std::uint64_t> EstimateOutputBytes(video::FrameSource& source, const Size
         Result<std::vector<Dib>> read = reader.read(positions);
         if (!read)
             return Bytes::failure(read.error());
-        const std::vector<Dib> pictures = withoutEmpty(std::move(*read));
-        if (pictures.empty())
+        std::vector<Dib> got = withoutEmpty(std::move(*read));
+        runLengths.push_back(got.size());
+        for (Dib& picture : got)
+            pictures.push_back(std::move(picture));
+    }
+    if (isStopped(stop))
+        return Bytes::failure(kEstimateStoppedText);
+    if (Status reduced = ReduceTogether(s, {}, pictures); !reduced)
+        return Bytes::failure(reduced.error());
+    std::vector<RunBytes> measured;
+    std::size_t at = 0;
+    for (const std::size_t length : runLengths) {
+        const std::span<const Dib> run(pictures.data() + at, length);
+        at += length;
+        if (length == 0)
             continue;
         if (isStopped(stop))
             return Bytes::failure(kEstimateStoppedText);
-        const std::vector<std::uint16_t> delays(pictures.size(), request.delay);
-        const Bytes whole = encodedBytes(s, pictures, delays);
+        const std::vector<std::uint16_t> delays(length, request.delay);
+        const Bytes whole = encodedBytes(s, run, delays);
         if (!whole)
             return whole;
-        RunBytes bytes{*whole, *whole, pictures.size()};
-        if (runs.size() > 1 || pictures.size() < count) {
-            const Bytes first = encodedBytes(s, std::span<const Dib>(pictures.data(), 1), {delays.data(), 1});
+        RunBytes bytes{*whole, *whole, length};
+        if (runs.size() > 1 || length < count) {
+            const Bytes first = encodedBytes(s, run.first(1), {delays.data(), 1});
             if (!first)
                 return first;
             bytes.first = *first;

@@ -378,27 +378,37 @@ private:
         const std::vector<std::size_t> kept = keptOriginals(count, c.keepNumerator, c.keepDenominator);
         const std::vector<std::uint16_t> delays = keptDelays(kept);
         const std::vector<SampleRun> runs = SampleRuns(kept.size());
+        // Every run's pictures first, reduced together as the whole file's frames would be.
+        std::vector<Dib> pictures;
+        pictures.reserve(runs.size() * kSampleRunLength);
+        for (const SampleRun& run : runs)
+            for (std::size_t j = 0; j < run.length; ++j) {
+                pictures.emplace_back();
+                if (Status scaled = scaleInto(m_frames.pictures[kept[run.first + j]], pictures.back(), c.scalePercent);
+                    !scaled)
+                    return Result<Sample>::failure(scaled.error());
+            }
+        if (Status reduced = ReduceTogether(m_s, {c.tolerance}, pictures); !reduced)
+            return Result<Sample>::failure(reduced.error());
         std::vector<RunBytes> bytes;
         double ssimSum = 0;
         std::size_t compared = 0;
+        std::size_t at = 0;
         for (const SampleRun& run : runs) {
-            std::vector<Dib> pictures(run.length);
-            for (std::size_t j = 0; j < run.length; ++j)
-                if (Status scaled = scaleInto(m_frames.pictures[kept[run.first + j]], pictures[j], c.scalePercent);
-                    !scaled)
-                    return Result<Sample>::failure(scaled.error());
+            const std::span<const Dib> runPictures(pictures.data() + at, run.length);
+            at += run.length;
             const std::span<const std::uint16_t> runDelays(delays.data() + run.first, run.length);
             std::vector<gif::ShownPicture> shown;
             CountingSink whole;
-            if (Status encoded = EncodeOutputFile(m_s, pictures, runDelays, whole, {c.tolerance},
+            if (Status encoded = EncodeOutputFile(m_s, runPictures, runDelays, whole, {c.tolerance},
                                                   m_measureLoss ? &shown : nullptr);
                 !encoded)
                 return Result<Sample>::failure(encoded.error());
             RunBytes measured{whole.written(), whole.written(), run.length};
             if (runs.size() > 1) {
                 CountingSink first;
-                if (Status encoded = EncodeOutputFile(m_s, std::span<const Dib>(pictures.data(), 1),
-                                                      runDelays.first(1), first, {c.tolerance});
+                if (Status encoded = EncodeOutputFile(m_s, runPictures.first(1), runDelays.first(1), first,
+                                                      {c.tolerance});
                     !encoded)
                     return Result<Sample>::failure(encoded.error());
                 measured.first = first.written();
