@@ -98,6 +98,7 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--back", "N", "Ending +1/-1/+10/-10 buttons", "widen or narrow the kept frames at the end"},
     {"--out-dir", "DIR", "To Folder (Edit1)", "destination folder, created one level deep (default the video's folder)"},
     {"--overwrite", "ask|yes|no", "overwrite question", "ask needs a terminal (default ask on a terminal, else no)"},
+    {"--estimate", "", "size label of the output window", "the size estimate on stderr (\"About 4.2 MB\") before writing"},
     {"--quiet", "", "", "no progress on stderr"},
     {"--verbose", "", "", "FFmpeg's own log and the cost of each seek on stderr"},
     {"--help", "", "", "this text"},
@@ -228,6 +229,7 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
         if (a == "--optimize") { g.optimizeFrames = true; continue; }
         if (a == "--tga-rle") { g.still.tgaCompression = true; continue; }
         if (a == "--quiet") { o.quiet = true; continue; }
+        if (a == "--estimate") { o.estimate = true; continue; }
         if (a == "--verbose") { o.verbose = true; continue; }
         if (i + 1 >= args.size())
             return bad(a + " needs a value");

@@ -26,6 +26,7 @@ struct ConvertOptions {
     int back = 0;
     std::optional<std::string> outDir;
     std::optional<OverwritePolicy> overwrite;
+    bool estimate = false; // the size estimate on stderr before the run writes
     bool quiet = false;
     bool verbose = false; // FFmpeg's own log and the cost of the seeks on stderr
     bool help = false;

@@ -3,11 +3,14 @@
 #include "cli/console_hosts.h"
 #include "cli/headless_info.h"
 #include "cli/interrupt_cleanup.h"
+#include "core/gif/gif_timing.h"
 #include "core/pixel/noise_source.h"
 #include "core/run/extraction_run.h"
 #include "core/run/kept_range.h"
 #include "core/run/pacing.h"
 #include "core/run/prepared_pictures.h"
+#include "core/run/size_estimate.h"
+#include "core/run/size_text.h"
 #include "core/stills/working_image.h"
 #include "core/video/clip_values.h"
 #include "core/video/frame_source.h"
@@ -148,6 +151,16 @@ int RunConvert(const ConvertOptions& o, std::istream& in, std::ostream& out, std
         if (o.verbose)
             err << "A kept frame has no picture from the first pass: the segment is decoded again.\n";
         pictures.reset();
+    }
+
+    if (o.estimate) {
+        // What the output window's label would say, and the bytes behind it.
+        const run::SizeEstimateRequest request = run::MakeEstimateRequest(g, store, gif::DelayFromText(o.delay));
+        const Result<std::uint64_t> bytes = run::EstimateOutputBytes(source, request);
+        if (bytes)
+            err << "About " << run::ApproximateSizeText(*bytes) << " (" << *bytes << " bytes)\n";
+        else
+            err << "The size could not be estimated: " << bytes.error() << "\n";
     }
 
     stills::WorkingImage image;
