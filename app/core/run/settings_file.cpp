@@ -210,9 +210,17 @@ std::optional<int> numberIn(const std::string& text, const char* key, int low, i
     return n && *n >= low && *n <= high ? n : std::nullopt;
 }
 
+// A key and its value. A value equal to `quiet` is written only where the file holds the key
+// already: a choice left at its start value adds nothing to a file.
+struct Key {
+    const char* name;
+    std::string value;
+    const char* quiet = nullptr;
+};
+
 // Replaces or adds the keys in the file, every other byte kept; written through a temporary
 // file that replaces the old one only once complete.
-Status writeKeys(const std::string& path, const std::vector<std::pair<const char*, std::string>>& keys)
+Status writeKeys(const std::string& path, const std::vector<Key>& keys)
 {
     const std::filesystem::path file(path);
     std::error_code ec;
@@ -229,8 +237,9 @@ Status writeKeys(const std::string& path, const std::vector<std::pair<const char
     if (!old)
         return Status::failure(old.error());
     std::string text = old->value_or(std::string());
-    for (const auto& [key, value] : keys)
-        text = WithIniValue(text, kSetupSection, key, value);
+    for (const Key& key : keys)
+        if (!key.quiet || key.value != key.quiet || IniValue(text, kSetupSection, key.name))
+            text = WithIniValue(text, kSetupSection, key.name, key.value);
 
     ReplacingFileSink sink(*target);
     sink.write(text.data(), text.size());
@@ -338,7 +347,7 @@ Status WriteSetupIni(const std::string& path, const SetupValues& values)
                             {kOutputOption, values.toFolder ? "1" : "0"},
                             {kOutputFormat, std::to_string(values.OutputFormat)},
                             {kOptimizeFrames, values.OptimizeFrames ? "1" : "0"},
-                            {kSizeLimit, values.SizeLimit > 0 ? SizeLimitText(values.SizeLimit) : "0"}});
+                            {kSizeLimit, values.SizeLimit > 0 ? SizeLimitText(values.SizeLimit) : "0", "0"}});
 }
 
 MainChoices ReadMainChoices(const std::string& path)

@@ -138,6 +138,8 @@ public:
 
         buildLevers();
         m_measureLoss = m_levers.size() > 1;
+        // One lever measured on every frame predicts exactly: no room is kept.
+        const bool exact = m_levers.size() == 1 && m_frames.pictures.size() <= kSampleRuns * kSampleRunLength;
         Result<Sample> base = sample(unchanged);
         if (!base)
             return Out::failure(base.error());
@@ -147,7 +149,7 @@ public:
         std::vector<FitChange> tried;
         std::optional<std::pair<FitChange, std::uint64_t>> smallest;
         for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-            const double aim = static_cast<double>(m_limit) * kAim / (unchangedBytes * correction);
+            const double aim = static_cast<double>(m_limit) * (exact ? 1.0 : kAim) / (unchangedBytes * correction);
             if (Status measured = extendLevers(aim); !measured)
                 return Out::failure(measured.error());
             const std::optional<std::pair<FitChange, double>> choice = choose(aim, tried);

@@ -157,6 +157,39 @@ TEST(SetupIni, SmallerFileIsRememberedInPlace)
     EXPECT_TRUE(ReadSetupIni(file).OptimizeFrames);
 }
 
+TEST(SetupIni, SizeLimitIsRememberedAsTheListShowsIt)
+{
+    const std::pair<const char*, std::uint64_t> reads[] = {
+        {"[Setup]\r\nOutputFormat=0\r\n", 0}, // files written before the key existed
+        {"[Setup]\r\nSizeLimit=0\r\n", 0},
+        {"[Setup]\r\nSizeLimit=8 MB\r\n", 8 * 1024 * 1024},
+        {"[setup]\nsizelimit = 256K\n", 256 * 1024},
+        {"[Setup]\r\nSizeLimit=2.5 MB\r\n", 2621440},
+        {"[Setup]\r\nSizeLimit=No limit\r\n", 0},
+        {"[Setup]\r\nSizeLimit=-5\r\n", 0},
+        {"[Other]\r\nSizeLimit=8 MB\r\n", 0},
+    };
+    ScratchDir dir;
+    const std::string file = dir.file("Setup.ini");
+    for (const auto& [text, limit] : reads) {
+        put(file, text);
+        EXPECT_EQ(ReadSetupIni(file).SizeLimit, limit) << text;
+    }
+    // No limit adds nothing to a file without the key; a limit is written, and taken back in place.
+    const std::string old = "[Setup]\r\nOutputDir=/a\r\nOutputOption=0\r\nOutputFormat=0\r\nOptimizeFrames=0\r\n";
+    put(file, old);
+    ASSERT_TRUE(WriteSetupIni(file, SetupValues{"/a", false, 0, false, 0}).ok());
+    EXPECT_EQ(get(file), old);
+    ASSERT_TRUE(WriteSetupIni(file, SetupValues{"/a", false, 0, false, 3000000}).ok());
+    EXPECT_EQ(get(file), old + "SizeLimit=3000000 bytes\r\n");
+    EXPECT_EQ(ReadSetupIni(file).SizeLimit, 3000000u);
+    ASSERT_TRUE(WriteSetupIni(file, SetupValues{"/a", false, 0, false, 8 * 1024 * 1024}).ok());
+    EXPECT_EQ(get(file), old + "SizeLimit=8 MB\r\n");
+    ASSERT_TRUE(WriteSetupIni(file, SetupValues{"/a", false, 0, false, 0}).ok());
+    EXPECT_EQ(get(file), old + "SizeLimit=0\r\n");
+    EXPECT_EQ(ReadSetupIni(file).SizeLimit, 0u);
+}
+
 TEST(SetupIni, LineBreakInAFolderCannotAddAKey)
 {
     ScratchDir dir;
