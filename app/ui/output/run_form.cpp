@@ -40,13 +40,13 @@ TRUN_FORM::TRUN_FORM(const RunFormContext& context, QWidget* parent) : QDialog(p
     setFixedSize(476, 640);
     setModal(true);
     setFont(controls::art::WindowFont());
-    createControls();
-    wireControls();
-    FormCreate();
     // Answers come on the worker's thread and are shown on this one.
     m_estimator = std::make_unique<SizeEstimateWorker>([this](std::uint64_t ticket, const Result<std::uint64_t>& bytes) {
         QMetaObject::invokeMethod(this, [this, ticket, bytes] { ShowEstimate(ticket, bytes); }, Qt::QueuedConnection);
     });
+    createControls();
+    wireControls();
+    FormCreate();
 }
 
 TRUN_FORM::~TRUN_FORM() = default;

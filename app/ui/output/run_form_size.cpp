@@ -59,9 +59,17 @@ void TRUN_FORM::RequestEstimate()
 {
     fit_under->setEnabled(OneFileOutput());
     fit_label->setEnabled(fit_under->isEnabled());
-    if (Generating || m_context.host.frames().KeptCount <= 0)
+    if (m_context.host.frames().KeptCount <= 0) {
+        // Nothing kept, nothing to write.
+        EstimateTimer->stop();
+        m_estimator->cancel();
+        m_estimatedBytes.reset();
+        size_estimate->clear();
+        size_estimate->setToolTip({});
         return;
-    EstimateTimer->start();
+    }
+    if (!Generating)
+        EstimateTimer->start();
 }
 
 void TRUN_FORM::StartEstimate()

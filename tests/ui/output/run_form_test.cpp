@@ -8,6 +8,9 @@
 
 #include "core/run/extraction_run.h"
 #include "core/run/settings_file.h"
+#include "core/run/size_estimate.h"
+#include "core/run/size_text.h"
+#include "core/video/video_decoder.h"
 #include "core/video/frame_source.h"
 #include "ui/controls/dib_image.h"
 #include "ui/controls/picture_box.h"
@@ -19,6 +22,7 @@
 #include "ui/output/run_form.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -186,6 +190,8 @@ private slots:
     void oneFrameThatCannotBeWritten();
     void folderThatCannotBeWritten_data();
     void folderThatCannotBeWritten();
+    void sizeEstimateFollowsTheFormat();
+    void fitUnderList();
 };
 
 void RunFormTest::layoutAndPlace()
@@ -924,6 +930,137 @@ void RunFormTest::thumbnailsShowTheOutput()
     QCOMPARE(f.wall_info->text(), QStringLiteral("The TV Wall uses 6 of %1 frames.").arg(p.store().KeptCount));
     f.ZNQButton12Click(); // ten fewer at the end
     QCOMPARE(f.wall_info->text(), QStringLiteral("The TV Wall uses %1 of %1 frames.").arg(p.store().KeptCount));
+}
+
+namespace {
+
+// What the estimate label says for the window's settings now, computed apart from the window.
+QString expectedEstimate(TRUN_FORM& f, const fw::run::FrameStore& store)
+{
+    const fw::run::GenerationSettings s = f.CollectSettings();
+    fw::video::VideoDecoder decoder;
+    if (!decoder.OpenVideo(s.path))
+        return QStringLiteral("unreadable clip");
+    fw::video::DecoderFrameSource source(decoder);
+    const fw::run::SizeEstimateRequest request =
+        fw::run::MakeEstimateRequest(s, store, fw::gif::DelayFromText(f.ani_delay->text().toStdString()));
+    const fw::Result<std::uint64_t> bytes = fw::run::EstimateOutputBytes(source, request);
+    return bytes ? QStringLiteral("About ") + QString::fromStdString(fw::run::ApproximateSizeText(*bytes))
+                 : QString::fromStdString(bytes.error());
+}
+
+// Keys as the user types them, delivered to the window, which hands them to the focus.
+void typeInto(QWidget* window, const QString& text)
+{
+    QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    for (const QChar c : text)
+        QTest::keyClick(window->windowHandle(), c.toLatin1());
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+}
+
+// A click on a list opens its popup; Escape closes it and leaves the list focused.
+void focusList(QComboBox* list)
+{
+    fw::testsupport::ClickAt(list);
+    if (QWidget* popup = QApplication::activePopupWidget())
+        QTest::keyClick(popup, Qt::Key_Escape);
+    QTRY_VERIFY(list->hasFocus() || (list->lineEdit() && list->lineEdit()->hasFocus()));
+}
+
+constexpr int kEstimateWaitMs = 120000;
+
+} // namespace
+
+// The estimate comes once the strip is ready and follows the format the user chooses, never
+// holding the window up: the label changes when the worker's answer arrives.
+void RunFormTest::sizeEstimateFollowsTheFormat()
+{
+    Program p;
+    p.loadAndExtract("clip.mkv", 60, 25);
+    QVERIFY(p.store().KeptCount > 32); // sampled in runs, not encoded whole
+    TRUN_FORM& f = p.form();
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    const QString gif = expectedEstimate(f, p.store());
+    QVERIFY2(gif.startsWith(QStringLiteral("About ")), qPrintable(gif));
+    QTRY_COMPARE_WITH_TIMEOUT(f.size_estimate->text(), gif, kEstimateWaitMs);
+
+    // "JPEG Bitmap (*.jpg)", two down the format list, chosen with the keyboard.
+    focusList(f.ComboBox1);
+    QTest::keyClick(f.windowHandle(), Qt::Key_Down);
+    QTest::keyClick(f.windowHandle(), Qt::Key_Down);
+    QCOMPARE(f.ComboBox1->currentIndex(), 2);
+    QVERIFY(f.size_estimate->text() == gif || f.size_estimate->text() == QString::fromLatin1(fw::ui::output::kEstimatingText));
+    const QString jpeg = expectedEstimate(f, p.store());
+    QVERIFY2(jpeg.startsWith(QStringLiteral("About ")) && jpeg != gif, qPrintable(jpeg + " / " + gif));
+    QTRY_COMPARE_WITH_TIMEOUT(f.size_estimate->text(), jpeg, kEstimateWaitMs);
+
+    // Narrowing the kept frames asks again; closing the window with an estimate under way is safe.
+    f.ZNQButton12Click();
+    f.ZNQButton2Click();
+    QVERIFY(!f.isVisible());
+}
+
+// The "Fit under" list: its items, a typed size, a refused text, numbered stills, the run
+// fitting its file under the limit and Setup.ini keeping the choice.
+void RunFormTest::fitUnderList()
+{
+    Program p;
+    p.loadAndExtract("clip.mkv", 25, 25);
+    TRUN_FORM& f = p.form();
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QStringList items;
+    for (int i = 0; i < f.fit_under->count(); ++i)
+        items << f.fit_under->itemText(i);
+    QCOMPARE(items, (QStringList{"No limit", "256 KB", "1 MB", "5 MB", "8 MB", "10 MB", "25 MB"}));
+    QCOMPARE(f.fit_under->currentText(), QStringLiteral("No limit"));
+    QVERIFY(!f.SizeLimit());
+
+    focusList(f.fit_under);
+    typeInto(&f, QStringLiteral("3.5 mb"));
+    QCOMPARE(f.SizeLimit(), std::optional<std::uint64_t>(3670016));
+    QCOMPARE(f.fit_under->currentText(), QStringLiteral("3.5 MB"));
+    typeInto(&f, QStringLiteral("lots"));
+    QCOMPARE(p.messages, QStringList{QString::fromLatin1(fw::ui::output::kSizeLimitRefusedText)});
+    QCOMPARE(f.SizeLimit(), std::optional<std::uint64_t>(3670016));
+    QCOMPARE(f.fit_under->currentText(), QStringLiteral("3.5 MB"));
+    typeInto(&f, QStringLiteral("8 MB"));
+    QCOMPARE(f.fit_under->currentIndex(), 4);
+    QCOMPARE(f.SizeLimit(), std::optional<std::uint64_t>(8 * 1024 * 1024));
+
+    // Numbered stills are not fitted: the list waits, keeping its choice.
+    f.ComboBox1->setCurrentIndex(2);
+    QVERIFY(!f.fit_under->isEnabled());
+    f.ComboBox1->setCurrentIndex(0);
+    QVERIFY(f.fit_under->isEnabled());
+
+    // The run fits the animation under 20 KB and says what it changed.
+    focusList(f.fit_under);
+    typeInto(&f, QStringLiteral("20K"));
+    QCOMPARE(f.fit_under->currentText(), QStringLiteral("20 KB"));
+    fw::fixtures::TempDir out;
+    p.toFolder(out.path());
+    f.ComboBox2->setCurrentIndex(0); // Best Quality
+    f.ZNQButton1Click();
+    const fs::path gif = out.path() / "clip.gif";
+    QVERIFY(fs::exists(gif));
+    QVERIFY(fs::file_size(gif) <= 20 * 1024);
+    QVERIFY(!p.questions.empty());
+    QCOMPARE(p.questions.front().kind, 1);
+    QVERIFY2(p.questions.front().message.startsWith(QStringLiteral("Fitted under 20 KB: ")),
+             qPrintable(p.questions.front().message));
+    QCOMPARE(p.questions.back().kind, 0); // then the closing question
+    QVERIFY(readAll(p.settingsFile()).find("SizeLimit=20 KB\r\n") != std::string::npos);
+
+    // Read again when the window shows next.
+    focusList(f.fit_under);
+    typeInto(&f, QStringLiteral("No limit"));
+    QVERIFY(!f.SizeLimit());
+    f.ZNQButton2Click();
+    f.show();
+    QCOMPARE(f.SizeLimit(), std::optional<std::uint64_t>(20 * 1024));
+    QCOMPARE(f.fit_under->currentText(), QStringLiteral("20 KB"));
 }
 
 QTEST_MAIN(RunFormTest)
