@@ -380,18 +380,26 @@ private:
         const std::vector<std::size_t> kept = keptOriginals(count, c.keepNumerator, c.keepDenominator);
         const std::vector<std::uint16_t> delays = keptDelays(kept);
         const std::vector<SampleRun> runs = SampleRuns(kept.size());
-        // Every run's pictures first, reduced together as the whole file's frames would be.
-        std::vector<Dib> pictures;
-        pictures.reserve(runs.size() * kSampleRunLength);
-        for (const SampleRun& run : runs)
-            for (std::size_t j = 0; j < run.length; ++j) {
-                pictures.emplace_back();
-                if (Status scaled = scaleInto(m_frames.pictures[kept[run.first + j]], pictures.back(), c.scalePercent);
-                    !scaled)
-                    return Result<Sample>::failure(scaled.error());
-            }
-        if (Status reduced = ReduceTogether(m_s, {c.tolerance}, pictures); !reduced)
-            return Result<Sample>::failure(reduced.error());
+        // Every run's pictures first, reduced together as the whole file's frames would be. The
+        // tolerance steps share their pictures: only the frame optimiser differs between them.
+        const Prepared key{c.scalePercent, c.keepNumerator, c.keepDenominator, c.tolerance > 0};
+        if (!(m_prepared == key)) {
+            m_pictures.clear();
+            m_pictures.reserve(runs.size() * kSampleRunLength);
+            for (const SampleRun& run : runs)
+                for (std::size_t j = 0; j < run.length; ++j) {
+                    m_pictures.emplace_back();
+                    if (Status scaled =
+                            scaleInto(m_frames.pictures[kept[run.first + j]], m_pictures.back(), c.scalePercent);
+                        !scaled)
+                        return Result<Sample>::failure(scaled.error());
+                }
+            m_prepared = {};
+            if (Status reduced = ReduceTogether(m_s, {c.tolerance}, m_pictures); !reduced)
+                return Result<Sample>::failure(reduced.error());
+            m_prepared = key;
+        }
+        const std::vector<Dib>& pictures = m_pictures;
         std::vector<RunBytes> bytes;
         double ssimSum = 0;
         std::size_t compared = 0;
@@ -480,6 +488,16 @@ private:
     bool m_measureLoss = false;
     std::vector<Lever> m_levers;
     Sample m_base;
+    // The sampled pictures last made ready, and for which change.
+    struct Prepared {
+        int scalePercent = 0;
+        int keepNumerator = 0;
+        int keepDenominator = 0;
+        bool tolerance = false;
+        friend bool operator==(const Prepared&, const Prepared&) = default;
+    };
+    Prepared m_prepared;
+    std::vector<Dib> m_pictures;
     pixel::OutputResampler m_resampler;
     std::uint64_t m_lastSize = 0; // of the last file encoded whole
 };
