@@ -33,7 +33,7 @@ int stripColours(const GenerationSettings& s, const EncodingChange& change)
 // The animated GIF as the run builds it: each frame reduced as it comes, or, with Best
 // Quality, the frames reduced together over one palette; then compacted and saved.
 Status encodeGif(const GenerationSettings& s, std::span<const Dib> pictures, std::span<const std::uint16_t> delays,
-                 ByteSink& sink, const EncodingChange& change, std::vector<gif::ShownPicture>* shown)
+                 ByteSink& sink, const EncodingChange& change)
 {
     gif::TGIFImage image(PaletteModeFor(s.gifQuality),
                          s.ditherColor ? gif::DitherChoice::FloydSteinbergDither : gif::DitherChoice::NoDither);
@@ -89,8 +89,6 @@ Status encodeGif(const GenerationSettings& s, std::span<const Dib> pictures, std
         if (Status table = image.BuildSharedColorTable(); !table)
             return table;
     }
-    if (shown)
-        *shown = gif::ComposeFrames(image);
     return image.SaveToStream(sink);
 }
 
@@ -126,21 +124,18 @@ bool IsAnimationFormat(OutputFormat format)
 }
 
 Status EncodeOutputFile(const GenerationSettings& settings, std::span<const Dib> pictures,
-                        std::span<const std::uint16_t> delays, ByteSink& sink, const EncodingChange& change,
-                        std::vector<gif::ShownPicture>* shown)
+                        std::span<const std::uint16_t> delays, ByteSink& sink, const EncodingChange& change)
 {
     if (pictures.empty())
         return Status::failure("There is no picture to write.");
     switch (settings.format) {
     case OutputFormat::AnimatedGif:
-        return encodeGif(settings, pictures, delays, sink, change, shown);
+        return encodeGif(settings, pictures, delays, sink, change);
     default:
         break;
     }
     if (pictures.size() != 1)
         return Status::failure("A still file holds one picture.");
-    if (shown)
-        *shown = {{pictures.front(), 0}};
     return encodeStill(settings, pictures.front(), sink);
 }
 

@@ -3,7 +3,6 @@
 #include "core/base/byte_sink.h"
 #include "core/base/dib.h"
 #include "core/base/result.h"
-#include "core/gif/gif_compose.h"
 #include "core/run/generation_settings.h"
 
 #include <cstdint>
@@ -30,13 +29,11 @@ struct EncodingChange {
 // Encodes the file of `settings`' format into `sink`: for an animation every picture as a
 // frame shown for its delay (hundredths of a second; a TV Wall is then the one frame), for
 // any other format the one picture (a still of the numbered series, or the TV Wall) with the
-// still options. `shown`, when given, receives what a viewer sees after each frame of an
-// animated GIF, or the pictures themselves for the other formats.
+// still options.
 //
 // A new animation format is one case in the dispatch of output_encoding.cpp.
 Status EncodeOutputFile(const GenerationSettings& settings, std::span<const Dib> pictures,
-                        std::span<const std::uint16_t> delays, ByteSink& sink, const EncodingChange& change = {},
-                        std::vector<gif::ShownPicture>* shown = nullptr);
+                        std::span<const std::uint16_t> delays, ByteSink& sink, const EncodingChange& change = {});
 
 // Best Quality reduces an animation's frames together to one palette. Pictures that will be
 // encoded in parts (the runs an estimate samples) are reduced here together, as the whole

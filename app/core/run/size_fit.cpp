@@ -37,6 +37,8 @@ constexpr double kAim = 0.97;
 constexpr int kMaxAttempts = 8;
 // Unchanged frames compared with each shown picture, at most.
 constexpr std::size_t kComparedPerFrame = 3;
+// Frames compared when a tolerance is played through the whole output, about.
+constexpr std::size_t kStaleComparisons = 48;
 // Progress steps a fit is said to take.
 constexpr int kNominalSteps = 24;
 
@@ -107,12 +109,9 @@ struct Sample {
     double ssim = 1;
 };
 
-// One lever: its steps as changes, and what each measured alone (its bytes against the
-// unchanged output's and what it loses of SSIM).
+// One lever: its steps, gentlest first, as changes.
 struct Lever {
     std::vector<FitChange> steps;
-    std::vector<double> ratio;
-    std::vector<double> loss;
 };
 
 class Fitter {
@@ -140,43 +139,79 @@ public:
         m_measureLoss = m_levers.size() > 1;
         // One lever measured on every frame predicts exactly: no room is kept.
         const bool exact = m_levers.size() == 1 && m_frames.pictures.size() <= kSampleRuns * kSampleRunLength;
-        Result<Sample> base = sample(unchanged);
-        if (!base)
-            return Out::failure(base.error());
-        m_base = *base;
+        const double aim = static_cast<double>(m_limit) * (exact ? 1.0 : kAim);
 
-        double correction = 1;
-        std::vector<FitChange> tried;
-        std::optional<std::pair<FitChange, std::uint64_t>> smallest;
-        for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-            const double aim = static_cast<double>(m_limit) * (exact ? 1.0 : kAim) / (unchangedBytes * correction);
-            if (Status measured = extendLevers(aim); !measured)
-                return Out::failure(measured.error());
-            const std::optional<std::pair<FitChange, double>> choice = choose(aim, tried);
-            if (!choice)
+        // From the unchanged output, one step of one lever at a time, each measured with the
+        // steps taken before: the step that fits and loses least, or else the one that loses
+        // least for the bytes it saves.
+        std::vector<std::size_t> at(m_levers.size(), 0);
+        Result<Sample> here = sample(combine(at));
+        if (!here)
+            return Out::failure(here.error());
+        Sample current = *here;
+        // Sampled bytes against the file's: corrected by every file encoded whole.
+        double correction = unchangedBytes / std::max(current.bytes, 1.0);
+        std::optional<std::pair<FitChange, std::uint64_t>> last; // the file last encoded whole
+        for (int attempts = 0;;) {
+            struct Candidate {
+                std::size_t lever;
+                Sample measured;
+            };
+            std::vector<Candidate> candidates;
+            for (std::size_t k = 0; k < m_levers.size(); ++k) {
+                if (at[k] >= m_levers[k].steps.size())
+                    continue;
+                std::vector<std::size_t> next = at;
+                ++next[k];
+                Result<Sample> measured = sample(combine(next));
+                if (!measured)
+                    return Out::failure(measured.error());
+                candidates.push_back({k, *measured});
+            }
+            if (candidates.empty())
+                break; // every lever at its last step: the smallest choice
+            const Candidate* chosen = nullptr;
+            bool fits = false;
+            for (const Candidate& c : candidates)
+                if (c.measured.bytes * correction <= aim
+                    && (!chosen || c.measured.ssim > chosen->measured.ssim
+                        || (c.measured.ssim == chosen->measured.ssim && c.measured.bytes > chosen->measured.bytes)))
+                    chosen = &c;
+            fits = chosen != nullptr;
+            if (!fits) {
+                double best = std::numeric_limits<double>::infinity();
+                for (const Candidate& c : candidates) {
+                    const double saved = std::log(current.bytes / std::max(c.measured.bytes, 1.0));
+                    const double cost = saved > 0 ? (current.ssim - c.measured.ssim) / saved
+                                                  : std::numeric_limits<double>::max() - c.measured.bytes;
+                    if (!chosen || cost < best) {
+                        chosen = &c;
+                        best = cost;
+                    }
+                }
+            }
+            ++at[chosen->lever];
+            current = chosen->measured;
+            if (!fits)
+                continue;
+            // Predicted to fit: the whole file decides.
+            Result<FitOutcome> made = attemptWhole(combine(at), last);
+            if (!made || !made->bytes.empty())
+                return made;
+            correction = static_cast<double>(last->second) / std::max(current.bytes, 1.0);
+            if (++attempts >= kMaxAttempts)
                 break;
-            Result<FitOutcome> made = attemptWhole(choice->first, tried, smallest);
-            if (!made)
-                return made;
-            if (!made->bytes.empty())
-                return made;
-            // Over the limit: the next aim is corrected by what this prediction missed.
-            correction = choice->second > 0 ? static_cast<double>(m_lastSize) / (unchangedBytes * choice->second)
-                                            : correction * 1.25;
         }
-        // Even the smallest choice, if it was not among those tried.
-        if (Status measured = extendLevers(0); !measured)
-            return Out::failure(measured.error());
-        const FitChange least = smallestChange();
-        if (std::find(tried.begin(), tried.end(), least) == tried.end()) {
-            Result<FitOutcome> made = attemptWhole(least, tried, smallest);
+        // The smallest choice reached, or the attempts spent: the last step taken, whole.
+        const FitChange least = combine(at);
+        if (!last || !(last->first == least)) {
+            Result<FitOutcome> made = attemptWhole(least, last);
             if (!made || !made->bytes.empty())
                 return made;
         }
-        const FitChange& c = smallest ? smallest->first : least;
-        const std::string change = changeText(m_s, c, " and ");
+        const std::string change = changeText(m_s, least, " and ");
         return Out::failure("even at " + (change.empty() ? std::string("the output's own settings") : change)
-                            + " the file would take " + ApproximateSizeText(smallest ? smallest->second : 0)
+                            + " the file would take " + ApproximateSizeText(last->second)
                             + ", more than the limit of " + SizeLimitText(m_limit));
     }
 
@@ -227,22 +262,6 @@ private:
             m_levers.push_back(std::move(scale));
     }
 
-    // Measures each lever's steps until one alone is predicted to fit the aim, or none is left.
-    Status extendLevers(double aim)
-    {
-        for (Lever& lever : m_levers) {
-            while (lever.ratio.size() < lever.steps.size() && (lever.ratio.empty() || lever.ratio.back() > aim)) {
-                Result<Sample> measured = sample(lever.steps[lever.ratio.size()]);
-                if (!measured)
-                    return Status::failure(measured.error());
-                lever.ratio.push_back(m_base.bytes > 0 ? measured->bytes / m_base.bytes : 1);
-                // A step that measures as no loss still costs a little, so fewer steps win ties.
-                lever.loss.push_back(std::max(0.0, m_base.ssim - measured->ssim) + 1e-5 * static_cast<double>(lever.ratio.size()));
-            }
-        }
-        return {};
-    }
-
     FitChange combine(const std::vector<std::size_t>& at) const
     {
         FitChange c;
@@ -262,58 +281,16 @@ private:
         return c;
     }
 
-    // The measured combination that loses least among those predicted under the aim (the larger
-    // file among equals), with its predicted share of the unchanged size.
-    std::optional<std::pair<FitChange, double>> choose(double aim, const std::vector<FitChange>& tried) const
-    {
-        std::optional<std::pair<FitChange, double>> best;
-        double bestLoss = std::numeric_limits<double>::infinity();
-        std::vector<std::size_t> at(m_levers.size(), 0);
-        for (;;) {
-            double ratio = 1, loss = 0;
-            for (std::size_t k = 0; k < m_levers.size(); ++k)
-                if (at[k] > 0) {
-                    ratio *= m_levers[k].ratio[at[k] - 1];
-                    loss += m_levers[k].loss[at[k] - 1];
-                }
-            if (ratio <= aim && (loss < bestLoss || (loss == bestLoss && best && ratio > best->second))) {
-                const FitChange c = combine(at);
-                if (std::find(tried.begin(), tried.end(), c) == tried.end()) {
-                    best = std::pair{c, ratio};
-                    bestLoss = loss;
-                }
-            }
-            std::size_t k = 0;
-            while (k < at.size() && ++at[k] > m_levers[k].ratio.size())
-                at[k++] = 0;
-            if (k == at.size())
-                break;
-        }
-        return best;
-    }
-
-    FitChange smallestChange() const
-    {
-        std::vector<std::size_t> at;
-        for (const Lever& lever : m_levers)
-            at.push_back(lever.steps.size());
-        return combine(at);
-    }
-
     // Encodes the change whole: a fitting file comes back in the outcome, one over the limit
-    // leaves the outcome empty and is remembered when it is the smallest so far.
-    Result<FitOutcome> attemptWhole(const FitChange& c, std::vector<FitChange>& tried,
-                                    std::optional<std::pair<FitChange, std::uint64_t>>& smallest)
+    // leaves the outcome empty; `last` is the change and the size of the file encoded.
+    Result<FitOutcome> attemptWhole(const FitChange& c, std::optional<std::pair<FitChange, std::uint64_t>>& last)
     {
-        tried.push_back(c);
         Result<std::vector<std::uint8_t>> whole = encodeWhole(c);
         if (!whole)
             return Result<FitOutcome>::failure(whole.error());
-        m_lastSize = whole->size();
+        last = std::pair{c, static_cast<std::uint64_t>(whole->size())};
         if (whole->size() <= m_limit)
             return FitOutcome{std::move(*whole), c, FittedMessage(m_s, c, m_limit)};
-        if (!smallest || whole->size() < smallest->second)
-            smallest = std::pair{c, static_cast<std::uint64_t>(whole->size())};
         return FitOutcome{};
     }
 
@@ -395,87 +372,119 @@ private:
                         return Result<Sample>::failure(scaled.error());
                 }
             m_prepared = {};
+            if (m_measureLoss) {
+                const Result<double> seen = framesLikeness(c, kept, runs);
+                if (!seen)
+                    return Result<Sample>::failure(seen.error());
+                m_preparedLikeness = *seen;
+            }
             if (Status reduced = ReduceTogether(m_s, {c.tolerance}, m_pictures); !reduced)
                 return Result<Sample>::failure(reduced.error());
             m_prepared = key;
         }
-        const std::vector<Dib>& pictures = m_pictures;
         std::vector<RunBytes> bytes;
-        double ssimSum = 0;
-        std::size_t compared = 0;
         std::size_t at = 0;
         for (const SampleRun& run : runs) {
-            const std::span<const Dib> runPictures(pictures.data() + at, run.length);
+            const std::span<const Dib> runPictures(m_pictures.data() + at, run.length);
             at += run.length;
             const std::span<const std::uint16_t> runDelays(delays.data() + run.first, run.length);
-            std::vector<gif::ShownPicture> shown;
             CountingSink whole;
-            if (Status encoded = EncodeOutputFile(m_s, runPictures, runDelays, whole, {c.tolerance},
-                                                  m_measureLoss ? &shown : nullptr);
-                !encoded)
+            if (Status encoded = EncodeOutputFile(m_s, runPictures, runDelays, whole, {c.tolerance}); !encoded)
                 return Result<Sample>::failure(encoded.error());
             RunBytes measured{whole.written(), whole.written(), run.length};
             if (runs.size() > 1) {
                 CountingSink first;
-                if (Status encoded = EncodeOutputFile(m_s, runPictures.first(1), runDelays.first(1), first,
-                                                      {c.tolerance});
+                if (Status encoded =
+                        EncodeOutputFile(m_s, runPictures.first(1), runDelays.first(1), first, {c.tolerance});
                     !encoded)
                     return Result<Sample>::failure(encoded.error());
                 measured.first = first.written();
             }
             bytes.push_back(measured);
-            if (m_measureLoss) {
-                if (Status scored = score(c, kept, runDelays, run, shown, ssimSum, compared); !scored)
-                    return Result<Sample>::failure(scored.error());
-            }
             if (Status stepped = step(); !stepped)
                 return Result<Sample>::failure(stepped.error());
         }
         Sample out;
         out.bytes = static_cast<double>(ScaleRunsUp(bytes, kept.size()));
-        out.ssim = compared > 0 ? ssimSum / static_cast<double>(compared) : 1;
+        out.ssim = m_measureLoss ? m_preparedLikeness - toleranceLoss(c.tolerance) : 1;
         return out;
     }
 
-    // Adds the SSIM of each shown picture of a run against the unchanged frames it stands for.
-    Status score(const FitChange& c, const std::vector<std::size_t>& kept, std::span<const std::uint16_t> delays,
-                 const SampleRun& run, const std::vector<gif::ShownPicture>& shown, double& sum, std::size_t& compared)
+    // How like the unchanged frames the sampled pictures look, as a viewer sees them: each
+    // kept picture at its size, brought back to the output size, against the frames it stands
+    // for. The colours the writer loses are left out: every change loses them alike.
+    Result<double> framesLikeness(const FitChange& c, const std::vector<std::size_t>& kept,
+                                  const std::vector<SampleRun>& runs)
     {
-        if (shown.empty())
-            return {};
         const std::size_t count = m_frames.pictures.size();
-        std::uint64_t total = 0;
-        for (std::uint16_t d : delays)
-            total += d;
-        int start = 0;
+        double sum = 0;
+        std::size_t compared = 0;
+        std::size_t at = 0;
         Dib full;
-        for (std::size_t j = 0; j < run.length; ++j) {
-            // The picture on screen when frame j is due; frames without delays pair by place.
-            std::size_t k = std::min(j, shown.size() - 1);
-            if (total > 0) {
-                k = 0;
-                while (k + 1 < shown.size() && shown[k + 1].startHundredths <= start)
-                    ++k;
+        for (const SampleRun& run : runs)
+            for (std::size_t j = 0; j < run.length; ++j, ++at) {
+                const Dib* seen = &m_pictures[at];
+                if (c.scalePercent != 100) {
+                    if (Status up = m_resampler.ResampleInto(*seen, full, m_width, m_height, pixel::ResizeFilter::Sharpen);
+                        !up)
+                        return Result<double>::failure(up.error());
+                    seen = &full;
+                }
+                const std::size_t first = kept[run.first + j];
+                const std::size_t end = run.first + j + 1 < kept.size() ? kept[run.first + j + 1] : count;
+                const std::size_t span = end - first;
+                const std::size_t picks = std::min(span, kComparedPerFrame);
+                for (std::size_t p = 0; p < picks; ++p) {
+                    const std::size_t i = picks == 1 ? first : first + p * (span - 1) / (picks - 1);
+                    sum += pixel::MeanSsim(*seen, m_frames.pictures[i]);
+                    ++compared;
+                }
             }
-            start += delays[j];
-            const Dib* seen = &shown[k].picture;
-            if (c.scalePercent != 100) {
-                if (Status up = m_resampler.ResampleInto(*seen, full, m_width, m_height, pixel::ResizeFilter::Sharpen);
-                    !up)
-                    return up;
-                seen = &full;
+        return compared > 0 ? sum / static_cast<double>(compared) : 1.0;
+    }
+
+    // What a tolerance loses of SSIM against the output's own. A pixel stays as shown until it
+    // differs by more than the tolerance, so the loss builds over many frames, more than a
+    // short run shows: it is played through every frame, in true colour at the output size.
+    double toleranceLoss(int tolerance)
+    {
+        const int own = m_s.gifQuality == GifQuality::BestQuality && m_s.optimizeFrames ? gif::kSmallerFileTolerance : 0;
+        return tolerance > own ? staleLoss(tolerance) - staleLoss(own) : 0;
+    }
+
+    double staleLoss(int tolerance)
+    {
+        if (tolerance <= 0)
+            return 0;
+        for (const auto& [t, loss] : m_staleLoss)
+            if (t == tolerance)
+                return loss;
+        const std::size_t count = m_frames.pictures.size();
+        const std::size_t every = std::max<std::size_t>(1, count / kStaleComparisons);
+        Dib screen = m_frames.pictures.front();
+        double sum = 0;
+        std::size_t compared = 0;
+        for (std::size_t i = 1; i < count; ++i) {
+            const Dib& frame = m_frames.pictures[i];
+            for (int y = 0; y < frame.height(); ++y) {
+                std::uint8_t* shown = screen.scanLine(y);
+                const std::uint8_t* now = frame.scanLine(y);
+                for (int x = 0; x < frame.width() * 3; x += 3)
+                    if (std::abs(shown[x] - now[x]) > tolerance || std::abs(shown[x + 1] - now[x + 1]) > tolerance
+                        || std::abs(shown[x + 2] - now[x + 2]) > tolerance) {
+                        shown[x] = now[x];
+                        shown[x + 1] = now[x + 1];
+                        shown[x + 2] = now[x + 2];
+                    }
             }
-            const std::size_t first = kept[run.first + j];
-            const std::size_t end = run.first + j + 1 < kept.size() ? kept[run.first + j + 1] : count;
-            const std::size_t span = end - first;
-            const std::size_t picks = std::min(span, kComparedPerFrame);
-            for (std::size_t p = 0; p < picks; ++p) {
-                const std::size_t i = picks == 1 ? first : first + p * (span - 1) / (picks - 1);
-                sum += pixel::MeanSsim(*seen, m_frames.pictures[i]);
+            if (i % every == 0) {
+                sum += 1 - pixel::MeanSsim(screen, frame);
                 ++compared;
             }
         }
-        return {};
+        const double loss = compared > 0 ? sum / static_cast<double>(compared) : 0;
+        m_staleLoss.emplace_back(tolerance, loss);
+        return loss;
     }
 
     const GenerationSettings& m_s;
@@ -487,7 +496,6 @@ private:
     int m_done = 0;
     bool m_measureLoss = false;
     std::vector<Lever> m_levers;
-    Sample m_base;
     // The sampled pictures last made ready, and for which change.
     struct Prepared {
         int scalePercent = 0;
@@ -498,8 +506,9 @@ private:
     };
     Prepared m_prepared;
     std::vector<Dib> m_pictures;
+    double m_preparedLikeness = 1;
+    std::vector<std::pair<int, double>> m_staleLoss; // by tolerance
     pixel::OutputResampler m_resampler;
-    std::uint64_t m_lastSize = 0; // of the last file encoded whole
 };
 
 } // namespace

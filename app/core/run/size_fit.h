@@ -51,14 +51,15 @@ using FitProgress = std::function<bool(int done, int total)>;
 inline constexpr const char* kFitStoppedText = "The fit under the size limit was stopped.";
 
 // Makes the file of `settings` (an animation or a TV Wall) from `frames`, at most `limit`
-// bytes. When the unchanged file is larger, the levers are measured on runs of frames spread
-// over the output, each step alone: a larger tolerance of "Smaller file" (an animated GIF), fewer
-// images per second with the delays of the frames left out added to the ones before (an
-// animation), a smaller size in steps of 10 % (any). A step costs what it loses of SSIM
-// against the unchanged frames, as a viewer sees them; the combination that loses least among
-// those predicted to fit is encoded whole, and while the file is still over the limit the next
-// is tried with the prediction corrected by what the last one missed. Fails, saying what the
-// smallest choice still takes, when even that is over the limit.
+// bytes. When the unchanged file is larger, it steps from the unchanged output one lever at a
+// time: a larger tolerance of "Smaller file" (an animated GIF), fewer images per second with the
+// delays of the frames left out added to the ones before (an animation), a smaller size in
+// steps of 10 % (any). Each step is measured with the steps taken before it, on runs of frames
+// spread over the output: its bytes, and its SSIM against the unchanged frames. The step that
+// fits and loses least is taken, else the one that loses least for the bytes it saves; a file
+// predicted to fit is encoded whole, and while it is over the limit the prediction is corrected
+// by what it missed and the walk goes on. Fails, saying what the smallest choice still takes,
+// when even that is over the limit.
 Result<FitOutcome> FitUnderLimit(const GenerationSettings& settings, const HeldFrames& frames, std::uint64_t limit,
                                  const FitProgress& progress = {});
 

@@ -1,6 +1,6 @@
-// The encoding the size estimate and the size fit share, and the fit under a size limit: what a
-// viewer is shown, files never over the limit, what the user is told, nothing written when
-// nothing fits, and the generation run writing the fitted file.
+// The fit under a size limit: files never over the limit, what the user is told, nothing
+// written when nothing fits, and the generation run writing the fitted file with the bytes it
+// writes without a limit.
 #include "support/engine_support.h"
 #include "support/ffmpeg_gif_reader.h"
 #include "fixture_video.h"
@@ -79,66 +79,13 @@ GenerationSettings animation(GifQuality quality, bool smaller = false)
     return s;
 }
 
-std::vector<std::uint8_t> encode(const GenerationSettings& s, const HeldFrames& frames,
-                                 std::vector<gif::ShownPicture>* shown = nullptr, int tolerance = 0)
+std::vector<std::uint8_t> encode(const GenerationSettings& s, const HeldFrames& frames)
 {
     MemorySink sink;
-    const Status encoded = run::EncodeOutputFile(s, frames.pictures, frames.delays, sink, {tolerance}, shown);
+    const Status encoded = run::EncodeOutputFile(s, frames.pictures, frames.delays, sink);
     EXPECT_TRUE(encoded.ok()) << encoded.error();
     return sink.take();
 }
-
-// The decoded frame as the 24-bit picture ComposeFrames gives.
-Dib asDib(const testsupport::DecodedFrame& frame)
-{
-    Dib d(frame.width, frame.height, 24);
-    for (int y = 0; y < frame.height; ++y)
-        for (int x = 0; x < frame.width; ++x) {
-            const std::uint8_t* p = &frame.rgb[(static_cast<std::size_t>(y) * frame.width + x) * 3];
-            std::uint8_t* q = d.scanLine(y) + x * 3;
-            q[0] = p[2];
-            q[1] = p[1];
-            q[2] = p[0];
-        }
-    return d;
-}
-
-struct ShownCase {
-    const char* name;
-    GifQuality quality;
-    bool smaller;
-    int tolerance;
-    friend void PrintTo(const ShownCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class ShownPictures : public testing::TestWithParam<ShownCase> {};
-
-// What the fit scores is what a player shows: the composed frames equal FFmpeg's decoding of
-// the bytes written, transparency, cropped frames and tolerance included.
-TEST_P(ShownPictures, AreWhatFfmpegDecodes)
-{
-    const ShownCase& c = GetParam();
-    const HeldFrames frames = held(12, 64, 48);
-    std::vector<gif::ShownPicture> shown;
-    const std::vector<std::uint8_t> bytes = encode(animation(c.quality, c.smaller), frames, &shown, c.tolerance);
-    const testsupport::DecodedGif decoded = testsupport::DecodeGifWithFfmpeg(bytes);
-    ASSERT_TRUE(decoded.ok) << decoded.error;
-    ASSERT_EQ(decoded.frames.size(), shown.size());
-    int start = 0;
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        EXPECT_TRUE(asDib(decoded.frames[i]) == shown[i].picture) << "frame " << i;
-        EXPECT_EQ(shown[i].startHundredths, start) << "frame " << i;
-        start += static_cast<int>(decoded.frames[i].duration);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Gif, ShownPictures, testing::Values(
-    ShownCase{"best", GifQuality::BestQuality, false, 0},
-    ShownCase{"best_smaller", GifQuality::BestQuality, true, 0},
-    ShownCase{"best_tolerance_16", GifQuality::BestQuality, false, 16},
-    ShownCase{"win256", GifQuality::Windows256, false, 0},
-    ShownCase{"gray_tolerance_10", GifQuality::GrayScale, false, 10}),
-    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(SizeFit, AFileUnderTheLimitIsTheUnchangedOne)
 {
