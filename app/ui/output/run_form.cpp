@@ -140,10 +140,11 @@ void TRUN_FORM::showEvent(QShowEvent* event)
 void TRUN_FORM::hideEvent(QHideEvent* event)
 {
     // A hidden preview has nothing to show; the next extraction starts it again. Nor is an
-    // estimate wanted any more.
+    // estimate wanted any more: the next showing asks again.
     Timer2->stop();
     EstimateTimer->stop();
     m_estimator->cancel();
+    m_estimateOpen = false;
     QDialog::hideEvent(event);
 }
 
@@ -199,6 +200,7 @@ void TRUN_FORM::FormShow()
         ComboBox1->setCurrentIndex(values.OutputFormat);
     m_sizeLimit = values.SizeLimit > 0 ? std::optional(values.SizeLimit) : std::nullopt;
     ShowSizeLimit();
+    RequestEstimate();
 }
 
 void TRUN_FORM::FormActivate()

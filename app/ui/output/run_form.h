@@ -284,6 +284,8 @@ private:
     std::optional<std::uint64_t> m_sizeLimit;
     std::optional<std::uint64_t> m_estimatedBytes;
     std::uint64_t m_estimateTicket = 0;
+    bool m_estimateOpen = false;     // asked and not answered yet
+    bool m_estimateDeferred = false; // to be asked once the run has ended
     std::unique_ptr<SizeEstimateWorker> m_estimator;
 };
 

@@ -193,18 +193,18 @@ void TRUN_FORM::createControls()
 
 void TRUN_FORM::createFitControls()
 {
-    // Below the run button, clear of the advice lines.
-    fit_label = label(this, QStringLiteral("Fit under :"), 24, 619);
+    // Under the advice lines, inside the lower panel's border.
+    fit_label = label(this, QStringLiteral("Fit under :"), 24, 613);
     fit_under = new QComboBox(this);
     fit_under->setEditable(true);
     fit_under->setInsertPolicy(QComboBox::NoInsert);
     fit_under->addItem(QStringLiteral("No limit"));
     for (const std::uint64_t limit : run::kSizeLimitChoices)
         fit_under->addItem(QString::fromStdString(run::SizeLimitText(limit)));
-    fit_under->setGeometry(86, 616, 100, 20);
+    fit_under->setGeometry(86, 611, 100, 18);
     fit_under->setToolTip(QStringLiteral("The largest file an animation or a TV Wall may be; type any size in KB or MB"));
     size_estimate = new QLabel(this);
-    size_estimate->setGeometry(196, 619, 256, 14);
+    size_estimate->setGeometry(196, 613, 256, 14);
     EstimateTimer = new QTimer(this);
     EstimateTimer->setSingleShot(true);
     // Choices made in a row (a slider dragged) ask for one estimate.

@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+
 namespace fw::ui::output {
 
 namespace {
@@ -215,9 +217,12 @@ void TRUN_FORM::GenerateOutput()
     Timer2->stop();
     ZNQButton7->setEnabled(true);
     ZNQButton8->setEnabled(false);
-    // The run needs the cores more than an estimate of what it is about to write.
+    // The run needs the cores more than an estimate of what it is about to write; one left
+    // unanswered is asked again afterwards.
+    m_estimateDeferred = m_estimateOpen || EstimateTimer->isActive();
     EstimateTimer->stop();
     m_estimator->cancel();
+    m_estimateOpen = false;
     RunHost& host = m_context.host;
     video::VideoDecoder* decoder = host.decoder();
     if (!decoder || host.closing())
@@ -236,6 +241,9 @@ void TRUN_FORM::GenerateOutput()
     m_run = nullptr;
     Generating = false;
     setEnabled(true);
+
+    if (std::exchange(m_estimateDeferred, false))
+        RequestEstimate();
 
     // Frames that failed while others were written: the closing question alone would hide them.
     if (m_outcome.framesFailed > 0 && m_outcome.wroteSomething()) {

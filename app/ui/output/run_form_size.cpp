@@ -68,7 +68,9 @@ void TRUN_FORM::RequestEstimate()
         size_estimate->setToolTip({});
         return;
     }
-    if (!Generating)
+    if (Generating)
+        m_estimateDeferred = true; // the choices changed during a run
+    else
         EstimateTimer->start();
 }
 
@@ -81,6 +83,7 @@ void TRUN_FORM::StartEstimate()
     }
     const std::uint16_t delay = gif::DelayFromText(ani_delay->text().toStdString());
     m_estimateTicket = m_estimator->request(run::MakeEstimateRequest(CollectSettings(), host.frames(), delay));
+    m_estimateOpen = true;
     m_estimatedBytes.reset();
     size_estimate->setToolTip({});
     size_estimate->setText(QString::fromLatin1(kEstimatingText));
@@ -88,8 +91,9 @@ void TRUN_FORM::StartEstimate()
 
 void TRUN_FORM::ShowEstimate(std::uint64_t ticket, const Result<std::uint64_t>& bytes)
 {
-    if (ticket != m_estimateTicket)
-        return; // a newer estimate is on its way
+    if (ticket != m_estimateTicket || !m_estimateOpen)
+        return; // a newer estimate is on its way, or none is wanted any more
+    m_estimateOpen = false;
     if (!bytes) {
         m_estimatedBytes.reset();
         size_estimate->setText(QStringLiteral("Size unknown"));
