@@ -42,11 +42,13 @@ Status TColorMapOptimizer::countUses(THistogram& histogram)
                 ++entries[row[x]].count;
             }
         }
+        if (stopAsked())
+            return Status::failure(kStoppedText);
     }
     return {};
 }
 
-void TColorMapOptimizer::renumber(THistogram& histogram, int sharedTransparent)
+bool TColorMapOptimizer::renumber(THistogram& histogram, int sharedTransparent)
 {
     std::array<std::uint8_t, 256> map{};
     for (const auto& entry : histogram.entries())
@@ -62,7 +64,10 @@ void TColorMapOptimizer::renumber(THistogram& histogram, int sharedTransparent)
         }
         if (transparent)
             gce->TransparentIndex = static_cast<std::uint8_t>(sharedTransparent);
+        if (stopAsked())
+            return false;
     }
+    return true;
 }
 
 Status TColorMapOptimizer::Optimize()
@@ -165,13 +170,14 @@ Status TColorMapOptimizer::Optimize()
     global.SetSorted(true);
 
     for (THistogram& histogram : histograms)
-        renumber(histogram, sharedTransparent);
+        if (!renumber(histogram, sharedTransparent))
+            return Status::failure(kStoppedText);
     return Status();
 }
 
-Status TGIFImage::BuildSharedColorTable()
+Status TGIFImage::BuildSharedColorTable(const ProgressCheck& check)
 {
-    return TColorMapOptimizer(*this).Optimize();
+    return TColorMapOptimizer(*this, check).Optimize();
 }
 
 } // namespace fw::gif

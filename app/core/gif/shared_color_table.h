@@ -36,14 +36,19 @@ private:
 
 class TColorMapOptimizer {
 public:
-    explicit TColorMapOptimizer(TGIFImage& image) : m_image(image) {}
+    // `check` is asked after each frame counted and each frame renumbered, out of twice the
+    // frames; stopped there, it fails with kStoppedText and leaves the frames part-way.
+    explicit TColorMapOptimizer(TGIFImage& image, const ProgressCheck& check = {}) : m_image(image), m_check(check) {}
     Status Optimize();
 
 private:
     Status countUses(THistogram& histogram);
-    void renumber(THistogram& histogram, int sharedTransparent);
+    bool renumber(THistogram& histogram, int sharedTransparent);
+    bool stopAsked() { return StopAsked(m_check, ++m_done, 2 * m_image.FrameCount()); }
 
     TGIFImage& m_image;
+    const ProgressCheck& m_check;
+    int m_done = 0;
     bool m_transparencyUsed = false;
 };
 
