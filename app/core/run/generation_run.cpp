@@ -186,6 +186,44 @@ std::string overwriteQuestionFor(const std::string& outputName)
 
 } // namespace
 
+bool StageCountsFrames(Stage stage)
+{
+    switch (stage) {
+    case Stage::Reading:
+    case Stage::Writing:
+    case Stage::ApplyingPalette:
+    case Stage::Adding:
+    case Stage::Saving: return true;
+    case Stage::BuildingPalette:
+    case Stage::Optimising:
+    case Stage::ColourTable: break;
+    }
+    return false;
+}
+
+std::string StageText(Stage stage, int current, int total)
+{
+    const std::string count = std::to_string(current) + " of " + std::to_string(total);
+    switch (stage) {
+    case Stage::Reading: return "Reading " + count;
+    case Stage::Writing: return "Writing " + count;
+    case Stage::BuildingPalette: return "Building the palette";
+    case Stage::ApplyingPalette: return "Applying the palette to " + count;
+    case Stage::Adding: return "Adding " + count;
+    case Stage::Optimising: return "Optimising the frames";
+    case Stage::ColourTable: return "Building the colour table";
+    case Stage::Saving: return "Saving " + count;
+    }
+    return {};
+}
+
+std::string StoppedFilesMessage(int written, int toWrite, const std::string& folder)
+{
+    if (written <= 0)
+        return "Stopped: no file written.";
+    return "Stopped: " + std::to_string(written) + " of " + std::to_string(toWrite) + " files written in " + folder;
+}
+
 OutputShape OutputShapeOf(const GenerationSettings& settings)
 {
     return {settings.picWidth, settings.picHeight, settings.VideoWidth, settings.VideoHeight, settings.interpolation};
@@ -294,10 +332,14 @@ GenerationOutcome GenerationRun::generate(const GenerationSettings& settings)
     }
 
     if (st.out.cancelled) {
-        // Nothing more is written: a GIF or wall being built is dropped.
+        // Nothing more is written: a GIF or wall being built is dropped. The numbered files
+        // written are whole, and stay: the user is told how many and where.
         st.gif.reset();
         st.strip.Clear();
         st.WallImage.clear();
+        if (!st.oneFile)
+            m_ui.reportStopped(
+                StoppedFilesMessage(static_cast<int>(st.out.written.size()), st.FramesToWrite, st.OutputFolder));
     } else {
         finish(st);
     }
@@ -425,12 +467,15 @@ bool GenerationRun::pairDecoded(State& st, video::AlignedReader& reader)
         ++stripIndex;
         const int n = st.FramesDone++;
         m_ui.setGaugeValue(st.FramesDone);
-        if (processFrame(st, n) == Step::Stop) {
-            stopped = true;
-            break;
-        }
+        m_ui.showStage(st.bestStrip ? Stage::Reading : Stage::Writing, st.FramesDone, st.FramesToWrite);
+        const Step written = processFrame(st, n);
+        // A cancel during the last frame stops the run all the same.
         if (CancelRequested) {
             st.out.cancelled = true;
+            break;
+        }
+        if (written == Step::Stop) {
+            stopped = true;
             break;
         }
     }
@@ -457,14 +502,15 @@ void GenerationRun::writePrepared(State& st)
         st.recordIndex = i;
         const int n = st.FramesDone++;
         m_ui.setGaugeValue(st.FramesDone);
+        m_ui.showStage(st.bestStrip ? Stage::Reading : Stage::Writing, st.FramesDone, st.FramesToWrite);
         const Step step = processFrame(st, n);
         m_pictures->Drop(i); // a refused frame's picture too
-        if (step == Step::Stop)
-            return;
         if (CancelRequested) {
             st.out.cancelled = true;
             return;
         }
+        if (step == Step::Stop)
+            return;
     }
 }
 
@@ -528,6 +574,10 @@ GenerationRun::Step GenerationRun::processFrame(State& st, int n)
     }
 
     const Status written = writeFrame(st);
+    if (!written && written.error() == kStoppedText) {
+        st.out.cancelled = true; // the frame's file, or the wall's, is not left half made
+        return Step::Stop;
+    }
     if (!written) {
         // That frame only: the loop goes on without the end test.
         st.fail(written.error());
@@ -593,7 +643,7 @@ Status GenerationRun::addGifFrame(State& st)
         st.strip.Add(std::exchange(m_image.picture(), Dib{}));
         return {};
     }
-    Result<int> index = st.gif->AppendFrame(m_image.picture());
+    Result<int> index = st.gif->AppendFrame(m_image.picture(), pumpCheck());
     if (!index)
         return Status::failure(index.error());
     addLoopExtension(st, *index);
@@ -606,7 +656,9 @@ Status GenerationRun::saveStill(State& st)
     const stills::StillFormat format = stillFormatFor(st.format);
     if (Status prepared = stills::ApplyStillOptions(m_image, format, st.s.still); !prepared)
         return prepared;
-    if (Status saved = m_image.save(st.OutputName); !saved)
+    // A numbered file is one frame's work, finished once begun; the wall is stopped even at
+    // its last byte, since nothing of a stopped one-file output may stay.
+    if (Status saved = m_image.save(st.OutputName, st.oneFile ? pumpCheck() : ProgressCheck{}); !saved)
         return saved;
     st.out.written.push_back(st.OutputName);
     return {};
@@ -634,10 +686,13 @@ void GenerationRun::addDelayExtension(State& st, int index)
 
 void GenerationRun::finish(State& st)
 {
+    // The run and close buttons stay usable: the finishing can be stopped too.
     m_ui.setWindowEnabled(false);
     bool reported = false;
     if (st.FramesRefused == 0 && st.format == OutputFormat::AnimatedGif) {
-        if (Status saved = finishGif(st); !saved) {
+        if (Status saved = finishGif(st); !saved && saved.error() == kStoppedText) {
+            st.out.cancelled = true; // the file is not written: its temporary is gone
+        } else if (!saved) {
             const std::string message = "The GIF file " + st.OutputName + " could not be saved: " + saved.error();
             m_ui.reportError(message);
             st.out.error = message;
@@ -647,6 +702,11 @@ void GenerationRun::finish(State& st)
     st.gif.reset();
     st.strip.Clear();
     st.WallImage.clear();
+    if (st.out.cancelled) {
+        m_ui.setWindowEnabled(true);
+        m_ui.pumpEvents();
+        return;
+    }
     if (st.out.framesMissing > 0 && st.out.wroteSomething()) {
         const std::string message = std::to_string(st.out.framesMissing) + " of " + std::to_string(st.FramesToWrite)
             + " kept frames were not written; the first: " + st.missingReason + ".";
@@ -677,6 +737,7 @@ void GenerationRun::finish(State& st)
 
 Status GenerationRun::finishGif(State& st)
 {
+    const Status stopped = Status::failure(kStoppedText);
     gif::TGIFImage& image = *st.gif;
     if (st.bestStrip) {
         const int frames = st.strip.StripFrames();
@@ -687,42 +748,78 @@ Status GenerationRun::finishGif(State& st)
         m_ui.pumpEvents();
         // "Smaller file" keeps one index of the table free for the transparent pixels.
         const int colours = st.s.optimizeFrames ? gif::TGIFColorMap::kMaxColors - 1 : gif::TGIFColorMap::kMaxColors;
-        if (Status reduced = st.strip.Reduce(st.s.ditherColor, colours); !reduced)
+        if (Status reduced = st.strip.Reduce(st.s.ditherColor, colours, stageCheck(Stage::BuildingPalette),
+                                             stageCheck(Stage::ApplyingPalette));
+            !reduced)
             return reduced;
+        m_ui.setGaugeRange(0, frames - 1);
         for (int i = 0; i < frames; ++i) {
             m_ui.setGaugeValue(i);
+            m_ui.showStage(Stage::Adding, i + 1, frames);
             m_ui.pause(10);
+            if (CancelRequested)
+                return stopped;
             Result<int> index = image.AppendFrame(st.strip.Frame(i));
             if (!index)
                 return Status::failure(index.error());
             addLoopExtension(st, *index);
             m_ui.pause(50);
+            if (CancelRequested)
+                return stopped;
             addDelayExtension(st, *index);
         }
         st.strip.Clear();
         if (st.s.optimizeFrames) {
             // The frames share one palette, so the shared table is that palette, written once.
-            image.CompactFrames(gif::CompactOptions::SmallerFile());
-            if (Status shared = image.BuildSharedColorTable(); !shared)
+            image.CompactFrames(gif::CompactOptions::SmallerFile(), stageCheck(Stage::Optimising));
+            if (CancelRequested)
+                return stopped;
+            if (Status shared = image.BuildSharedColorTable(stageCheck(Stage::ColourTable)); !shared)
                 return shared;
         } else {
-            image.CompactFrames(gif::CompactOptions::BestQuality());
+            image.CompactFrames(gif::CompactOptions::BestQuality(), stageCheck(Stage::Optimising));
+            if (CancelRequested)
+                return stopped;
         }
     } else {
         if (image.FrameCount() == 0)
             return {};
-        image.CompactFrames(gif::CompactOptions::Standard());
-        if (Status shared = image.BuildSharedColorTable(); !shared)
+        image.CompactFrames(gif::CompactOptions::Standard(), stageCheck(Stage::Optimising));
+        if (CancelRequested)
+            return stopped;
+        if (Status shared = image.BuildSharedColorTable(stageCheck(Stage::ColourTable)); !shared)
             return shared;
     }
     GifSaveProgress progress(m_ui);
     image.SetProgressHandler(&progress);
-    const Status saved = image.SaveToFile(st.OutputName);
+    const Status saved = image.SaveToFile(st.OutputName, stageCheck(Stage::Saving, false));
     image.SetProgressHandler(nullptr);
     if (!saved)
         return saved;
     st.out.written.push_back(st.OutputName);
     return {};
+}
+
+ProgressCheck GenerationRun::pumpCheck()
+{
+    return [this](int, int) {
+        m_ui.pumpEvents();
+        return CancelRequested;
+    };
+}
+
+ProgressCheck GenerationRun::stageCheck(Stage stage, bool movesGauge)
+{
+    return [this, stage, movesGauge](int done, int total) {
+        if (movesGauge) {
+            m_ui.setGaugeRange(0, total);
+            m_ui.setGaugeValue(done);
+        }
+        // A stage that counts frames shows the one it is at.
+        m_ui.showStage(stage, std::min(done + 1, total), total);
+        m_ui.pumpEvents();
+        return CancelRequested;
+    };
 }
 
 } // namespace fw::run

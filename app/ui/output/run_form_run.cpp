@@ -17,12 +17,15 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSlider>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+
+#include <vector>
 
 namespace fw::ui::output {
 
@@ -46,6 +49,11 @@ public:
         m_form.Gauge1->setRange(minimum, std::max(maximum, minimum + 1));
     }
     void setGaugeValue(int value) override { m_form.Gauge1->setValue(value); }
+    void showStage(run::Stage stage, int current, int total) override
+    {
+        m_form.Label4->setText(QStringLiteral("Current Progress : ")
+                               + QString::fromStdString(run::StageText(stage, current, total)));
+    }
     void pumpEvents() override
     {
         QCoreApplication::processEvents();
@@ -80,6 +88,12 @@ public:
     void reportError(const std::string& message) override
     {
         m_form.showMessage(QString::fromStdString(message));
+    }
+    void reportStopped(const std::string& message) override
+    {
+        // A run stopped because the program is closing has no one left to tell.
+        if (!m_form.m_context.host.closing())
+            m_form.showMessage(QString::fromStdString(message));
     }
     run::AskAnswer askOverwrite(const std::string&, const std::string& fullName) override
     {
@@ -120,7 +134,25 @@ public:
     {
         m_form.m_context.host.outputNamed(QString::fromStdString(path));
     }
-    void setWindowEnabled(bool enabled) override { m_form.setEnabled(enabled); }
+    // While the run finishes, only the run and close buttons answer, so that it can be stopped;
+    // the controls that were off stay off afterwards.
+    void setWindowEnabled(bool enabled) override
+    {
+        if (enabled) {
+            for (const QPointer<QWidget>& control : m_disabled)
+                if (control)
+                    control->setEnabled(true);
+            m_disabled.clear();
+            return;
+        }
+        for (QWidget* control : m_form.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (control == m_form.ZNQButton1 || control == m_form.ZNQButton2 || control == m_form.Image1
+                || control->isWindow() || !control->isEnabled())
+                continue;
+            control->setEnabled(false);
+            m_disabled.push_back(control);
+        }
+    }
 
 private:
     void ask(int kind, const QString& message)
@@ -134,6 +166,7 @@ private:
     TRUN_FORM& m_form;
     run::GenerationRun*& m_run;
     std::string m_folder;
+    std::vector<QPointer<QWidget>> m_disabled;
 };
 
 run::GenerationSettings TRUN_FORM::CollectSettings() const
@@ -231,6 +264,7 @@ void TRUN_FORM::GenerateOutput()
     m_run = nullptr;
     Generating = false;
     setEnabled(true);
+    Label4->setText(QStringLiteral("Current Progress :"));
 
     // Frames that failed while others were written: the closing question alone would hide them.
     if (m_outcome.framesFailed > 0 && m_outcome.wroteSomething()) {
