@@ -180,6 +180,8 @@ private slots:
     void generationPerFormat_data();
     void generationPerFormat();
     void cancelDuringRun();
+    void clickStopsTheRunAtItsStage_data();
+    void clickStopsTheRunAtItsStage();
     void overwriteAnswers_data();
     void overwriteAnswers();
     void folderThatCannotBeMade();
@@ -679,6 +681,98 @@ void RunFormTest::cancelDuringRun()
     QVERIFY(f.isVisible());
     f.ZNQButton2Click();
     QVERIFY(!f.isVisible());
+}
+
+void RunFormTest::clickStopsTheRunAtItsStage_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("quality"); // of the GIF
+    QTest::addColumn<bool>("smaller");
+    QTest::addColumn<QString>("stage"); // the click comes when the window shows it
+    QTest::addColumn<bool>("closeBox"); // else the run button
+    QTest::addColumn<bool>("finishing"); // only the run and close buttons answer then
+    QTest::newRow("best quality, palette, close box") << 0 << 0 << false << "Building the palette" << true << true;
+    QTest::newRow("best quality, mapping, run button") << 0 << 0 << false << "Applying the palette" << false << true;
+    QTest::newRow("smaller file, optimising, close box") << 0 << 0 << true << "Optimising the frames" << true << true;
+    QTest::newRow("smaller file, saving, run button") << 0 << 0 << true << "Saving" << false << true;
+    QTest::newRow("best quality, reading, close box") << 0 << 0 << false << "Reading 3 of" << true << false;
+    QTest::newRow("fast gif, writing, close box") << 0 << 1 << false << "Writing 3 of" << true << false;
+    QTest::newRow("numbered jpeg, writing, close box") << 2 << 0 << false << "Writing 3 of" << true << false;
+}
+
+// The user clicks the close box or the run button (mouse events to the window at the button's
+// place) while the window shows a stage: the click is taken at the run's next look at the
+// window, and nothing of a one-file output stays.
+void RunFormTest::clickStopsTheRunAtItsStage()
+{
+    QFETCH(int, format);
+    QFETCH(int, quality);
+    QFETCH(bool, smaller);
+    QFETCH(QString, stage);
+    QFETCH(bool, closeBox);
+    QFETCH(bool, finishing);
+    Program p;
+    p.loadAndExtract("clip.mkv", 25, 5); // five kept frames
+    TRUN_FORM& f = p.form();
+    f.show();
+    fw::fixtures::TempDir out;
+    p.toFolder(out.path());
+    f.ComboBox1->setCurrentIndex(format);
+    f.ComboBox2->setCurrentIndex(quality);
+    f.SmallerFile->setChecked(smaller);
+    const bool oneFile = format == 0;
+    if (oneFile)
+        writeAll(out.path() / "clip.gif", "older");
+    QStringList shown;
+    bool clicked = false, othersOff = false, buttonsOn = false;
+    auto onText = [&]() {
+        const QString text = f.Label4->text();
+        if (shown.isEmpty() || shown.back() != text)
+            shown.append(text);
+        if (clicked || !f.Generating || !text.contains(stage))
+            return;
+        clicked = true;
+        othersOff = !f.ComboBox1->isEnabled() && !f.ani_delay->isEnabled();
+        buttonsOn = f.ZNQButton1->isEnabled() && f.ZNQButton2->isEnabled();
+        // Given to the window as the next event, as a click is while the run works.
+        QTimer::singleShot(0, &f, [&f, closeBox] { fw::testsupport::ClickAt(closeBox ? f.ZNQButton2 : f.ZNQButton1); });
+    };
+    QObject::connect(f.Gauge1, &QProgressBar::valueChanged, &f, onText);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &f, onText);
+    p.answers.push_back("ok"); // the older file may be replaced
+    // The label's text is read at every pump: a zero timer runs at each.
+    watch.start(0);
+    fw::testsupport::ClickAt(f.ZNQButton1);
+    watch.stop();
+
+    QVERIFY2(clicked, qPrintable(shown.join(QLatin1Char('|'))));
+    QVERIFY(f.lastOutcome().cancelled);
+    QVERIFY(!f.Generating);
+    QCOMPARE(othersOff, finishing);
+    QVERIFY(buttonsOn);
+    // The window is whole again: its controls answer, the destination edit as it was.
+    QVERIFY(f.isEnabled());
+    QVERIFY(f.ComboBox1->isEnabled());
+    QVERIFY(f.Edit1->isEnabled());
+    QCOMPARE(f.Label4->text(), QStringLiteral("Current Progress :"));
+    for (const Question& q : p.questions)
+        QVERIFY(q.kind != 0); // no closing question after a stop
+    if (oneFile) {
+        QCOMPARE(filesIn(out.path()), QStringList{QStringLiteral("clip.gif")});
+        QCOMPARE(readAll(out.path() / "clip.gif"), std::string("older"));
+        QVERIFY2(p.messages.isEmpty(), qPrintable(p.messages.join(QLatin1Char('|'))));
+    } else {
+        const QStringList written = filesIn(out.path());
+        QVERIFY(!written.isEmpty());
+        QCOMPARE(p.messages, QStringList{QStringLiteral("Stopped: %1 of 5 files written in %2/")
+                                             .arg(written.size())
+                                             .arg(QString::fromStdString(out.path().string()))});
+    }
+    // The stage was in the window's words while it worked.
+    QVERIFY2(std::any_of(shown.begin(), shown.end(),
+                         [&](const QString& t) { return t.startsWith(QStringLiteral("Current Progress : ")) && t.contains(stage); }),
+             qPrintable(shown.join(QLatin1Char('|'))));
 }
 
 void RunFormTest::overwriteAnswers_data()
