@@ -13,6 +13,10 @@ using ProgressCheck = std::function<bool(int done, int total)>;
 
 inline constexpr const char* kStoppedText = "Stopped on request.";
 
+// Rows a picture is worked on between two questions to a check: a few tens of milliseconds of a
+// 1920 × 1080 picture, whatever the step.
+inline constexpr int kRowsPerCheck = 64;
+
 // True when there is a check and it asks to stop.
 inline bool StopAsked(const ProgressCheck& check, int done, int total)
 {

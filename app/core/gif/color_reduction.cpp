@@ -135,10 +135,17 @@ Result<Dib> convert(const Dib& picture, PaletteMode mode, DitherChoice dither, i
     std::vector<PaletteEntry> quantized;
     std::span<const PaletteEntry> palette;
     switch (mode) {
-    case PaletteMode::QuantizedPalette:
-        quantized = TColorQuantizer::paletteOf(picture, quantizeBits);
+    case PaletteMode::QuantizedPalette: {
+        bool stopped = false;
+        ProgressCheck counted;
+        if (check)
+            counted = [&](int done, int total) { return stopped = check(done, total); };
+        quantized = TColorQuantizer::paletteOf(picture, quantizeBits, counted);
+        if (stopped)
+            return Result<Dib>::failure(kStoppedText);
         palette = quantized;
         break;
+    }
     case PaletteMode::HalftonePalette:
         palette = HalftonePalette();
         break;

@@ -33,14 +33,11 @@ inline constexpr const char* kUnsupportedPictureDepthText = "Unsupported picture
 // result is 8 bits per pixel with a 256-entry palette (the mode's entries first, then black),
 // or a 24-bit copy for NoReduction. quantizeBits (1 … 8, clamped) only matters for
 // QuantizedPalette. Fails with "Invalid image dimensions" or "Failed to allocate memory for
-// GIF DIB". `check` is asked after every band of kRowsPerCheck rows mapped, with the rows done
-// out of the picture's height; stopped there, it fails with kStoppedText.
+// GIF DIB". `check` is asked after every band of kRowsPerCheck rows counted for the octree
+// palette and mapped, with the rows done out of the picture's height; stopped there, it fails
+// with kStoppedText.
 Result<Dib> ConvertToPalette(const Dib& picture, PaletteMode mode, DitherChoice dither, int quantizeBits,
                              const ProgressCheck& check = {});
-
-// Rows a picture is mapped by between two questions to a check: a few tens of milliseconds of
-// a 1920 × 1080 picture, whatever the dither.
-inline constexpr int kRowsPerCheck = 64;
 
 // The same conversion onto a palette of the caller's (at most 256 entries read), mapped with the
 // palette search and the dither: for the still-image writers' 16- and 256-colour pictures over

@@ -400,13 +400,16 @@ void TrimTransparentBorder(TGIFSubImage& frame)
 
 void TGIFImage::CompactFrames(const CompactOptions& options, const ProgressCheck& check)
 {
-    // Merging, then cropping, each counted by frame.
+    // Merging, then cropping, each counted by frame; the sorting before them is asked about too.
     const int frames = FrameCount();
     auto asked = [&](int offset) { return [&check, offset, frames](int k) { return StopAsked(check, offset + k, 2 * frames); }; };
     if (options.colorMap) {
         SortTableByUse(*this, nullptr);
-        for (int i = 0; i < FrameCount(); ++i)
+        for (int i = 0; i < FrameCount(); ++i) {
+            if (StopAsked(check, 0, 2 * frames))
+                return;
             SortTableByUse(*this, &Frame(i));
+        }
     }
     if (options.cleanup)
         cleanUpFirst(*this);

@@ -209,10 +209,10 @@ Result<int> TGIFImage::AppendFrame(const Dib& bitmap, const ProgressCheck& check
     return FrameCount() - 1;
 }
 
-Status TGIFImage::Assign(const Dib& bitmap)
+Status TGIFImage::Assign(const Dib& bitmap, const ProgressCheck& check)
 {
     Clear();
-    Result<int> index = AppendFrame(bitmap);
+    Result<int> index = AppendFrame(bitmap, check);
     return index ? Status() : Status::failure(index.error());
 }
 

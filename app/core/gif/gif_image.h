@@ -177,8 +177,8 @@ public:
     // bitmaps keep their own table; any other depth goes through ConvertToPalette, which asks
     // `check` between bands of rows (stopped there, nothing is added).
     Result<int> AppendFrame(const Dib& bitmap, const ProgressCheck& check = {});
-    // Clears the image and makes the bitmap its only frame.
-    Status Assign(const Dib& bitmap);
+    // Clears the image and makes the bitmap its only frame (AppendFrame, with its check).
+    Status Assign(const Dib& bitmap, const ProgressCheck& check = {});
     // The first frame as an 8-bit picture with its 256-entry colour table (empty without frames).
     Result<Dib> ToBitmap() const;
     void Clear();

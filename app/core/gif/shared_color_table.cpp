@@ -41,8 +41,10 @@ Status TColorMapOptimizer::countUses(THistogram& histogram)
                     return Status::failure(kColorNotInTableText);
                 ++entries[row[x]].count;
             }
+            if (stopAsked(y))
+                return Status::failure(kStoppedText);
         }
-        if (stopAsked())
+        if (stopAsked(-1))
             return Status::failure(kStoppedText);
     }
     return {};
@@ -61,10 +63,12 @@ bool TColorMapOptimizer::renumber(THistogram& histogram, int sharedTransparent)
             std::uint8_t* row = frame->Row(y);
             for (int x = 0; x < frame->Width(); ++x)
                 row[x] = transparent && row[x] == t ? static_cast<std::uint8_t>(sharedTransparent) : map[row[x]];
+            if (stopAsked(y))
+                return false;
         }
         if (transparent)
             gce->TransparentIndex = static_cast<std::uint8_t>(sharedTransparent);
-        if (stopAsked())
+        if (stopAsked(-1))
             return false;
     }
     return true;

@@ -41,9 +41,10 @@ public:
 
     // Writes the picture in the format the extension of path names, with the parameters in
     // force, through ReplacingFileSink: the file is created or replaced whole, so a failure
-    // leaves neither a partial file nor a damaged old one. `check` is asked after every
-    // kBytesPerCheck bytes written and before the file is put in place (with no count); stopped
-    // there, the save fails with kStoppedText and leaves no file.
+    // leaves neither a partial file nor a damaged old one. `check` is asked (with no count)
+    // after every kBytesPerCheck bytes written, between the costly parts of a writer that
+    // write nothing, and before the file is put in place; stopped there, the save fails with
+    // kStoppedText and leaves no file.
     Status save(const std::string& path, const ProgressCheck& check = {}) const;
     static constexpr std::size_t kBytesPerCheck = std::size_t{1} << 18;
 
