@@ -58,7 +58,8 @@ public:
     }
     void reportStopped(const std::string& message) override;
     bool stopReported() const { return m_stopReported; }
-    void pause(int) override {} // the window pauses to repaint; a terminal needs no time
+    // The window pauses to repaint; a terminal needs no time, only the look at an interrupt.
+    void pause(int) override { pumpEvents(); }
     void notice(const std::string& message) override;
     void reportError(const std::string& message) override;
     run::AskAnswer askOverwrite(const std::string& message, const std::string& fullName) override;

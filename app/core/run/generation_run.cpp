@@ -616,13 +616,16 @@ Status GenerationRun::prepareFrame(State& st)
             return Status::failure(picture.error());
         m_image.assign(std::move(*picture));
     } else {
+        // The window is pumped between the parts of a large frame's preparation.
         Dib decoded;
         if (!m_source.PictureToBitmap(decoded))
             return Status::failure("The frame could not be read.");
+        m_ui.pumpEvents();
         Dib picture;
         const Status prepared = PrepareOutputPicture(decoded, picture, m_full, m_resampler, OutputShapeOf(s));
         if (!prepared)
             return prepared;
+        m_ui.pumpEvents();
         m_image.assign(std::move(picture));
     }
     if (Status effected = pixel::ApplyEffect(m_image.picture(), s.effect, m_noise); !effected)
