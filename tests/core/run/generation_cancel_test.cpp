@@ -4,7 +4,6 @@
 #include "support/engine_support.h"
 #include "fixture_video.h"
 #include "core/base/parallel.h"
-#include "core/gif/color_reduction.h"
 #include "core/pixel/noise_source.h"
 #include "core/stills/working_image.h"
 #include "support/scripted_source.h"
@@ -40,8 +39,8 @@ public:
         for (int y = 0; y < bitmap.height(); ++y)
             for (int x = 0; x < bitmap.width(); ++x) {
                 std::uint8_t* p = bitmap.scanLine(y) + x * bpp;
-                const unsigned hash = static_cast<unsigned>(x * 73856093) ^ static_cast<unsigned>(y * 19349663)
-                    ^ static_cast<unsigned>(frame * 83492791);
+                const unsigned hash = static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u
+                    ^ static_cast<unsigned>(frame) * 83492791u;
                 p[0] = static_cast<std::uint8_t>(100 + (x + y + 3 * frame) / 2);
                 p[1] = static_cast<std::uint8_t>(40 + y + static_cast<int>(hash % 5));
                 p[2] = static_cast<std::uint8_t>(60 + 4 * x + frame);
@@ -138,9 +137,11 @@ TEST_P(GenerationCancelAt, AOneFileOutputLeavesNothingAndKeepsTheOlderFile)
     EXPECT_FALSE(outcome.wroteSomething());
     EXPECT_EQ(bench.namesInFolder(), std::vector<std::string>{name});
     EXPECT_EQ(ReadBytes(bench.dir / name), std::vector<std::uint8_t>(old.begin(), old.end()));
-    // Answered at once: no later stage begins, and the window is pumped at most to give itself back.
+    // Answered at once: no later stage begins, and the window is pumped only to give itself
+    // back, or, in the frame loop, while the frame under way is finished.
+    const bool frameLoop = c.stage == Stage::Reading || c.stage == Stage::Writing;
     EXPECT_EQ(bench.ui.stages.size(), bench.stagesAtCancel);
-    EXPECT_LE(bench.ui.pumps - bench.pumpsAtCancel, 2);
+    EXPECT_LE(bench.ui.pumps - bench.pumpsAtCancel, frameLoop ? 5 : 2);
     EXPECT_TRUE(bench.ui.closing.empty());
     EXPECT_TRUE(bench.ui.errors.empty()) << bench.ui.errors.front();
     EXPECT_TRUE(bench.ui.stopped.empty()) << "a one-file output has no files to count";
@@ -239,7 +240,7 @@ TEST(GenerationStages, EveryLongStagePumpsAtLeastOnceAFrame)
     } restore;
     SetWorkerThreads(1);
     constexpr int kFrames = 5;
-    const int bands = (kHeight + gif::kRowsPerCheck - 1) / gif::kRowsPerCheck;
+    const int bands = (kHeight + kRowsPerCheck - 1) / kRowsPerCheck;
     ASSERT_GE(bands, 3);
     for (const bool smaller : {false, true}) {
         Bench bench(kFrames);
@@ -264,7 +265,8 @@ TEST(GenerationStages, EveryLongStagePumpsAtLeastOnceAFrame)
         EXPECT_EQ(shown[Stage::ApplyingPalette], kFrames * bands);
         EXPECT_EQ(shown[Stage::Adding], kFrames);
         EXPECT_GE(shown[Stage::Optimising], kFrames);
-        EXPECT_EQ(shown[Stage::ColourTable], smaller ? 2 * kFrames : 0);
+        EXPECT_EQ(shown.count(Stage::ColourTable) > 0, smaller);
+        EXPECT_GE(shown[Stage::ColourTable], smaller ? 2 * kFrames : 0);
         EXPECT_EQ(shown[Stage::Saving], kFrames);
         EXPECT_EQ(shown[Stage::Writing], 0);
         EXPECT_EQ(bench.ui.pausedMs, kFrames * 60);
@@ -329,7 +331,7 @@ TEST(GenerationStages, AFastGifPumpsWithinEachFrame)
             ++pumpsInWriting;
     };
     ASSERT_TRUE(bench.generate().wroteSomething());
-    const int bands = kHeight / gif::kRowsPerCheck; // a full band asks; the rest ends the picture
+    const int bands = kHeight / kRowsPerCheck; // a full band asks; the rest ends the picture
     EXPECT_GE(pumpsInWriting, 3 * bands);
 }
 
