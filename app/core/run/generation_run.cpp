@@ -325,7 +325,7 @@ GenerationOutcome GenerationRun::generate(const GenerationSettings& settings)
         writePrepared(st); // every kept frame is there: none goes missing
     } else if (pairDecoded(st, reader) && st.wallPending && st.out.framesMissing > 0) {
         // The wall holds the frames that came: it is written as the last frame would have.
-        m_image.assign(st.WallImage);
+        m_image.assign(std::move(st.WallImage));
         st.wallPending = false;
         if (const Status written = writeFrame(st); !written)
             st.fail(written.error());
@@ -393,9 +393,12 @@ Status GenerationRun::startOutput(State& st)
     if (!s.tvWall)
         return {};
     const WallSize wall = wallSizeOf(s);
+    // A wall of large frames takes a while to make: the window is pumped on the way.
     if (!st.WallImage.resize(static_cast<int>(wall.width), static_cast<int>(wall.height), 24))
         return Status::failure("Out of memory for the TV Wall picture.");
+    m_ui.pumpEvents();
     st.WallImage.fill(255);
+    m_ui.pumpEvents();
     st.WallX = s.spaceInfo;
     st.WallY = s.spaceInfo;
     const int r = s.rowInfo, c = s.colInfo;
@@ -602,7 +605,9 @@ bool GenerationRun::placeOnWall(State& st)
     }
     if (!(st.WallRow > s.rowInfo || st.FramesDone >= st.FramesToWrite))
         return false;
-    m_image.assign(st.WallImage);
+    // Written once, the wall is not drawn on again: it is handed over, not copied (a copy of a
+    // wall of 1080p frames took most of a second).
+    m_image.assign(std::move(st.WallImage));
     st.wallPending = false;
     return true;
 }
