@@ -53,6 +53,7 @@ public:
     {
         m_form.Label4->setText(QStringLiteral("Current Progress : ")
                                + QString::fromStdString(run::StageText(stage, current, total)));
+        m_form.Label4->adjustSize(); // made to fit its first text only
     }
     void pumpEvents() override
     {
@@ -265,6 +266,7 @@ void TRUN_FORM::GenerateOutput()
     Generating = false;
     setEnabled(true);
     Label4->setText(QStringLiteral("Current Progress :"));
+    Label4->adjustSize();
 
     // Frames that failed while others were written: the closing question alone would hide them.
     if (m_outcome.framesFailed > 0 && m_outcome.wroteSomething()) {

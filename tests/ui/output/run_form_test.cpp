@@ -724,7 +724,7 @@ void RunFormTest::clickStopsTheRunAtItsStage()
     if (oneFile)
         writeAll(out.path() / "clip.gif", "older");
     QStringList shown;
-    bool clicked = false, othersOff = false, buttonsOn = false;
+    bool clicked = false, othersOff = false, buttonsOn = false, whole = false;
     auto onText = [&]() {
         const QString text = f.Label4->text();
         if (shown.isEmpty() || shown.back() != text)
@@ -734,6 +734,9 @@ void RunFormTest::clickStopsTheRunAtItsStage()
         clicked = true;
         othersOff = !f.ComboBox1->isEnabled() && !f.ani_delay->isEnabled();
         buttonsOn = f.ZNQButton1->isEnabled() && f.ZNQButton2->isEnabled();
+        // The whole text is on the window, left of the run button.
+        whole = f.Label4->width() >= f.Label4->fontMetrics().horizontalAdvance(text)
+            && f.Label4->geometry().right() < f.ZNQButton1->x();
         // Given to the window as the next event, as a click is while the run works.
         QTimer::singleShot(0, &f, [&f, closeBox] { fw::testsupport::ClickAt(closeBox ? f.ZNQButton2 : f.ZNQButton1); });
     };
@@ -751,6 +754,7 @@ void RunFormTest::clickStopsTheRunAtItsStage()
     QVERIFY(!f.Generating);
     QCOMPARE(othersOff, finishing);
     QVERIFY(buttonsOn);
+    QVERIFY(whole);
     // The window is whole again: its controls answer, the destination edit as it was.
     QVERIFY(f.isEnabled());
     QVERIFY(f.ComboBox1->isEnabled());
