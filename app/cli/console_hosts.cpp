@@ -48,7 +48,9 @@ void ConsoleGenerationUi::showStage(run::Stage stage, int current, int total)
 {
     // Every frame in place; in a log, a line when the stage starts and one per tenth of it.
     const bool counted = run::StageCountsFrames(stage) && total > 0;
-    const int step = !counted ? 0 : m_line.inPlace() ? current : static_cast<int>(static_cast<long long>(current) * 10 / total);
+    const int step = !counted ? 0
+        : m_line.inPlace()    ? current
+                              : static_cast<int>(static_cast<long long>(current) * 10 / total);
     if (m_stage == stage && step == m_step)
         return;
     m_stage = stage;

@@ -402,7 +402,9 @@ void TGIFImage::CompactFrames(const CompactOptions& options, const ProgressCheck
 {
     // Merging, then cropping, each counted by frame; the sorting before them is asked about too.
     const int frames = FrameCount();
-    auto asked = [&](int offset) { return [&check, offset, frames](int k) { return StopAsked(check, offset + k, 2 * frames); }; };
+    auto asked = [&](int offset) {
+        return [&check, offset, frames](int k) { return StopAsked(check, offset + k, 2 * frames); };
+    };
     if (options.colorMap) {
         SortTableByUse(*this, nullptr);
         for (int i = 0; i < FrameCount(); ++i) {

@@ -327,7 +327,9 @@ GenerationOutcome GenerationRun::generate(const GenerationSettings& settings)
         // The wall holds the frames that came: it is written as the last frame would have.
         m_image.assign(std::move(st.WallImage));
         st.wallPending = false;
-        if (const Status written = writeFrame(st); !written)
+        if (const Status written = writeFrame(st); !written && written.error() == kStoppedText)
+            st.out.cancelled = true;
+        else if (!written)
             st.fail(written.error());
     }
 
