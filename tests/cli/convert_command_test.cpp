@@ -2,6 +2,7 @@
 #include "support/test_names.h"
 #include "fixture_video.h"
 #include "cli/headless_convert.h"
+#include "support/convert_cli.h"
 
 #include <gtest/gtest.h>
 
@@ -9,31 +10,16 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <utility>
 
 namespace fw::enginetest {
 namespace {
 
-struct Cli {
-    int code = -1;
-    std::vector<std::string> files;
-    std::string err;
-};
+using Cli = testsupport::ConvertResult;
 
 Cli convert(std::vector<std::string> args, const std::string& input = "", bool interactive = false)
 {
-    args.insert(args.begin(), {"Framewick", "convert"});
-    std::vector<const char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    Cli result;
-    result.code = cli::RunConvertCommand(static_cast<int>(argv.size()), argv.data(), in, out, err, interactive);
-    std::istringstream lines(out.str());
-    for (std::string line; std::getline(lines, line);)
-        result.files.push_back(line);
-    result.err = err.str();
-    return result;
+    return testsupport::RunConvert(std::move(args), input, interactive);
 }
 
 struct UsageCase {
