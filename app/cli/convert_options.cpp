@@ -1,6 +1,7 @@
 #include "cli/convert_options.h"
 
 #include "core/gif/gif_timing.h"
+#include "core/pixel/crop.h"
 #include "core/pixel/image_effects.h"
 
 #include <charconv>
@@ -73,6 +74,7 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--end", "T", "end time edits / \"End\" button", "segment end (default the end of the video)"},
     {"--ips", "N", "Images per sec. (IPS)", "images taken per second of video, 0.1 ... 10000 (default 1)"},
     {"--size", "WxH", "Width / Height (pic_width, pic_height)", "output size, 1 ... 10000 each (default the video's size)"},
+    {"--crop", "WxH+X+Y", "rectangle dragged on the preview / Crop box", "keep only this part of the upright picture, before scaling; the default size becomes its size"},
     {"--interp", "smooth|sharpen|sawtooth", "resize interpolation list", "(default sharpen)"},
     {"--effect", "NAME", "effect chooser (Label11)", "None, Black/White, GrayScale, Emboss, Invert, Blur, Sharpen, Noise, Brighten, Red, Green, Blue (default None)"},
     {"--tvwall", "RxC[+S]", "TV Wall with Row / Col / Space", "tile R rows of C frames, S pixels apart (default 8); default layout General"},
@@ -247,6 +249,11 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
             if (!wv || !hv || *wv < 1 || *hv < 1 || *wv > kMaxControlValue || *hv > kMaxControlValue)
                 return invalid();
             o.size = {static_cast<int>(*wv), static_cast<int>(*hv)};
+        } else if (a == "--crop") {
+            Result<pixel::CropRect> crop = pixel::ParseCropText(v);
+            if (!crop)
+                return bad("invalid value for " + a + ": " + crop.error());
+            g.crop = *crop;
         } else if (a == "--interp") {
             if (!pickInto(filters, v, g.interpolation))
                 return invalid();

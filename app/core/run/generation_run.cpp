@@ -188,7 +188,8 @@ std::string overwriteQuestionFor(const std::string& outputName)
 
 OutputShape OutputShapeOf(const GenerationSettings& settings)
 {
-    return {settings.picWidth, settings.picHeight, settings.VideoWidth, settings.VideoHeight, settings.interpolation};
+    return {settings.picWidth,    settings.picHeight,     settings.VideoWidth,
+            settings.VideoHeight, settings.interpolation, settings.crop};
 }
 
 struct GenerationRun::State {

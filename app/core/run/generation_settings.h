@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/pixel/crop.h"
 #include "core/pixel/image_effects.h"
 #include "core/pixel/output_resampler.h"
 #include "core/stills/still_options.h"
@@ -44,6 +45,8 @@ struct ClipSettings {
     int VideoWidth = 0;
     int VideoHeight = 0;
     std::int64_t SegmentStart = 0;
+    // The part of each picture kept before it is scaled; none keeps the whole picture.
+    std::optional<pixel::CropRect> crop;
 };
 
 // Everything a run reads: the clip settings and, from the output window, the format and its

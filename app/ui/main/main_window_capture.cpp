@@ -1,7 +1,7 @@
 // The capture of the shown frame to a picture file.
 #include "ui/main/main_window.h"
 
-#include "core/pixel/depth_convert.h"
+#include "core/pixel/crop.h"
 #include "core/pixel/image_effects.h"
 #include "core/pixel/output_resampler.h"
 #include "core/run/generation_run.h"
@@ -81,7 +81,7 @@ void TForm1::CAP_BUTTONClick()
         return;
     }
     Dib picture;
-    if (Status converted = pixel::To24Bits(decoded, picture); !converted) {
+    if (Status converted = pixel::CropTo24Bits(decoded, Crop, picture); !converted) {
         showMessage(QString::fromStdString(converted.error()));
         return;
     }
