@@ -4,11 +4,12 @@
 #include "fixture_video.h"
 #include "cli/convert_options.h"
 #include "cli/headless_convert.h"
+#include "support/convert_cli.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <sstream>
+#include <utility>
 
 namespace fw::enginetest {
 namespace {
@@ -18,33 +19,11 @@ using fixtures::VideoPlan;
 
 constexpr Corner TL = Corner::TopLeft, TR = Corner::TopRight, BL = Corner::BottomLeft, BR = Corner::BottomRight;
 
-struct Cli {
-    int code = -1;
-    std::vector<std::string> files;
-    std::string err;
-};
-
-Cli collect(int code, const std::ostringstream& out, const std::ostringstream& err)
-{
-    Cli result;
-    result.code = code;
-    std::istringstream lines(out.str());
-    for (std::string line; std::getline(lines, line);)
-        result.files.push_back(line);
-    result.err = err.str();
-    return result;
-}
+using Cli = testsupport::ConvertResult;
 
 Cli convert(std::vector<std::string> args)
 {
-    args.insert(args.begin(), {"Framewick", "convert"});
-    std::vector<const char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
-    std::istringstream in;
-    std::ostringstream out, err;
-    const int code = cli::RunConvertCommand(static_cast<int>(argv.size()), argv.data(), in, out, err, false);
-    return collect(code, out, err);
+    return testsupport::RunConvert(std::move(args));
 }
 
 // The same, with the generation decoding the segment again instead of taking the pictures the
@@ -57,10 +36,7 @@ Cli convertDecodingTwice(const std::vector<std::string>& args)
     if (!options)
         return {};
     options->onePass = false;
-    std::istringstream in;
-    std::ostringstream out, err;
-    const int code = cli::RunConvert(*options, in, out, err, false);
-    return collect(code, out, err);
+    return testsupport::RunParsedConvert(*options);
 }
 
 std::string cornersText(const std::array<Corner, 4>& corners)

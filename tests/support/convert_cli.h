@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/convert_options.h"
+
 #include <string>
 #include <vector>
 
@@ -15,5 +17,8 @@ struct ConvertResult {
 // Runs `Framewick convert ARGS`; `input` is what the user types at the overwrite question and
 // `interactive` whether standard input is a terminal.
 ConvertResult RunConvert(std::vector<std::string> args, const std::string& input = "", bool interactive = false);
+// Runs options already read, for the choices no command-line option reaches (one pass or two).
+ConvertResult RunParsedConvert(const cli::ConvertOptions& options, const std::string& input = "",
+                               bool interactive = false);
 
 } // namespace fw::testsupport
