@@ -127,11 +127,14 @@ private:
     Status prepareFrame(State& st);
     bool placeOnWall(State& st); // true when the wall is to be written now
     Status writeFrame(State& st);
-    Status addGifFrame(State& st);
+    Status addAnimationFrame(State& st, const Dib& picture);
+    void addWayBack(State& st); // "Forward and back": the held frames again, last to second
     Status saveStill(State& st);
     void addLoopExtension(State& st, int index);
     void addDelayExtension(State& st, int index);
+    std::uint16_t readDelay(); // the delay box in hundredths, rewritten in its shortest form
     void finish(State& st);
+    Status finishAnimation(State& st);
     Status finishGif(State& st);
 
     video::FrameSource& m_source;
