@@ -179,6 +179,7 @@ struct AnimationCase {
     bool bounce;
     double meanLimit;   // 0 exact, negative: only the frame numbers are compared
     const char* why;
+    friend void PrintTo(const AnimationCase& c, std::ostream* os) { *os << c.why; }
 };
 
 class ConvertAnimation : public ConvertAnimationFixture, public testing::WithParamInterface<AnimationCase> {};

@@ -212,6 +212,7 @@ struct AnimCase {
     std::vector<int> order;
     double meanLimit; // per channel against the picture given; 0 exact, negative unchecked
     const char* why;
+    friend void PrintTo(const AnimCase& c, std::ostream* os) { *os << c.why; }
 };
 
 class GenerationAnimation : public testing::TestWithParam<AnimCase> {};

@@ -349,9 +349,12 @@ void CaptureTest::captureTrueColourPng()
         if (types && name) {
             types->setFocus();
             QTest::keyClick(types, Qt::Key_End);
+            // In the capture's folder (where a user would have gone first), a name that nothing
+            // there completes, typed without its extension.
+            dialog->setDirectory(QString::fromStdString(dir.path().string()));
             name->setFocus();
             name->clear();
-            QTest::keyClicks(name, pathIn(dir, "shot"));
+            QTest::keyClicks(name, QStringLiteral("zz24"));
             QTest::keyClick(name, Qt::Key_Return);
             answered = true;
         }
@@ -362,7 +365,7 @@ void CaptureTest::captureTrueColourPng()
     f.CAP_BUTTONClick();
     QVERIFY(answered);
     QVERIFY2(p.messages.isEmpty(), qPrintable(p.messages.join(QLatin1Char('\n'))));
-    const QString png = pathIn(dir, "shot.png");
+    const QString png = pathIn(dir, "zz24.png");
     const fw::testsupport::PngHeader header = fw::testsupport::ReadPngHeader(std::filesystem::path(png.toStdString()));
     QVERIFY(header.ok);
     QCOMPARE(header.colorType, 2);
