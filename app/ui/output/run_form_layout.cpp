@@ -100,7 +100,13 @@ QString formStyle()
             "QScrollBar::handle:horizontal:hover { background: #4ca6ff; }"
             "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
             "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }"
-            "QLabel[role=\"advice\"] { color: #8b94a5; }");
+            "QLabel[role=\"advice\"] { color: #8b94a5; }"
+            // A choice that does not apply (a still format's "Forward and back", a lossless
+            // WebP's quality) looks it.
+            "QCheckBox:disabled { color: #5a616e; }"
+            "QCheckBox::indicator:disabled { border-color: #2a303b; }"
+            "QCheckBox::indicator:checked:disabled { background: #2d4d70; }"
+            "QSlider::handle:horizontal:disabled { background: #4a5364; }");
 }
 
 } // namespace
