@@ -259,7 +259,7 @@ private:
     // Every format box, the added ones too.
     std::array<QGroupBox*, 8> formatBoxes() const;
     // The preview shows the frames as the file will: forward and back when the box is ticked
-    // for an animation.
+    // for an animation of the kept frames.
     bool previewBounces() const;
     // The edits' common tail after the kept run changed.
     void AfterEdit(const run::KeptEdit& edit);

@@ -138,8 +138,9 @@ void TRUN_FORM::ZNQButton12Click() { EditWithTimerStopped(run::DropBackTen); }
 
 bool TRUN_FORM::previewBounces() const
 {
+    // A TV Wall is one picture: its file has no way back either.
     const std::optional<run::OutputFormat> format = chosenFormat();
-    return ForwardAndBack->isChecked() && format && run::IsAnimated(*format);
+    return ForwardAndBack->isChecked() && format && run::IsAnimated(*format) && !m_context.host.clipSettings().tvWall;
 }
 
 void TRUN_FORM::Timer2Timer()

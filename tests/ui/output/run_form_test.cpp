@@ -725,6 +725,16 @@ void RunFormTest::previewPlaysForwardAndBack()
         seen.append(shown());
     }
     QCOMPARE(seen, (QList<int>{2, 3, 4, 5, 5}));
+
+    // An animation of one TV Wall picture has no way back either.
+    f.ComboBox1->setCurrentIndex(0);
+    p.main().RadioButton2->setChecked(true);
+    seen.clear();
+    for (int tick = 0; tick < 5; ++tick) {
+        f.Timer2Timer();
+        seen.append(shown());
+    }
+    QCOMPARE(seen, (QList<int>{2, 3, 4, 5, 5}));
 }
 
 namespace {
