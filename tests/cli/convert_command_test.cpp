@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Errors, ConvertUsage, testing::Values(
     UsageCase{{"a.mp4", "--ips", "0.05"}, "images per second below 0.1"},
     UsageCase{{"a.mp4", "--start", "00:00:05", "--end", "00:00:02"}, "start after end"},
     UsageCase{{"a.mp4", "--start", "1:2"}, "incomplete clock time"},
-    UsageCase{{"a.mp4", "--format", "webp"}, "unknown format"},
+    UsageCase{{"a.mp4", "--format", "avif"}, "unknown format"},
     UsageCase{{"a.mp4", "--effect", "Sepia"}, "unknown effect"},
     UsageCase{{"a.mp4", "--tvwall", "0x3"}, "no rows"},
     UsageCase{{"a.mp4", "--delay", "1s"}, "the delay box takes digits and points only"},
@@ -573,7 +573,9 @@ INSTANTIATE_TEST_SUITE_P(Outputs, ConvertOnePass, testing::Values(
     PassCase{{"--format", "png", "--effect", "Noise", "--size", "100x70"}, "PNG, scaled, noise"},
     PassCase{{"--format", "ico"}, "icons"},
     PassCase{{"--format", "png", "--tvwall", "2x2+3", "--effect", "Noise"}, "TV Wall, full before the end, noise"},
-    PassCase{{"--format", "animated-gif", "--tvwall", "3x4", "--effect", "Brighten"}, "TV Wall GIF, cells left white"}),
+    PassCase{{"--format", "animated-gif", "--tvwall", "3x4", "--effect", "Brighten"}, "TV Wall GIF, cells left white"},
+    PassCase{{"--format", "webp", "--bounce", "--effect", "Noise"}, "WebP forward and back, noise"},
+    PassCase{{"--format", "apng", "--bounce", "--size", "64x40"}, "APNG forward and back, scaled"}),
     [](const testing::TestParamInfo<PassCase>& param) { return std::to_string(param.index); });
 
 // The widening asked for is more than the lead-in holds: the refusal is reported and the

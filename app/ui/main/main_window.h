@@ -48,6 +48,14 @@ namespace fw::ui::main {
 struct ProgramWindows;
 class CropOverlay;
 
+// What the capture's save dialog gives back: the name, its extension already added, and the
+// type chosen in it (an index into SaveDialogTypes(), -1 when not known).
+struct CaptureTarget {
+    CaptureTarget(QString name, int chosenType = -1) : fileName(std::move(name)), type(chosenType) {}
+    QString fileName;
+    int type = -1;
+};
+
 // The main window: 805 x 546, borderless, its whole surface a background picture. Controls
 // keep their names so the handlers read as they are documented. It is the host of both runs:
 // the extraction and output windows reach it only through RunHost.
@@ -65,12 +73,15 @@ public:
     // Replaceable for tests: the open dialog (empty when cancelled) and the message box.
     void setOpenDialog(std::function<std::optional<QString>()> dialog) { m_openDialog = std::move(dialog); }
     void setMessageBox(std::function<void(const QString&)> box) { m_messageBox = std::move(box); }
-    // The capture's save dialog: the chosen name (extension already added) or empty when cancelled.
-    void setSaveDialog(std::function<std::optional<QString>()> dialog) { m_saveDialog = std::move(dialog); }
+    // The capture's save dialog: the chosen name and type, or empty when cancelled.
+    void setSaveDialog(std::function<std::optional<CaptureTarget>()> dialog) { m_saveDialog = std::move(dialog); }
 
     // The capture's save dialog types, in order, in the file dialog's "caption (pattern)" form:
     // the picture types of the form's list that the still writers write.
     static QStringList SaveDialogFilters();
+    // The types the dialog offers: the form's list, then the 24-bit PNG.
+    static QStringList SaveDialogTypes();
+    static constexpr int kTrueColorPngType = 7;
     // Index of the type selected at first (the third).
     static constexpr int kInitialSaveFilter = 2;
     // `fileName` with the extension of save type `filterIndex` added when it has none.
@@ -294,7 +305,7 @@ private:
     void previewFailed(const Status& failure);
     void showNotice();
     std::optional<QString> runOpenDialog();
-    std::optional<QString> runSaveDialog();
+    std::optional<CaptureTarget> runSaveDialog();
     // Steps of the load between the dialog and the final clean-up.
     void loadChosenFile(const QString& fileName);
     void beginLoad();
@@ -319,7 +330,7 @@ private:
     std::unique_ptr<video::VideoDecoder> FAVProbe;
     std::function<std::optional<QString>()> m_openDialog;
     std::function<void(const QString&)> m_messageBox;
-    std::function<std::optional<QString>()> m_saveDialog;
+    std::function<std::optional<CaptureTarget>()> m_saveDialog;
     // Set while one size edit writes the other, so the written value does not write back.
     bool m_sizeSync = false;
     int m_busy = 0;
