@@ -74,6 +74,9 @@ TForm1::TForm1(ProgramWindows& windows, QWidget* parent) : QWidget(parent), m_wi
 TForm1::~TForm1()
 {
     QCoreApplication::instance()->removeEventFilter(this);
+    // The crop box, losing the focus as the window goes, would end its editing into a window
+    // that is half destroyed.
+    disconnect(crop_edit, nullptr, this, nullptr);
 }
 
 void TForm1::FormCreate()
