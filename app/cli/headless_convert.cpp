@@ -3,6 +3,7 @@
 #include "cli/console_hosts.h"
 #include "cli/headless_info.h"
 #include "cli/interrupt_cleanup.h"
+#include "core/pixel/crop.h"
 #include "core/pixel/noise_source.h"
 #include "core/run/extraction_run.h"
 #include "core/run/kept_range.h"
@@ -88,14 +89,21 @@ int RunConvert(const ConvertOptions& o, std::istream& in, std::ostream& out, std
     }
 
     run::GenerationSettings g = o.generation;
+    if (g.crop) {
+        if (const Status inside = pixel::CheckCropInside(*g.crop, clip->VideoWidth, clip->VideoHeight); !inside) {
+            err << "Framewick convert: --crop: " << inside.error() << "\n";
+            return 1;
+        }
+    }
     g.path = path;
     g.VideoFps = clip->VideoFps;
     g.VideoWidth = clip->VideoWidth;
     g.VideoHeight = clip->VideoHeight;
     g.SegmentStart = segmentStart;
     g.IPS = o.ips;
-    g.picWidth = o.size ? o.size->first : clip->VideoWidth;
-    g.picHeight = o.size ? o.size->second : clip->VideoHeight;
+    // As "Original Size" does: the size of what is kept.
+    g.picWidth = o.size ? o.size->first : pixel::CroppedWidth(g.crop, clip->VideoWidth);
+    g.picHeight = o.size ? o.size->second : pixel::CroppedHeight(g.crop, clip->VideoHeight);
     g.toFolder = o.outDir.has_value();
     g.folderText = o.outDir.value_or(std::string());
 

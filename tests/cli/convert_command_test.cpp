@@ -2,6 +2,7 @@
 #include "support/test_names.h"
 #include "fixture_video.h"
 #include "cli/headless_convert.h"
+#include "support/convert_cli.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,27 +20,11 @@
 namespace fw::enginetest {
 namespace {
 
-struct Cli {
-    int code = -1;
-    std::vector<std::string> files;
-    std::string err;
-};
+using Cli = testsupport::ConvertResult;
 
 Cli convert(std::vector<std::string> args, const std::string& input = "", bool interactive = false)
 {
-    args.insert(args.begin(), {"Framewick", "convert"});
-    std::vector<const char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    Cli result;
-    result.code = cli::RunConvertCommand(static_cast<int>(argv.size()), argv.data(), in, out, err, interactive);
-    std::istringstream lines(out.str());
-    for (std::string line; std::getline(lines, line);)
-        result.files.push_back(line);
-    result.err = err.str();
-    return result;
+    return testsupport::RunConvert(std::move(args), input, interactive);
 }
 
 struct UsageCase {
@@ -63,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Errors, ConvertUsage, testing::Values(
     UsageCase{{"a.mp4", "--ips", "0.05"}, "images per second below 0.1"},
     UsageCase{{"a.mp4", "--start", "00:00:05", "--end", "00:00:02"}, "start after end"},
     UsageCase{{"a.mp4", "--start", "1:2"}, "incomplete clock time"},
-    UsageCase{{"a.mp4", "--format", "webp"}, "unknown format"},
+    UsageCase{{"a.mp4", "--format", "avif"}, "unknown format"},
     UsageCase{{"a.mp4", "--effect", "Sepia"}, "unknown effect"},
     UsageCase{{"a.mp4", "--tvwall", "0x3"}, "no rows"},
     UsageCase{{"a.mp4", "--delay", "1s"}, "the delay box takes digits and points only"},
@@ -592,7 +578,9 @@ INSTANTIATE_TEST_SUITE_P(Outputs, ConvertOnePass, testing::Values(
     PassCase{{"--format", "png", "--effect", "Noise", "--size", "100x70"}, "PNG, scaled, noise"},
     PassCase{{"--format", "ico"}, "icons"},
     PassCase{{"--format", "png", "--tvwall", "2x2+3", "--effect", "Noise"}, "TV Wall, full before the end, noise"},
-    PassCase{{"--format", "animated-gif", "--tvwall", "3x4", "--effect", "Brighten"}, "TV Wall GIF, cells left white"}),
+    PassCase{{"--format", "animated-gif", "--tvwall", "3x4", "--effect", "Brighten"}, "TV Wall GIF, cells left white"},
+    PassCase{{"--format", "webp", "--bounce", "--effect", "Noise"}, "WebP forward and back, noise"},
+    PassCase{{"--format", "apng", "--bounce", "--size", "64x40"}, "APNG forward and back, scaled"}),
     [](const testing::TestParamInfo<PassCase>& param) { return std::to_string(param.index); });
 
 // The widening asked for is more than the lead-in holds: the refusal is reported and the

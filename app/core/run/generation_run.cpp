@@ -1,7 +1,10 @@
 #include "core/run/generation_run.h"
 
+#include "core/anim/apng_writer.h"
+#include "core/anim/webp_writer.h"
 #include "core/gif/gif_image.h"
 #include "core/gif/gif_timing.h"
+#include "core/run/frame_order.h"
 #include "core/run/output_files.h"
 #include "core/run/quality_strip.h"
 #include "core/stills/working_image.h"
@@ -24,6 +27,7 @@ namespace {
 
 constexpr std::uint64_t kMaxPictureBytes = std::uint64_t{1} << 31; // one working picture or wall
 constexpr int kGifMaxSide = 65535;
+constexpr int kWebpMaxSide = 16383;
 
 gif::PaletteMode paletteModeFor(GifQuality quality)
 {
@@ -50,7 +54,9 @@ stills::StillFormat stillFormatFor(OutputFormat format)
     case OutputFormat::Png: return stills::StillFormat::Png;
     case OutputFormat::Ico: return stills::StillFormat::Ico;
     case OutputFormat::AnimatedGif:
-    case OutputFormat::StillGif: break;
+    case OutputFormat::StillGif:
+    case OutputFormat::AnimatedWebp:
+    case OutputFormat::AnimatedPng: break;
     }
     return stills::StillFormat::Gif;
 }
@@ -85,6 +91,23 @@ bool usesQualityStrip(const GenerationSettings& s)
     return s.format == OutputFormat::AnimatedGif && s.gifQuality == GifQuality::BestQuality && !s.tvWall;
 }
 
+// "Forward and back" needs frames to go back through: an animation of the kept frames, not
+// the one picture of a wall.
+bool bouncesFrames(const GenerationSettings& s)
+{
+    return s.bounce && IsAnimated(s.format) && !s.tvWall;
+}
+
+// The animation's name in a message.
+const char* animationName(OutputFormat format)
+{
+    switch (format) {
+    case OutputFormat::AnimatedWebp: return "WebP";
+    case OutputFormat::AnimatedPng: return "APNG";
+    default: return "GIF";
+    }
+}
+
 struct WallSize {
     std::int64_t width = 0;
     std::int64_t height = 0;
@@ -96,30 +119,51 @@ WallSize wallSizeOf(const GenerationSettings& s)
     return {s.picWidth * c + (c + 1) * sp, s.picHeight * r + (r + 1) * sp};
 }
 
+// Why an animation cannot be width x height; empty when it can.
+std::string animationSideProblem(OutputFormat format, std::int64_t width, std::int64_t height)
+{
+    if (format == OutputFormat::AnimatedGif && (width > kGifMaxSide || height > kGifMaxSide))
+        return "A GIF picture can be at most 65535 pixels wide and high.";
+    if (format == OutputFormat::AnimatedWebp && (width > kWebpMaxSide || height > kWebpMaxSide))
+        return "A WebP picture can be at most 16383 pixels wide and high.";
+    return {};
+}
+
+// The way back holds every kept frame after the first until the end of the run.
+std::string wayBackProblem(int width, int height, int framesToWrite)
+{
+    const std::uint64_t perFrame = pictureBytes(width, height);
+    const std::uint64_t held = framesToWrite > 1 ? static_cast<std::uint64_t>(framesToWrite - 1) : 0;
+    if (perFrame == 0 || held <= kMaxPictureBytes / perFrame)
+        return {};
+    return "\"Forward and back\" holds the frames for the way back: " + std::to_string(held) + " frames of "
+        + std::to_string(width) + " x " + std::to_string(height) + " need " + std::to_string(perFrame * held >> 20)
+        + " MB, more than the 2048 MB limit. Keep at most " + std::to_string(kMaxPictureBytes / perFrame + 1)
+        + " frames, choose a smaller size or untick \"Forward and back\".";
+}
+
 // The first size the output cannot be made at, in the user's words; empty when all fit.
 std::string sizeProblem(const GenerationSettings& s, int framesToWrite)
 {
-    constexpr const char* kGifTooLarge = "A GIF picture can be at most 65535 pixels wide and high.";
     const int w = s.picWidth, h = s.picHeight;
     if (pictureBytes(w, h) > kMaxPictureBytes)
         return "The output size " + std::to_string(w) + " x " + std::to_string(h)
             + " is too large: one picture may take at most 2048 MB.";
-    const bool animated = s.format == OutputFormat::AnimatedGif;
     if (!s.tvWall) {
-        if (animated && (w > kGifMaxSide || h > kGifMaxSide))
-            return kGifTooLarge;
+        if (std::string side = animationSideProblem(s.format, w, h); !side.empty())
+            return side;
         if (usesQualityStrip(s))
             if (const Status budget = QualityStrip::CheckBudget(w, h, framesToWrite); !budget)
                 return budget.error();
+        if (bouncesFrames(s) && !usesQualityStrip(s))
+            return wayBackProblem(w, h, framesToWrite);
         return {};
     }
     const WallSize wall = wallSizeOf(s);
     if (pictureBytes(wall.width, wall.height) > kMaxPictureBytes || wall.width > INT32_MAX || wall.height > INT32_MAX)
         return "The TV Wall of " + std::to_string(wall.width) + " x " + std::to_string(wall.height)
             + " pixels is too large: one picture may take at most 2048 MB.";
-    if (animated && (wall.width > kGifMaxSide || wall.height > kGifMaxSide))
-        return kGifTooLarge;
-    return {};
+    return animationSideProblem(s.format, wall.width, wall.height);
 }
 
 // The GIF image's progress handler while it is saved: drives the gauge.
@@ -226,7 +270,8 @@ std::string StoppedFilesMessage(int written, int toWrite, const std::string& fol
 
 OutputShape OutputShapeOf(const GenerationSettings& settings)
 {
-    return {settings.picWidth, settings.picHeight, settings.VideoWidth, settings.VideoHeight, settings.interpolation};
+    return {settings.picWidth,    settings.picHeight,     settings.VideoWidth,
+            settings.VideoHeight, settings.interpolation, settings.crop};
 }
 
 struct GenerationRun::State {
@@ -243,8 +288,13 @@ struct GenerationRun::State {
     int FramesRefused = 0;
 
     std::unique_ptr<gif::TGIFImage> gif;
+    std::unique_ptr<anim::WebpWriter> webp;
+    std::unique_ptr<anim::ApngWriter> apng;
     bool bestStrip = false;
     QualityStrip strip;
+    int framesAdded = 0;      // pictures the animation took, the way back included
+    bool bounce = false;      // "Forward and back"
+    std::vector<Dib> wayBack; // the frames added after the first, held for the way back
 
     Dib WallImage;
     int WallX = 0, WallY = 0, WallRow = 1, WallColumn = 1;
@@ -299,7 +349,7 @@ GenerationOutcome GenerationRun::generate(const GenerationSettings& settings)
         return stopBeforeWriting(st);
     st.format = settings.format;
     st.extension = OutputExtensionFor(settings.format);
-    st.oneFile = st.format == OutputFormat::AnimatedGif || settings.tvWall;
+    st.oneFile = IsAnimated(st.format) || settings.tvWall;
     st.base = baseNameOf(settings.path);
     if (Status cleared = RemoveStaleTemporaries(st.OutputFolder, st.base, st.extension); !cleared)
         m_ui.reportError(cleared.error());
@@ -332,11 +382,16 @@ GenerationOutcome GenerationRun::generate(const GenerationSettings& settings)
         else if (!written)
             st.fail(written.error());
     }
+    if (!st.out.cancelled && st.bounce && !st.bestStrip && st.FramesRefused == 0)
+        addWayBack(st);
 
     if (st.out.cancelled) {
-        // Nothing more is written: a GIF or wall being built is dropped. The numbered files
-        // written are whole, and stay: the user is told how many and where.
+        // Nothing more is written: an animation or wall being built is dropped. The numbered
+        // files written are whole, and stay: the user is told how many and where.
         st.gif.reset();
+        st.webp.reset();
+        st.apng.reset();
+        st.wayBack.clear();
         st.strip.Clear();
         st.WallImage.clear();
         if (!st.oneFile)
@@ -391,7 +446,12 @@ Status GenerationRun::startOutput(State& st)
         st.gif = std::make_unique<gif::TGIFImage>(paletteModeFor(s.gifQuality),
                                                   s.ditherColor ? gif::DitherChoice::FloydSteinbergDither
                                                                 : gif::DitherChoice::NoDither);
+    else if (st.format == OutputFormat::AnimatedWebp)
+        st.webp = std::make_unique<anim::WebpWriter>(anim::WebpOptions{s.webpLossless, s.still.jpegQuality}, s.loopCount);
+    else if (st.format == OutputFormat::AnimatedPng)
+        st.apng = std::make_unique<anim::ApngWriter>(s.loopCount);
     st.bestStrip = usesQualityStrip(s);
+    st.bounce = bouncesFrames(s);
     if (!s.tvWall)
         return {};
     const WallSize wall = wallSizeOf(s);
@@ -643,22 +703,71 @@ Status GenerationRun::prepareFrame(State& st)
 
 Status GenerationRun::writeFrame(State& st)
 {
-    return st.format == OutputFormat::AnimatedGif ? addGifFrame(st) : saveStill(st);
-}
-
-Status GenerationRun::addGifFrame(State& st)
-{
+    if (!IsAnimated(st.format))
+        return saveStill(st);
     if (st.bestStrip) {
         // The strip takes the picture over: the next frame replaces it anyway.
         st.strip.Add(std::exchange(m_image.picture(), Dib{}));
         return {};
     }
-    Result<int> index = st.gif->AppendFrame(m_image.picture(), pumpCheck());
-    if (!index)
-        return Status::failure(index.error());
-    addLoopExtension(st, *index);
-    addDelayExtension(st, *index);
+    if (Status added = addAnimationFrame(st, m_image.picture()); !added)
+        return added;
+    // The first frame is not shown again: the way back ends at the second.
+    if (st.bounce && st.framesAdded > 1)
+        st.wayBack.push_back(std::exchange(m_image.picture(), Dib{}));
     return {};
+}
+
+Status GenerationRun::addAnimationFrame(State& st, const Dib& picture)
+{
+    switch (st.format) {
+    case OutputFormat::AnimatedGif: {
+        Result<int> index = st.gif->AppendFrame(picture, pumpCheck());
+        if (!index)
+            return Status::failure(index.error());
+        addLoopExtension(st, *index);
+        addDelayExtension(st, *index);
+        break;
+    }
+    case OutputFormat::AnimatedWebp:
+        if (Status added = st.webp->addFrame(picture, readDelay()); !added)
+            return added;
+        break;
+    case OutputFormat::AnimatedPng:
+        if (Status added = st.apng->addFrame(picture, readDelay()); !added)
+            return added;
+        break;
+    default: return Status::failure("Not an animation.");
+    }
+    ++st.framesAdded;
+    return {};
+}
+
+void GenerationRun::addWayBack(State& st)
+{
+    // The held frames are 1 … n−1 of the n added; the bounce order's tail names n−2 … 1.
+    const auto forward = static_cast<int>(st.wayBack.size()) + 1;
+    const std::vector<int> order = BounceOrder(forward);
+    const int back = static_cast<int>(order.size()) - forward;
+    m_ui.setGaugeRange(0, back);
+    m_ui.setGaugeValue(0);
+    for (int k = 0; k < back; ++k) {
+        m_ui.pumpEvents();
+        if (CancelRequested) {
+            st.out.cancelled = true;
+            return;
+        }
+        const Dib& picture = st.wayBack[static_cast<std::size_t>(order[static_cast<std::size_t>(forward + k)] - 1)];
+        if (Status added = addAnimationFrame(st, picture); !added && added.error() == kStoppedText) {
+            st.out.cancelled = true;
+            return;
+        } else if (!added) {
+            st.fail(added.error());
+        }
+        m_ui.setGaugeValue(k + 1);
+        m_ui.showStage(Stage::Writing, forward + k + 1, forward + back);
+    }
+    st.wayBack.clear();
 }
 
 Status GenerationRun::saveStill(State& st)
@@ -686,12 +795,18 @@ void GenerationRun::addLoopExtension(State& st, int index)
 
 void GenerationRun::addDelayExtension(State& st, int index)
 {
+    auto control = std::make_unique<gif::TGIFGraphicControlExtension>();
+    control->Delay = readDelay();
+    st.gif->Frame(index).AddExtension(std::move(control));
+}
+
+std::uint16_t GenerationRun::readDelay()
+{
     // Read now: a delay typed during the run applies to the frames added after it.
     const std::string text = m_ui.delayText();
-    auto control = std::make_unique<gif::TGIFGraphicControlExtension>();
-    control->Delay = gif::DelayFromText(text);
-    st.gif->Frame(index).AddExtension(std::move(control));
+    const std::uint16_t delay = gif::DelayFromText(text);
     m_ui.setDelayText(gif::ShortestDelayText(text));
+    return delay;
 }
 
 void GenerationRun::finish(State& st)
@@ -699,17 +814,21 @@ void GenerationRun::finish(State& st)
     // The run and close buttons stay usable: the finishing can be stopped too.
     m_ui.setWindowEnabled(false);
     bool reported = false;
-    if (st.FramesRefused == 0 && st.format == OutputFormat::AnimatedGif) {
-        if (Status saved = finishGif(st); !saved && saved.error() == kStoppedText) {
+    if (st.FramesRefused == 0 && IsAnimated(st.format)) {
+        if (Status saved = finishAnimation(st); !saved && saved.error() == kStoppedText) {
             st.out.cancelled = true; // the file is not written: its temporary is gone
         } else if (!saved) {
-            const std::string message = "The GIF file " + st.OutputName + " could not be saved: " + saved.error();
+            const std::string message = std::string("The ") + animationName(st.format) + " file " + st.OutputName
+                + " could not be saved: " + saved.error();
             m_ui.reportError(message);
             st.out.error = message;
             reported = true;
         }
     }
     st.gif.reset();
+    st.webp.reset();
+    st.apng.reset();
+    st.wayBack.clear();
     st.strip.Clear();
     st.WallImage.clear();
     if (st.out.cancelled) {
@@ -745,6 +864,20 @@ void GenerationRun::finish(State& st)
     m_ui.pumpEvents();
 }
 
+Status GenerationRun::finishAnimation(State& st)
+{
+    if (st.format == OutputFormat::AnimatedGif)
+        return finishGif(st);
+    // No kept frame was reached: there is nothing to save, as with a GIF.
+    const int frames = st.webp ? st.webp->frameCount() : st.apng->frameCount();
+    if (frames == 0)
+        return {};
+    if (Status saved = st.webp ? st.webp->saveToFile(st.OutputName) : st.apng->saveToFile(st.OutputName); !saved)
+        return saved;
+    st.out.written.push_back(st.OutputName);
+    return {};
+}
+
 Status GenerationRun::finishGif(State& st)
 {
     const Status stopped = Status::failure(kStoppedText);
@@ -753,7 +886,13 @@ Status GenerationRun::finishGif(State& st)
         const int frames = st.strip.StripFrames();
         if (frames == 0)
             return {}; // no kept frame was reached: there is nothing to save
-        m_ui.setGaugeRange(0, frames - 1);
+        // "Forward and back" shows the strip's slices again on the way back.
+        std::vector<int> order = st.bounce ? BounceOrder(frames) : std::vector<int>{};
+        if (!st.bounce)
+            for (int i = 0; i < frames; ++i)
+                order.push_back(i);
+        const auto slices = static_cast<int>(order.size());
+        m_ui.setGaugeRange(0, slices - 1);
         m_ui.setGaugeValue(0);
         m_ui.pumpEvents();
         // "Smaller file" keeps one index of the table free for the transparent pixels.
@@ -762,14 +901,14 @@ Status GenerationRun::finishGif(State& st)
                                              stageCheck(Stage::ApplyingPalette));
             !reduced)
             return reduced;
-        m_ui.setGaugeRange(0, frames - 1);
-        for (int i = 0; i < frames; ++i) {
+        m_ui.setGaugeRange(0, slices - 1);
+        for (int i = 0; i < slices; ++i) {
             m_ui.setGaugeValue(i);
-            m_ui.showStage(Stage::Adding, i + 1, frames);
+            m_ui.showStage(Stage::Adding, i + 1, slices);
             m_ui.pause(10);
             if (CancelRequested)
                 return stopped;
-            Result<int> index = image.AppendFrame(st.strip.Frame(i));
+            Result<int> index = image.AppendFrame(st.strip.Frame(order[static_cast<std::size_t>(i)]));
             if (!index)
                 return Status::failure(index.error());
             addLoopExtension(st, *index);

@@ -84,8 +84,8 @@ public:
     // The closing question, answered Ok or Cancel: true when answered Ok.
     virtual bool askClosing(const std::string& message) = 0;
     virtual void openFolder(const std::string& folder) = 0;
-    // The delay between GIF frames as the user typed it, in seconds; the run writes it back in
-    // its shortest form once it has read it.
+    // The delay between an animation's frames as the user typed it, in seconds; the run writes
+    // it back in its shortest form once it has read it.
     virtual std::string delayText() = 0;
     virtual void setDelayText(const std::string& text) = 0;
     // A file was named: LastOutputFile changed and the show-in-folder button is enabled.
@@ -108,8 +108,8 @@ struct GenerationOutcome {
 
 // Writes the kept frames of the frame store: decodes the segment again at full size with the
 // extraction's pacing (or takes the pictures the extraction pass prepared), pairs the frames
-// with the store by position, and hands each kept one to the GIF image, a still writer or the
-// TV Wall.
+// with the store by position, and hands each kept one to the animation (GIF, WebP, APNG), a
+// still writer or the TV Wall.
 class GenerationRun {
 public:
     GenerationRun(video::FrameSource& source, const run::FrameStore& store, stills::WorkingImage& image,
@@ -152,11 +152,14 @@ private:
     Status prepareFrame(State& st);
     bool placeOnWall(State& st); // true when the wall is to be written now
     Status writeFrame(State& st);
-    Status addGifFrame(State& st);
+    Status addAnimationFrame(State& st, const Dib& picture);
+    void addWayBack(State& st); // "Forward and back": the held frames again, last to second
     Status saveStill(State& st);
     void addLoopExtension(State& st, int index);
     void addDelayExtension(State& st, int index);
+    std::uint16_t readDelay(); // the delay box in hundredths, rewritten in its shortest form
     void finish(State& st);
+    Status finishAnimation(State& st);
     Status finishGif(State& st);
 
     // Asked by the long steps between their pieces: the window breathes and the answer is

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-// Setup.ini: the output window's destination, format and "Smaller file" choice, remembered
-// between program starts.
-// The file is INI text that other programs and the installer may also write; only the four
-// keys of section "Setup" are ours, every other byte is kept as it was.
+// Setup.ini: the output window's destination, format, "Smaller file" and "Forward and back"
+// choices, remembered between program starts.
+// The file is INI text that other programs and the installer may also write; only our keys of
+// section "Setup" are touched, every other byte is kept as it was.
 namespace fw::run {
 
 inline constexpr const char* kSetupSection = "Setup";
@@ -16,8 +16,11 @@ inline constexpr const char* kSetupSection = "Setup";
 struct SetupValues {
     std::string OutputDir;  // the chosen destination folder
     bool toFolder = false;  // OutputOption: "0" is the video's folder, anything else "To Folder "
-    int OutputFormat = 0;   // position in the format list, 0 ... 8
+    int OutputFormat = 0;   // position in the format list, 0 ... 10
     bool OptimizeFrames = false; // SmallerFile: as OutputOption, "0" unticked, anything else ticked
+    // ForwardAndBack: as OptimizeFrames. Written only once it was ticked, so that a file of a
+    // user who never ticked it keeps the bytes it had.
+    bool ForwardAndBack = false;
 };
 
 // The main window's choices, in the same section under keys of their own, so that the next
@@ -42,13 +45,14 @@ struct MainChoices {
 std::string SetupIniPath();
 
 // The values of the file; a missing file or missing keys give the defaults, a format that is
-// not a whole number from 0 to 8 gives 0. Fails, saying why, when the name holds something else
+// not a whole number from 0 to 10 gives 0. Fails, saying why, when the name holds something else
 // than a regular file (a folder, a FIFO, a device) or more than 1 MB, or cannot be read.
 Result<SetupValues> LoadSetupIni(const std::string& path);
 // The same with the defaults in place of a failure, for callers that have no one to tell.
 SetupValues ReadSetupIni(const std::string& path);
 
-// Writes the four keys, creating the folder, the file, the section or a key when missing.
+// Writes the keys, creating the folder, the file, the section or a key when missing
+// (ForwardAndBack only when ticked or already there).
 // The new text goes to a temporary file that replaces the old one only once it is complete.
 // A linked file is written where its links lead; a name holding anything else than a regular
 // file is refused as when reading.

@@ -179,6 +179,8 @@ run::GenerationSettings TRUN_FORM::CollectSettings() const
     s.ditherColor = DitherColor->isChecked();
     s.optimizeFrames = SmallerFile->isChecked();
     s.loopCount = gif::LoopCountFor(chosenCycle());
+    s.bounce = ForwardAndBack->isChecked();
+    s.webpLossless = webp_lossless->isChecked();
     s.toFolder = RadioButton2->isChecked();
     s.folderText = Edit1->text().toStdString();
 
@@ -205,6 +207,7 @@ run::GenerationSettings TRUN_FORM::CollectSettings() const
     o.icon = ico_16->isChecked() ? stills::IconColors::Colors16
         : ico_32->isChecked()    ? stills::IconColors::TrueColor
                                  : stills::IconColors::Colors256;
+    o.png = png_24->isChecked() ? stills::PngColors::TrueColor : stills::PngColors::Colors256;
     o.iconTransparent = ico_tc->isChecked();
     const QColor swatch = ico_c->picture().pixelColor(0, 0);
     o.iconTransparentColor = {static_cast<std::uint8_t>(swatch.red()), static_cast<std::uint8_t>(swatch.green()),

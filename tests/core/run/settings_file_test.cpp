@@ -70,7 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "a folder with option 1"},
         ReadCase{"[Setup]\r\nOutputOption=yes\r\n", "", true, 0, "any text but 0 selects To Folder"},
         ReadCase{"[Setup]\r\nOutputOption=0\r\nOutputFormat=abc\r\n", "", false, 0, "a format that is no number"},
-        ReadCase{"[Setup]\r\nOutputFormat=9\r\n", "", false, 0, "a format past the list"},
+        ReadCase{"[Setup]\r\nOutputFormat=11\r\n", "", false, 0, "a format past the list"},
+        ReadCase{"[Setup]\r\nOutputFormat=9\r\n", "", false, 9, "the animated WebP after the nine"},
+        ReadCase{"[Setup]\r\nOutputFormat=10\r\n", "", false, 10, "the animated PNG, last of the list"},
         ReadCase{"[Setup]\r\nOutputFormat=-1\r\n", "", false, 0, "a negative format"},
         ReadCase{"[Setup]\r\nOutputFormat=3.5\r\n", "", false, 0, "a format that is not whole"},
         ReadCase{"[Setup]\r\nOutputFormat= 8 \r\n", "", false, 8, "blanks around a value"},
@@ -155,6 +157,37 @@ TEST(SetupIni, SmallerFileIsRememberedInPlace)
     ASSERT_TRUE(WriteSetupIni(file, values).ok());
     EXPECT_EQ(get(file), "[Setup]\r\nOptimizeFrames=1\r\nOutputDir=/a\r\n; note\r\nOutputOption=0\r\nOutputFormat=0\r\n");
     EXPECT_TRUE(ReadSetupIni(file).OptimizeFrames);
+}
+
+TEST(SetupIni, ForwardAndBackIsWrittenOnceTicked)
+{
+    const std::pair<const char*, bool> reads[] = {
+        {"[Setup]\r\nOutputFormat=0\r\n", false}, // files written before the key existed
+        {"[Setup]\r\nForwardAndBack=0\r\n", false},
+        {"[Setup]\r\nForwardAndBack=1\r\n", true},
+        {"[setup]\nforwardandback = yes\n", true},
+        {"[Other]\r\nForwardAndBack=1\r\n", false},
+    };
+    ScratchDir dir;
+    const std::string file = dir.file("Setup.ini");
+    for (const auto& [text, ticked] : reads) {
+        put(file, text);
+        EXPECT_EQ(ReadSetupIni(file).ForwardAndBack, ticked) << text;
+    }
+    // Never ticked: the file is what it was before the choice existed.
+    put(file, "[Setup]\r\nOutputFormat=2\r\n");
+    ASSERT_TRUE(WriteSetupIni(file, SetupValues{"/a", false, 10, false, false}).ok());
+    const std::string unticked = "[Setup]\r\nOutputFormat=10\r\nOutputDir=/a\r\nOutputOption=0\r\nOptimizeFrames=0\r\n";
+    EXPECT_EQ(get(file), unticked);
+    ASSERT_TRUE(WriteSetupIni(file, SetupValues{"/a", false, 10, false, true}).ok());
+    EXPECT_EQ(get(file), unticked + "ForwardAndBack=1\r\n");
+    EXPECT_TRUE(ReadSetupIni(file).ForwardAndBack);
+    EXPECT_EQ(ReadSetupIni(file).OutputFormat, 10);
+    // Once there, unticking is written in its place.
+    ASSERT_TRUE(WriteSetupIni(file, SetupValues{"/a", false, 9, false, false}).ok());
+    EXPECT_EQ(get(file), "[Setup]\r\nOutputFormat=9\r\nOutputDir=/a\r\nOutputOption=0\r\nOptimizeFrames=0\r\n"
+                         "ForwardAndBack=0\r\n");
+    EXPECT_FALSE(ReadSetupIni(file).ForwardAndBack);
 }
 
 TEST(SetupIni, LineBreakInAFolderCannotAddAKey)
