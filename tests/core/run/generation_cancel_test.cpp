@@ -173,6 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Stages, GenerationCancelAt, testing::Values(
     CancelCase{"FastOptimising",       F::AnimatedGif, Q::Windows256,  false, false, Stage::Optimising, 1},
     CancelCase{"FastColourTable",      F::AnimatedGif, Q::Windows256,  false, false, Stage::ColourTable, 3},
     CancelCase{"FastSaving",           F::AnimatedGif, Q::Windows256,  false, false, Stage::Saving, 1},
+    CancelCase{"WebpWriting",          F::AnimatedWebp, Q::Windows256, false, false, Stage::Writing, 4},
+    CancelCase{"ApngWriting",          F::AnimatedPng, Q::Windows256,  false, false, Stage::Writing, 4},
     CancelCase{"WallCells",            F::Bmp,         Q::Windows256,  false, true,  Stage::Writing, 2},
     CancelCase{"WallBeingSaved",       F::Bmp,         Q::Windows256,  false, true,  Stage::Writing, 4},
     CancelCase{"PngWallBeingSaved",    F::Png,         Q::Windows256,  false, true,  Stage::Writing, 4},
