@@ -107,15 +107,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     values.OutputDir = input.ConsumeRandomLengthString(64);
     values.toFolder = input.ConsumeBool();
     values.OptimizeFrames = input.ConsumeBool();
-    values.OutputFormat = input.ConsumeIntegralInRange(0, 8);
+    values.OutputFormat = input.ConsumeIntegralInRange(0, 10);
+    values.ForwardAndBack = input.ConsumeBool();
     const std::string text = input.ConsumeRemainingBytesAsString();
 
-    // The text level, key by key.
-    const char* keys[] = {"OutputDir", "OutputOption", "OutputFormat", "OptimizeFrames"};
+    // The text level, key by key; ForwardAndBack is not added while unticked.
+    const char* keys[] = {"OutputDir", "OutputOption", "OutputFormat", "OptimizeFrames", "ForwardAndBack"};
     const std::string written[] = {values.OutputDir, values.toFolder ? "1" : "0", std::to_string(values.OutputFormat),
-                                   values.OptimizeFrames ? "1" : "0"};
+                                   values.OptimizeFrames ? "1" : "0", values.ForwardAndBack ? "1" : "0"};
     std::string now = text;
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 5; ++k) {
+        if (k == 4 && !values.ForwardAndBack && !fw::run::IniValue(now, fw::run::kSetupSection, keys[k]))
+            continue;
         const std::string next = fw::run::WithIniValue(now, fw::run::kSetupSection, keys[k], written[k]);
         if (next != now)
             requireOneEdit(now, next, keys[k]);
@@ -137,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fw::run::SetupValues read = fw::run::ReadSetupIni(path);
     require(read.OutputDir == readBack(values.OutputDir), "OutputDir does not read back");
     require(read.toFolder == values.toFolder && read.OptimizeFrames == values.OptimizeFrames
-                && read.OutputFormat == values.OutputFormat,
+                && read.OutputFormat == values.OutputFormat && read.ForwardAndBack == values.ForwardAndBack,
             "a choice does not read back");
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "cli/headless_convert.h"
 #include "core/gif/gif_timing.h"
+#include "core/pixel/crop.h"
 #include "core/run/generation_run.h"
 #include "core/timeline/timeline_math.h"
 #include "core/video/clip_values.h"
@@ -82,6 +83,11 @@ void commandLine(const std::string& text)
     require(options->ips >= 0.1 && options->ips <= 10000, "images per second out of range");
     require(options->start.value_or(0) >= 0 && options->end.value_or(0) >= 0, "a negative segment time");
     const auto& g = options->generation;
+    if (g.crop) {
+        require(g.crop->width >= 1 && g.crop->height >= 1 && g.crop->x >= 0 && g.crop->y >= 0, "a crop out of range");
+        const auto again = fw::pixel::ParseCropText(fw::pixel::CropText(*g.crop));
+        require(again.ok() && *again == *g.crop, "a crop that does not read back");
+    }
     if (g.tvWall)
         require(g.rowInfo >= 1 && g.colInfo >= 1 && g.spaceInfo >= 0, "a TV Wall out of range");
 }

@@ -44,25 +44,25 @@ ConsoleGenerationUi::ConsoleGenerationUi(std::istream& in, std::ostream& err, bo
 {
 }
 
-void ConsoleGenerationUi::setGaugeRange(int minimum, int maximum)
+void ConsoleGenerationUi::showStage(run::Stage stage, int current, int total)
 {
-    m_minimum = minimum;
-    m_maximum = maximum;
-    m_last = -1;
+    // Every frame in place; in a log, a line when the stage starts and one per tenth of it.
+    const bool counted = run::StageCountsFrames(stage) && total > 0;
+    const int step = !counted ? 0
+        : m_line.inPlace()    ? current
+                              : static_cast<int>(static_cast<long long>(current) * 10 / total);
+    if (m_stage == stage && step == m_step)
+        return;
+    m_stage = stage;
+    m_step = step;
+    m_line.show(run::StageText(stage, current, total));
 }
 
-void ConsoleGenerationUi::setGaugeValue(int value)
+void ConsoleGenerationUi::reportStopped(const std::string& message)
 {
-    if (m_maximum <= m_minimum)
-        return;
-    // Every value in place; a line per tenth of the gauge keeps a log readable.
-    const int step = m_line.inPlace()
-        ? value
-        : static_cast<int>((static_cast<long long>(value - m_minimum) * 10) / (m_maximum - m_minimum));
-    if (step == m_last)
-        return;
-    m_last = step;
-    m_line.show("Writing: " + std::to_string(value) + " of " + std::to_string(m_maximum));
+    m_line.end();
+    m_err << ConsoleText(message) << "\n";
+    m_stopReported = true;
 }
 
 void ConsoleGenerationUi::notice(const std::string& message)

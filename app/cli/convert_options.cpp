@@ -1,6 +1,7 @@
 #include "cli/convert_options.h"
 
 #include "core/gif/gif_timing.h"
+#include "core/pixel/crop.h"
 #include "core/pixel/image_effects.h"
 #include "core/run/output_encoding.h"
 #include "core/run/size_text.h"
@@ -75,16 +76,20 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--end", "T", "end time edits / \"End\" button", "segment end (default the end of the video)"},
     {"--ips", "N", "Images per sec. (IPS)", "images taken per second of video, 0.1 ... 10000 (default 1)"},
     {"--size", "WxH", "Width / Height (pic_width, pic_height)", "output size, 1 ... 10000 each (default the video's size)"},
+    {"--crop", "WxH+X+Y", "rectangle dragged on the preview / Crop box", "keep only this part of the upright picture, before scaling; the default size becomes its size"},
     {"--interp", "smooth|sharpen|sawtooth", "resize interpolation list", "(default sharpen)"},
     {"--effect", "NAME", "effect chooser (Label11)", "None, Black/White, GrayScale, Emboss, Invert, Blur, Sharpen, Noise, Brighten, Red, Green, Blue (default None)"},
     {"--tvwall", "RxC[+S]", "TV Wall with Row / Col / Space", "tile R rows of C frames, S pixels apart (default 8); default layout General"},
-    {"--format", "F", "File Format list", "animated-gif, gif (still), jpg, bmp, tga, tif, pcx, png, ico (default animated-gif)"},
+    {"--format", "F", "File Format list", "animated-gif, gif (still), jpg, bmp, tga, tif, pcx, png, ico, webp (animated), apng (animated PNG) (default animated-gif)"},
     {"--gif-quality", "Q", "GIF Quality list", "best, win256, web216, gray, win20, gray4, bw (default win256)"},
     {"--no-dither", "", "Dither Color unticked", "GIF colour reduction without dithering"},
     {"--optimize", "", "Smaller file check box", "best quality GIF: frames keep only what changed (smaller file)"},
-    {"--delay", "SECONDS", "Speed (Sec.) (ani_delay)", "delay between GIF frames (default 0.1)"},
-    {"--loop", "always|5|2|1", "Cycle list", "how often the GIF plays (default always)"},
-    {"--jpeg-quality", "N", "JPEG Quality track bar", "1 ... 100 (default 80)"},
+    {"--delay", "SECONDS", "Speed (Sec.) (ani_delay)", "delay between the frames of an animation (default 0.1)"},
+    {"--loop", "always|5|2|1", "Cycle list", "how often an animation plays (default always)"},
+    {"--bounce", "", "Forward and back check box", "an animation plays forward, then back: frames 1 ... n, n-1 ... 2"},
+    {"--jpeg-quality", "N", "JPEG Quality track bar", "1 ... 100, also the quality of a lossy WebP (default 80)"},
+    {"--webp-lossless", "", "WebP Lossless check box", "WebP without loss (default lossy at --jpeg-quality)"},
+    {"--png-color", "256|24", "PNG 24-bit check box", "a 256-colour palette or 24-bit RGB (default 256)"},
     {"--bmp", "bw|bw-dither|16|256|24", "BMP Setup radio buttons", "(default 24)"},
     {"--tga", "mono|256|24", "TGA Setup radio buttons", "(default 24)"},
     {"--tga-rle", "", "TGA Compression check box", "run-length encoded TGA"},
@@ -175,7 +180,8 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
     const std::map<std::string, OutputFormat> formats{
         {"animated-gif", OutputFormat::AnimatedGif}, {"gif", OutputFormat::StillGif}, {"jpg", OutputFormat::Jpeg},
         {"bmp", OutputFormat::Bmp}, {"tga", OutputFormat::Tga}, {"tif", OutputFormat::Tiff},
-        {"pcx", OutputFormat::Pcx}, {"png", OutputFormat::Png}, {"ico", OutputFormat::Ico}};
+        {"pcx", OutputFormat::Pcx}, {"png", OutputFormat::Png}, {"ico", OutputFormat::Ico},
+        {"webp", OutputFormat::AnimatedWebp}, {"apng", OutputFormat::AnimatedPng}};
     const std::map<std::string, GifQuality> qualities{
         {"best", GifQuality::BestQuality}, {"win256", GifQuality::Windows256}, {"web216", GifQuality::Netscape216},
         {"gray", GifQuality::GrayScale}, {"win20", GifQuality::Windows20}, {"gray4", GifQuality::FourGray},
@@ -199,6 +205,8 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
                                                                {"lzw", stills::TiffCompression::Lzw},
                                                                {"jpeg", stills::TiffCompression::Jpeg},
                                                                {"zip", stills::TiffCompression::Zip}};
+    const std::map<std::string, stills::PngColors> pngs{{"256", stills::PngColors::Colors256},
+                                                        {"24", stills::PngColors::TrueColor}};
     const std::map<std::string, int> iconSizes{{"16", 16}, {"32", 32}, {"64", 64}};
     const std::map<std::string, stills::IconColors> iconColors{{"16", stills::IconColors::Colors16},
                                                                {"256", stills::IconColors::Colors256},
@@ -228,6 +236,8 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
         if (a == "--no-dither") { g.ditherColor = false; continue; }
         if (a == "--optimize") { g.optimizeFrames = true; continue; }
         if (a == "--tga-rle") { g.still.tgaCompression = true; continue; }
+        if (a == "--bounce") { g.bounce = true; continue; }
+        if (a == "--webp-lossless") { g.webpLossless = true; continue; }
         if (a == "--quiet") { o.quiet = true; continue; }
         if (a == "--estimate") { o.estimate = true; continue; }
         if (a == "--verbose") { o.verbose = true; continue; }
@@ -252,6 +262,11 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
             if (!wv || !hv || *wv < 1 || *hv < 1 || *wv > kMaxControlValue || *hv > kMaxControlValue)
                 return invalid();
             o.size = {static_cast<int>(*wv), static_cast<int>(*hv)};
+        } else if (a == "--crop") {
+            Result<pixel::CropRect> crop = pixel::ParseCropText(v);
+            if (!crop)
+                return bad("invalid value for " + a + ": " + crop.error());
+            g.crop = *crop;
         } else if (a == "--interp") {
             if (!pickInto(filters, v, g.interpolation))
                 return invalid();
@@ -306,6 +321,9 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
         } else if (a == "--tif-color") {
             if (!pickInto(colors, v, g.still.tiff))
                 return invalid();
+        } else if (a == "--png-color") {
+            if (!pickInto(pngs, v, g.still.png))
+                return invalid();
         } else if (a == "--ico-size") {
             if (!pickInto(iconSizes, v, g.still.iconSize))
                 return invalid();
@@ -351,7 +369,7 @@ std::optional<ConvertOptions> ParseConvertOptions(const std::vector<std::string>
         return bad("no VIDEO given");
     if (o.start && o.end && *o.start >= *o.end)
         return bad("--start must come before --end");
-    if (g.sizeLimit && !g.tvWall && !run::IsAnimationFormat(g.format))
+    if (g.sizeLimit && !g.tvWall && !run::IsAnimated(g.format))
         return bad("--max-size needs one file: an animation or --tvwall");
     return o;
 }

@@ -4,6 +4,7 @@
 #include "cli/headless_info.h"
 #include "cli/interrupt_cleanup.h"
 #include "core/gif/gif_timing.h"
+#include "core/pixel/crop.h"
 #include "core/pixel/noise_source.h"
 #include "core/run/extraction_run.h"
 #include "core/run/kept_range.h"
@@ -44,9 +45,9 @@ int RunConvertCommand(int argc, const char* const* argv, std::istream& in, std::
         out << ConvertHelpText();
         return 0;
     }
-    const InterruptCleanup cleanup; // Ctrl-C leaves no hidden temporary file
+    InterruptCleanup cleanup; // Ctrl-C leaves no hidden temporary file
     try {
-        return RunConvert(*parsed, in, out, err, interactive);
+        return RunConvert(*parsed, in, out, err, interactive, &cleanup);
     } catch (const std::bad_alloc&) {
         // The runs say so themselves; this is for what lies between them. The stack is unwound
         // by now, so the message has memory again, and what was written stays.
@@ -55,7 +56,8 @@ int RunConvertCommand(int argc, const char* const* argv, std::istream& in, std::
     }
 }
 
-int RunConvert(const ConvertOptions& o, std::istream& in, std::ostream& out, std::ostream& err, bool interactive)
+int RunConvert(const ConvertOptions& o, std::istream& in, std::ostream& out, std::ostream& err, bool interactive,
+               InterruptCleanup* interrupt)
 {
     const OverwritePolicy policy = o.overwrite.value_or(interactive ? OverwritePolicy::Ask : OverwritePolicy::No);
     if (policy == OverwritePolicy::Ask && !interactive) {
@@ -90,14 +92,21 @@ int RunConvert(const ConvertOptions& o, std::istream& in, std::ostream& out, std
     }
 
     run::GenerationSettings g = o.generation;
+    if (g.crop) {
+        if (const Status inside = pixel::CheckCropInside(*g.crop, clip->VideoWidth, clip->VideoHeight); !inside) {
+            err << "Framewick convert: --crop: " << inside.error() << "\n";
+            return 1;
+        }
+    }
     g.path = path;
     g.VideoFps = clip->VideoFps;
     g.VideoWidth = clip->VideoWidth;
     g.VideoHeight = clip->VideoHeight;
     g.SegmentStart = segmentStart;
     g.IPS = o.ips;
-    g.picWidth = o.size ? o.size->first : clip->VideoWidth;
-    g.picHeight = o.size ? o.size->second : clip->VideoHeight;
+    // As "Original Size" does: the size of what is kept.
+    g.picWidth = o.size ? o.size->first : pixel::CroppedWidth(g.crop, clip->VideoWidth);
+    g.picHeight = o.size ? o.size->second : pixel::CroppedHeight(g.crop, clip->VideoHeight);
     g.toFolder = o.outDir.has_value();
     g.folderText = o.outDir.value_or(std::string());
 
@@ -169,11 +178,22 @@ int RunConvert(const ConvertOptions& o, std::istream& in, std::ostream& out, std
     run::GenerationRun run(source, store, image, noise, ui);
     if (pictures)
         run.UsePreparedPictures(&*pictures);
+    if (interrupt) {
+        // As the output window's close button: the run stops within half a second.
+        ui.stopOn([interrupt] { return interrupt->Interrupted(); }, run);
+        interrupt->LetRunsStop();
+    }
     const run::GenerationOutcome outcome = run.GenerateOutput(g);
     ui.endLine();
     for (const std::string& file : outcome.written)
         out << file << "\n";
     out.flush();
+    if (interrupt && interrupt->Interrupted()) {
+        if (outcome.cancelled && !ui.stopReported())
+            err << run::StoppedFilesMessage(0, 0, {}) << "\n";
+        err.flush();
+        interrupt->EndIfInterrupted();
+    }
     if (outcome.framesFailed > 0 && outcome.wroteSomething()) {
         // Said as the output window says it; the run itself reports only a run that wrote nothing.
         err << outcome.framesFailed << " frame(s) could not be written:\n" << outcome.error << "\n";

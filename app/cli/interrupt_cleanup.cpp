@@ -2,7 +2,9 @@
 
 #include "core/base/byte_sink.h"
 
+#include <chrono>
 #include <ctime>
+#include <optional>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -11,6 +13,20 @@ namespace fw::cli {
 namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Removes the temporaries and ends the process by the signal itself, so that the shell and the
+// parent see why.
+[[noreturn]] void endBy(int signal)
+{
+    RemoveTemporariesForExit();
+    ::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
+}
 
 } // namespace
 
@@ -30,26 +46,32 @@ InterruptCleanup::~InterruptCleanup()
 {
     m_done = true;
     m_watcher.join();
+    EndIfInterrupted(); // a signal taken for a run that never said what it wrote
     // A signal that came after the watcher stopped is delivered here, as without this object.
     pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+}
+
+void InterruptCleanup::EndIfInterrupted()
+{
+    if (const int signal = m_signal)
+        endBy(signal);
 }
 
 void InterruptCleanup::watch()
 {
     const timespec tick{0, 100 * 1000 * 1000};
+    std::optional<std::chrono::steady_clock::time_point> deadline; // of a stopping run
     while (!m_done) {
         const int signal = ::sigtimedwait(&m_watched, nullptr, &tick);
-        if (signal <= 0)
-            continue; // the tick, or another signal's handler ran
-        RemoveTemporariesForExit();
-        // Ended by the signal itself, so that the shell and the parent see why.
-        ::signal(signal, SIG_DFL);
-        sigset_t only;
-        sigemptyset(&only);
-        sigaddset(&only, signal);
-        pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-        ::raise(signal);
-        ::_exit(128 + signal);
+        if (signal > 0 && m_letRunsStop && m_signal == 0) {
+            m_signal = signal;
+            deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGraceMs);
+            continue;
+        }
+        if (signal > 0)
+            endBy(signal);
+        if (deadline && std::chrono::steady_clock::now() >= *deadline)
+            endBy(m_signal);
     }
 }
 

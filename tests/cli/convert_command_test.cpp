@@ -2,38 +2,29 @@
 #include "support/test_names.h"
 #include "fixture_video.h"
 #include "cli/headless_convert.h"
+#include "support/convert_cli.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <utility>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fw::enginetest {
 namespace {
 
-struct Cli {
-    int code = -1;
-    std::vector<std::string> files;
-    std::string err;
-};
+using Cli = testsupport::ConvertResult;
 
 Cli convert(std::vector<std::string> args, const std::string& input = "", bool interactive = false)
 {
-    args.insert(args.begin(), {"Framewick", "convert"});
-    std::vector<const char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    Cli result;
-    result.code = cli::RunConvertCommand(static_cast<int>(argv.size()), argv.data(), in, out, err, interactive);
-    std::istringstream lines(out.str());
-    for (std::string line; std::getline(lines, line);)
-        result.files.push_back(line);
-    result.err = err.str();
-    return result;
+    return testsupport::RunConvert(std::move(args), input, interactive);
 }
 
 struct UsageCase {
@@ -58,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Errors, ConvertUsage, testing::Values(
     UsageCase{{"a.mp4", "--ips", "0.05"}, "images per second below 0.1"},
     UsageCase{{"a.mp4", "--start", "00:00:05", "--end", "00:00:02"}, "start after end"},
     UsageCase{{"a.mp4", "--start", "1:2"}, "incomplete clock time"},
-    UsageCase{{"a.mp4", "--format", "webp"}, "unknown format"},
+    UsageCase{{"a.mp4", "--format", "avif"}, "unknown format"},
     UsageCase{{"a.mp4", "--effect", "Sepia"}, "unknown effect"},
     UsageCase{{"a.mp4", "--tvwall", "0x3"}, "no rows"},
     UsageCase{{"a.mp4", "--delay", "1s"}, "the delay box takes digits and points only"},
@@ -587,7 +578,9 @@ INSTANTIATE_TEST_SUITE_P(Outputs, ConvertOnePass, testing::Values(
     PassCase{{"--format", "png", "--effect", "Noise", "--size", "100x70"}, "PNG, scaled, noise"},
     PassCase{{"--format", "ico"}, "icons"},
     PassCase{{"--format", "png", "--tvwall", "2x2+3", "--effect", "Noise"}, "TV Wall, full before the end, noise"},
-    PassCase{{"--format", "animated-gif", "--tvwall", "3x4", "--effect", "Brighten"}, "TV Wall GIF, cells left white"}),
+    PassCase{{"--format", "animated-gif", "--tvwall", "3x4", "--effect", "Brighten"}, "TV Wall GIF, cells left white"},
+    PassCase{{"--format", "webp", "--bounce", "--effect", "Noise"}, "WebP forward and back, noise"},
+    PassCase{{"--format", "apng", "--bounce", "--size", "64x40"}, "APNG forward and back, scaled"}),
     [](const testing::TestParamInfo<PassCase>& param) { return std::to_string(param.index); });
 
 // The widening asked for is more than the lead-in holds: the refusal is reported and the
@@ -604,6 +597,110 @@ TEST_F(ConvertOnePass, WideningPastTheRecordsWritesTheSameFiles)
         ASSERT_EQ(run(options, false, twice, errTwice), 0) << errTwice;
         EXPECT_EQ(errOnce, errTwice);
         EXPECT_EQ(filesOf(once.path()), filesOf(twice.path())) << widen[1] << " " << widen[3];
+    }
+}
+
+// Ctrl-C during the generation run, as the output window's close button: the run stops, says
+// what it wrote, and the process still ends by the interrupt.
+class ConvertInterrupt : public SuiteVideo<testing::Test> {
+protected:
+    static void SetUpTestSuite()
+    {
+        fixtures::VideoPlan plan;
+        plan.width = 320;
+        plan.height = 240;
+        plan.frames = 100;
+        plan.gop = 1;
+        WriteSuiteVideo(plan, "long.mkv");
+    }
+
+    struct Ended {
+        int status = 0;
+        std::vector<std::string> files;
+        std::string err;
+        bool interrupted = false; // `ready` came before the end
+    };
+
+    // Runs convert in a child process into `folder` and interrupts it once `ready` (looked at
+    // every few milliseconds with what it said so far) says so.
+    static Ended interruptWhen(std::vector<std::string> options, const std::filesystem::path& folder,
+                               const std::function<bool(const std::string& err)>& ready)
+    {
+        const fixtures::TempDir logs;
+        const std::filesystem::path outFile = logs / "out.txt", errFile = logs / "err.txt";
+        std::vector<std::string> args{"Framewick", "convert", video().string(), "--out-dir", folder.string()};
+        args.insert(args.end(), options.begin(), options.end());
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::ofstream out(outFile), err(errFile);
+            out << std::unitbuf;
+            err << std::unitbuf;
+            std::vector<const char*> argv;
+            for (const std::string& a : args)
+                argv.push_back(a.c_str());
+            std::istringstream in;
+            ::_exit(cli::RunConvertCommand(static_cast<int>(argv.size()), argv.data(), in, out, err, false));
+        }
+        Ended ended;
+        auto readAll = [](const std::filesystem::path& file) {
+            std::ifstream in(file, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        };
+        for (int polls = 0; polls < 12000 && ::waitpid(child, &ended.status, WNOHANG) == 0; ++polls) {
+            if (ready(readAll(errFile))) {
+                ::kill(child, SIGINT);
+                ended.interrupted = true;
+                ::waitpid(child, &ended.status, 0);
+                break;
+            }
+            ::usleep(5000);
+        }
+        std::istringstream lines(readAll(outFile));
+        for (std::string line; std::getline(lines, line);)
+            ended.files.push_back(line);
+        ended.err = readAll(errFile);
+        return ended;
+    }
+};
+
+TEST_F(ConvertInterrupt, NumberedFilesStayAndAreCounted)
+{
+    fixtures::TempDir out;
+    const Ended ended = interruptWhen({"--format", "bmp", "--size", "640x480", "--ips", "25"}, out.path(), [&](const std::string&) {
+        return std::distance(std::filesystem::directory_iterator(out.path()), std::filesystem::directory_iterator()) >= 3;
+    });
+    ASSERT_TRUE(ended.interrupted) << ended.err;
+    ASSERT_TRUE(WIFSIGNALED(ended.status)) << ended.status << "\n" << ended.err;
+    EXPECT_EQ(WTERMSIG(ended.status), SIGINT);
+    // The files listed are the files there, whole, and the message counts them.
+    std::vector<std::string> there;
+    for (const auto& entry : std::filesystem::directory_iterator(out.path()))
+        there.push_back(entry.path().string());
+    std::sort(there.begin(), there.end());
+    EXPECT_EQ(ended.files, there);
+    ASSERT_GE(there.size(), 3u);
+    EXPECT_LT(there.size(), 100u);
+    for (const std::string& file : there)
+        EXPECT_TRUE(ReadBmp24(file)) << file;
+    const std::string said = "Stopped: " + std::to_string(there.size()) + " of ";
+    const std::string where = " files written in " + out.path().string() + "/\n";
+    const std::size_t at = ended.err.find(said);
+    ASSERT_NE(at, std::string::npos) << ended.err;
+    EXPECT_EQ(ended.err.find(where, at), ended.err.find('\n', at) - where.size() + 1) << ended.err;
+}
+
+TEST_F(ConvertInterrupt, ABestQualityGifLeavesNoFile)
+{
+    for (const char* stage : {"Building the palette", "Applying the palette"}) {
+        fixtures::TempDir out;
+        const Ended ended = interruptWhen({"--gif-quality", "best", "--size", "640x480"}, out.path(),
+                                          [&](const std::string& err) { return err.find(stage) != std::string::npos; });
+        ASSERT_TRUE(ended.interrupted) << ended.err;
+        ASSERT_TRUE(WIFSIGNALED(ended.status)) << ended.status << "\n" << ended.err;
+        EXPECT_EQ(WTERMSIG(ended.status), SIGINT);
+        EXPECT_TRUE(ended.files.empty());
+        EXPECT_EQ(std::filesystem::directory_iterator(out.path()), std::filesystem::directory_iterator()) << stage;
+        EXPECT_NE(ended.err.find("Stopped: no file written.\n"), std::string::npos) << ended.err;
     }
 }
 

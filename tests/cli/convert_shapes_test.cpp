@@ -4,6 +4,7 @@
 #include "support/engine_support.h"
 #include "fixture_video.h"
 #include "cli/headless_convert.h"
+#include "support/convert_cli.h"
 #include "cli/headless_info.h"
 #include "core/video/video_decoder.h"
 
@@ -13,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <sstream>
+#include <utility>
 
 namespace fw::enginetest {
 namespace {
@@ -20,27 +22,11 @@ namespace {
 using fixtures::Corner;
 using fixtures::VideoPlan;
 
-struct Cli {
-    int code = -1;
-    std::vector<std::string> files;
-    std::string err;
-};
+using Cli = testsupport::ConvertResult;
 
-Cli convert(std::vector<std::string> args)
+Cli convert(std::vector<std::string> args, const std::string& input = "", bool interactive = false)
 {
-    args.insert(args.begin(), {"Framewick", "convert"});
-    std::vector<const char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
-    std::istringstream in;
-    std::ostringstream out, err;
-    Cli result;
-    result.code = cli::RunConvertCommand(static_cast<int>(argv.size()), argv.data(), in, out, err, false);
-    std::istringstream lines(out.str());
-    for (std::string line; std::getline(lines, line);)
-        result.files.push_back(line);
-    result.err = err.str();
-    return result;
+    return testsupport::RunConvert(std::move(args), input, interactive);
 }
 
 // ---- Frame rates ---------------------------------------------------------------------------

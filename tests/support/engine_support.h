@@ -25,10 +25,27 @@ public:
         if (onGauge)
             onGauge(value);
     }
-    void pumpEvents() override { ++pumps; }
-    void pause(int ms) override { pausedMs += ms; }
+    void showStage(run::Stage stage, int current, int total) override
+    {
+        stages.push_back({stage, current, total, pumps});
+        if (onStage)
+            onStage(stages.back());
+    }
+    void pumpEvents() override
+    {
+        ++pumps;
+        if (onPump)
+            onPump(pumps);
+    }
+    // The window processes events while it waits.
+    void pause(int ms) override
+    {
+        pausedMs += ms;
+        pumpEvents();
+    }
     void notice(const std::string& message) override { notices.push_back(message); }
     void reportError(const std::string& message) override { errors.push_back(message); }
+    void reportStopped(const std::string& message) override { stopped.push_back(message); }
     run::AskAnswer askOverwrite(const std::string& message, const std::string&) override
     {
         questions.push_back(message);
@@ -61,9 +78,17 @@ public:
     std::string delay = "0.1";
     bool openFolderAnswer = false;
     std::function<void(int)> onGauge;
+    // A stage shown, with the pumps made before it.
+    struct StageShown {
+        run::Stage stage;
+        int current, total, pumpsBefore;
+    };
+    std::function<void(const StageShown&)> onStage;
+    std::function<void(int)> onPump;
 
     int gaugeMaximum = 0, gaugeValue = 0, pumps = 0, pausedMs = 0;
-    std::vector<std::string> notices, errors, questions, closing, opened, named;
+    std::vector<StageShown> stages;
+    std::vector<std::string> notices, errors, stopped, questions, closing, opened, named;
     std::vector<bool> windowStates;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/progress_check.h"
 #include "core/base/result.h"
 
 #include <cstddef>
@@ -31,6 +32,14 @@ public:
     void fail(std::string message);
 
     bool ok() const { return !m_failed; }
+    // For a writer between costly parts of its work that write nothing (a colour reduction, a
+    // compression held in memory): true when the save is to stop, the sink having failed; a
+    // sink that follows a check asks it here. stopCheck() hands this on to such a part.
+    virtual bool stopAsked() { return !ok(); }
+    ProgressCheck stopCheck()
+    {
+        return [this](int, int) { return stopAsked(); };
+    }
     Status status() const { return m_failed ? Status::failure(m_error) : Status(); }
     // Bytes accepted so far.
     std::uint64_t written() const { return m_written; }

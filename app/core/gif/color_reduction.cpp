@@ -11,7 +11,6 @@
 #include "core/gif/stucki_ditherer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -23,43 +22,90 @@ namespace {
 constexpr const char* kInvalidDimensions = kInvalidImageDimensionsText;
 constexpr const char* kNoMemory = kGifDibAllocationText;
 
+// False when the check stopped the mapping.
 template <typename Engine, TColorLookup Lookup>
-void mapPicture(const Dib& picture, Dib& result, Lookup& lookup)
+bool mapPicture(const Dib& picture, Dib& result, Lookup& lookup, const ProgressCheck& check)
 {
     Engine engine(picture.width(), picture.bitsPerPixel() / 8);
     for (int y = 0; y < picture.height(); ++y) {
         engine.mapRow(picture.scanLine(y), result.scanLine(y), lookup);
         engine.nextLine();
+        if ((y + 1) % kRowsPerCheck == 0 && StopAsked(check, y + 1, picture.height()))
+            return false;
     }
+    return true;
 }
 
 template <TColorLookup Lookup>
-void mapPicture(const Dib& picture, Dib& result, Lookup& lookup, DitherChoice dither)
+bool mapPicture(const Dib& picture, Dib& result, Lookup& lookup, DitherChoice dither, const ProgressCheck& check)
 {
     switch (dither) {
     case DitherChoice::FloydSteinbergDither:
-        mapPicture<TFloydSteinbergDitherer>(picture, result, lookup);
-        break;
+        return mapPicture<TFloydSteinbergDitherer>(picture, result, lookup, check);
     case DitherChoice::StuckiDither:
-        mapPicture<TStuckiDitherer>(picture, result, lookup);
-        break;
+        return mapPicture<TStuckiDitherer>(picture, result, lookup, check);
     case DitherChoice::NoDither:
     default:
-        mapPicture<TDitherEngine>(picture, result, lookup);
-        break;
+        return mapPicture<TDitherEngine>(picture, result, lookup, check);
     }
 }
 
-// The smooth areas of each row steer the dither.
-void mapSmoothAreas(const Dib& picture, Dib& result, TSharedColorLookup& lookup)
-{
-    TSmoothAreaDitherer engine(picture.width(), picture.bitsPerPixel() / 8);
-    TSmoothAreas smooth(picture.width());
-    for (int y = 0; y < picture.height(); ++y) {
-        engine.mapRow(picture.scanLine(y), result.scanLine(y), lookup, smooth.row(picture, y));
-        engine.nextLine();
+// One frame of a strip mapped a band of rows at a time. Its engine keeps the error rows from one
+// band to the next, so the frame comes out as if it were mapped in one go. With dither the
+// smooth areas of each row steer it.
+class StripFrameMapper {
+public:
+    StripFrameMapper(Dib& frame, const std::vector<PaletteEntry>& table, bool dither) : m_frame(frame)
+    {
+        m_allocated = m_indexed.resize(frame.width(), frame.height(), 8);
+        if (!m_allocated)
+            return;
+        m_indexed.palette() = table;
+        const int pixelBytes = frame.bitsPerPixel() / 8;
+        if (dither) {
+            m_dither.emplace(frame.width(), pixelBytes);
+            m_smooth.emplace(frame.width());
+        } else {
+            m_plain.emplace(frame.width(), pixelBytes);
+        }
     }
-}
+
+    bool allocated() const { return m_allocated; }
+    bool done() const { return m_done; }
+
+    // Maps up to `rows` more rows; after the last one the indexed picture replaces the frame,
+    // whose full colours are no longer needed.
+    void mapRows(int rows, TSharedColorLookup& lookup)
+    {
+        if (m_done)
+            return;
+        for (const int end = std::min(m_frame.height(), m_row + rows); m_row < end; ++m_row) {
+            const std::uint8_t* src = m_frame.scanLine(m_row);
+            std::uint8_t* dst = m_indexed.scanLine(m_row);
+            if (m_dither) {
+                m_dither->mapRow(src, dst, lookup, m_smooth->row(m_frame, m_row));
+                m_dither->nextLine();
+            } else {
+                m_plain->mapRow(src, dst, lookup);
+                m_plain->nextLine();
+            }
+        }
+        if (m_row >= m_frame.height()) {
+            m_frame = std::move(m_indexed);
+            m_done = true;
+        }
+    }
+
+private:
+    Dib& m_frame;
+    Dib m_indexed;
+    bool m_allocated = false;
+    bool m_done = false;
+    int m_row = 0;
+    std::optional<TSmoothAreaDitherer> m_dither;
+    std::optional<TSmoothAreas> m_smooth;
+    std::optional<TDitherEngine> m_plain;
+};
 
 Result<Dib> copyTo24Bits(const Dib& picture)
 {
@@ -77,9 +123,11 @@ Result<Dib> copyTo24Bits(const Dib& picture)
     return copy;
 }
 
-Result<Dib> mapOnto(const Dib& picture, std::span<const PaletteEntry> palette, PaletteMode mode, DitherChoice dither);
+Result<Dib> mapOnto(const Dib& picture, std::span<const PaletteEntry> palette, PaletteMode mode, DitherChoice dither,
+                    const ProgressCheck& check);
 
-Result<Dib> convert(const Dib& picture, PaletteMode mode, DitherChoice dither, int quantizeBits)
+Result<Dib> convert(const Dib& picture, PaletteMode mode, DitherChoice dither, int quantizeBits,
+                    const ProgressCheck& check)
 {
     if (mode == PaletteMode::NoReduction)
         return copyTo24Bits(picture);
@@ -87,10 +135,17 @@ Result<Dib> convert(const Dib& picture, PaletteMode mode, DitherChoice dither, i
     std::vector<PaletteEntry> quantized;
     std::span<const PaletteEntry> palette;
     switch (mode) {
-    case PaletteMode::QuantizedPalette:
-        quantized = TColorQuantizer::paletteOf(picture, quantizeBits);
+    case PaletteMode::QuantizedPalette: {
+        bool stopped = false;
+        ProgressCheck counted;
+        if (check)
+            counted = [&](int done, int total) { return stopped = check(done, total); };
+        quantized = TColorQuantizer::paletteOf(picture, quantizeBits, counted);
+        if (stopped)
+            return Result<Dib>::failure(kStoppedText);
         palette = quantized;
         break;
+    }
     case PaletteMode::HalftonePalette:
         palette = HalftonePalette();
         break;
@@ -111,12 +166,13 @@ Result<Dib> convert(const Dib& picture, PaletteMode mode, DitherChoice dither, i
         palette = BlackWhitePalette();
         break;
     }
-    return mapOnto(picture, palette, mode, dither);
+    return mapOnto(picture, palette, mode, dither, check);
 }
 
 // The indexed result over palette, with the mode's lookup (the palette search for every mode
 // without a formula).
-Result<Dib> mapOnto(const Dib& picture, std::span<const PaletteEntry> palette, PaletteMode mode, DitherChoice dither)
+Result<Dib> mapOnto(const Dib& picture, std::span<const PaletteEntry> palette, PaletteMode mode, DitherChoice dither,
+                    const ProgressCheck& check)
 {
     if (palette.size() > 256)
         palette = palette.first(256);
@@ -128,28 +184,31 @@ Result<Dib> mapOnto(const Dib& picture, std::span<const PaletteEntry> palette, P
         return Result<Dib>::failure(kNoMemory);
     std::copy(palette.begin(), palette.end(), result.palette().begin()); // the rest stays black
 
+    bool mapped = false;
     switch (mode) {
     case PaletteMode::WebPalette: {
         TNetscapeColorLookup lookup;
-        mapPicture(picture, result, lookup, dither);
+        mapped = mapPicture(picture, result, lookup, dither, check);
         break;
     }
     case PaletteMode::GrayPalette: {
         TGrayScaleLookup lookup;
-        mapPicture(picture, result, lookup, dither);
+        mapped = mapPicture(picture, result, lookup, dither, check);
         break;
     }
     case PaletteMode::BlackWhitePalette: {
         TMonochromeLookup lookup;
-        mapPicture(picture, result, lookup, dither);
+        mapped = mapPicture(picture, result, lookup, dither, check);
         break;
     }
     default: {
         TFastColorLookup lookup(palette);
-        mapPicture(picture, result, lookup, dither);
+        mapped = mapPicture(picture, result, lookup, dither, check);
         break;
     }
     }
+    if (!mapped)
+        return Result<Dib>::failure(kStoppedText);
     return result;
 }
 
@@ -164,12 +223,13 @@ std::optional<Result<Dib>> refused(const Dib& picture)
 
 } // namespace
 
-Result<Dib> ConvertToPalette(const Dib& picture, PaletteMode mode, DitherChoice dither, int quantizeBits)
+Result<Dib> ConvertToPalette(const Dib& picture, PaletteMode mode, DitherChoice dither, int quantizeBits,
+                             const ProgressCheck& check)
 {
     if (auto failure = refused(picture))
         return *failure;
     try {
-        return convert(picture, mode, dither, quantizeBits);
+        return convert(picture, mode, dither, quantizeBits, check);
     } catch (const std::bad_alloc&) {
         return Result<Dib>::failure(kNoMemory);
     }
@@ -180,39 +240,50 @@ Result<Dib> MapToPalette(const Dib& picture, std::span<const PaletteEntry> palet
     if (auto failure = refused(picture))
         return *failure;
     try {
-        return mapOnto(picture, palette, PaletteMode::QuantizedPalette, dither);
+        return mapOnto(picture, palette, PaletteMode::QuantizedPalette, dither, {});
     } catch (const std::bad_alloc&) {
         return Result<Dib>::failure(kNoMemory);
     }
 }
 
-Result<std::vector<PaletteEntry>> ReduceStrip(std::vector<Dib>& frames, bool dither, int maxColors)
+Result<std::vector<PaletteEntry>> ReduceStrip(std::vector<Dib>& frames, bool dither, int maxColors,
+                                              const ProgressCheck& paletteCheck, const ProgressCheck& mapCheck)
 {
+    using Outcome = Result<std::vector<PaletteEntry>>;
     maxColors = std::clamp(maxColors, 1, 256);
-    std::vector<PaletteEntry> palette = StripPalette(frames, maxColors);
+    bool stopped = false;
+    ProgressCheck counted;
+    if (paletteCheck)
+        counted = [&](int done, int total) { return stopped = paletteCheck(done, total); };
+    std::vector<PaletteEntry> palette = StripPalette(frames, maxColors, counted);
+    if (stopped)
+        return Outcome::failure(kStoppedText);
     if (palette.empty())
         palette.push_back({0, 0, 0});
     std::vector<PaletteEntry> table = palette;
     table.resize(static_cast<std::size_t>(maxColors), PaletteEntry{0, 0, 0});
     TSharedColorLookup lookup(palette);
-    // Each frame's mapping depends on that frame alone.
-    std::atomic<bool> outOfMemory{false};
-    ParallelFor(frames.size(), [&](std::size_t i) {
-        Dib& frame = frames[i];
-        Dib indexed;
-        if (!indexed.resize(frame.width(), frame.height(), 8)) {
-            outOfMemory = true;
-            return;
+
+    // Each frame's mapping depends on that frame alone. A frame per core is mapped a band at a
+    // time, so that the check is asked on this thread between bands.
+    const std::size_t threads = static_cast<std::size_t>(std::max(1, WorkerThreads()));
+    const int total = static_cast<int>(frames.size());
+    for (std::size_t first = 0; first < frames.size(); first += threads) {
+        std::vector<StripFrameMapper> mappers;
+        mappers.reserve(threads);
+        for (std::size_t i = first; i < std::min(frames.size(), first + threads); ++i) {
+            mappers.emplace_back(frames[i], table, dither);
+            if (!mappers.back().allocated())
+                return Outcome::failure(kNoMemory);
         }
-        indexed.palette() = table;
-        if (dither)
-            mapSmoothAreas(frame, indexed, lookup);
-        else
-            mapPicture<TDitherEngine>(frame, indexed, lookup);
-        frame = std::move(indexed); // the full-colour frame is no longer needed
-    });
-    if (outOfMemory)
-        return Result<std::vector<PaletteEntry>>::failure(kNoMemory);
+        for (bool pending = true; pending;) {
+            ParallelFor(mappers.size(), [&](std::size_t k) { mappers[k].mapRows(kRowsPerCheck, lookup); });
+            pending = std::any_of(mappers.begin(), mappers.end(), [](const StripFrameMapper& m) { return !m.done(); });
+            const int done = static_cast<int>(first) + (pending ? 0 : static_cast<int>(mappers.size()));
+            if (StopAsked(mapCheck, done, total))
+                return Outcome::failure(kStoppedText);
+        }
+    }
     return palette;
 }
 

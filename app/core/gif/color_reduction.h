@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/dib.h"
+#include "core/base/progress_check.h"
 #include "core/base/result.h"
 
 #include <span>
@@ -32,8 +33,11 @@ inline constexpr const char* kUnsupportedPictureDepthText = "Unsupported picture
 // result is 8 bits per pixel with a 256-entry palette (the mode's entries first, then black),
 // or a 24-bit copy for NoReduction. quantizeBits (1 … 8, clamped) only matters for
 // QuantizedPalette. Fails with "Invalid image dimensions" or "Failed to allocate memory for
-// GIF DIB".
-Result<Dib> ConvertToPalette(const Dib& picture, PaletteMode mode, DitherChoice dither, int quantizeBits);
+// GIF DIB". `check` is asked after every band of kRowsPerCheck rows counted for the octree
+// palette and mapped, with the rows done out of the picture's height; stopped there, it fails
+// with kStoppedText.
+Result<Dib> ConvertToPalette(const Dib& picture, PaletteMode mode, DitherChoice dither, int quantizeBits,
+                             const ProgressCheck& check = {});
 
 // The same conversion onto a palette of the caller's (at most 256 entries read), mapped with the
 // palette search and the dither: for the still-image writers' 16- and 256-colour pictures over
@@ -48,6 +52,12 @@ Result<Dib> MapToPalette(const Dib& picture, std::span<const PaletteEntry> palet
 // bands would show; without, every pixel takes its nearest colour by squared distance. Frames
 // are mapped on every core; the result does not depend on how many. Returns the palette, or
 // fails with "Failed to allocate memory for GIF DIB".
-Result<std::vector<PaletteEntry>> ReduceStrip(std::vector<Dib>& frames, bool dither, int maxColors = 256);
+//
+// `paletteCheck` follows StripPalette; `mapCheck` is asked after every band of kRowsPerCheck
+// rows mapped in the frames being mapped, with the frames done out of all. Stopped by either,
+// it fails with kStoppedText and the frames are only fit to be dropped.
+Result<std::vector<PaletteEntry>> ReduceStrip(std::vector<Dib>& frames, bool dither, int maxColors = 256,
+                                              const ProgressCheck& paletteCheck = {},
+                                              const ProgressCheck& mapCheck = {});
 
 } // namespace fw::gif

@@ -1,5 +1,6 @@
 #include "core/gif/frame_optimizer.h"
 
+#include "core/base/parallel.h"
 #include "core/gif/descending_quicksort.h"
 #include "core/gif/lzw_encoder.h"
 
@@ -74,10 +75,15 @@ void cleanUpFirst(TGIFImage& image)
 
 // A frame left with nothing is deleted. Its delay goes to the frame before when that one is
 // transparent, or, with `keepTiming`, to any frame before; when that frame's delay cannot take
-// it, the frame stays as one transparent pixel carrying its own.
-void cropFrames(TGIFImage& image, bool keepTiming)
+// it, the frame stays as one transparent pixel carrying its own. `asked(k)` is the check with k
+// frames looked at; false when it stopped the step.
+template <typename Asked>
+bool cropFrames(TGIFImage& image, bool keepTiming, Asked asked)
 {
-    for (int i = image.FrameCount() - 1; i >= 0; --i) {
+    const int count = image.FrameCount();
+    for (int i = count - 1; i >= 0; --i) {
+        if (asked(count - 1 - i))
+            return false;
         TGIFSubImage& frame = image.Frame(i);
         if (frame.Empty() || !frame.Transparent())
             continue;
@@ -98,6 +104,7 @@ void cropFrames(TGIFImage& image, bool keepTiming)
         }
         image.DeleteFrame(i);
     }
+    return true;
 }
 
 void cleanUpFinal(TGIFImage& image)
@@ -172,8 +179,10 @@ void markPixels(TGIFImage& image, TGIFSubImage& frame, int left, int top, int ri
 // the difference grow by up to the tolerance at every frame.
 // Scattered unchanged pixels among changed ones (grain, a moving camera) break the runs LZW
 // lives on, so a frame then keeps its own pixels inside the rectangle that changed and is
-// transparent only around it, whichever of the two compresses smaller.
-void mergeWithScreen(TGIFImage& image, int tolerance)
+// transparent only around it, whichever of the two compresses smaller. `asked(k)` is the check
+// with k frames merged, asked between the costly parts of each frame; false when it stopped.
+template <typename Asked>
+bool mergeWithScreen(TGIFImage& image, int tolerance, Asked asked)
 {
     const int width = image.Header().ScreenWidth;
     const int height = image.Header().ScreenHeight;
@@ -186,6 +195,8 @@ void mergeWithScreen(TGIFImage& image, int tolerance)
         return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
     };
     for (int i = 0; i < image.FrameCount(); ++i) {
+        if (asked(i))
+            return false;
         TGIFSubImage& frame = image.Frame(i);
         if (frame.Empty())
             continue;
@@ -219,6 +230,8 @@ void mergeWithScreen(TGIFImage& image, int tolerance)
         const int standIn = transparent ? t : table.Count();
         bool onlyAround = false;
         if (anyUnchanged && boxLeft < boxRight && standIn < TGIFColorMap::kMaxColors) {
+            if (asked(i))
+                return false;
             solid.clear();
             sparse.clear();
             for (int y = boxTop; y < boxBottom; ++y) {
@@ -229,8 +242,13 @@ void mergeWithScreen(TGIFImage& image, int tolerance)
                 }
             }
             const int w = boxRight - boxLeft, h = boxBottom - boxTop;
-            const IndexView solidView{solid.data(), w, h, w}, sparseView{sparse.data(), w, h, w};
-            onlyAround = LzwCodeStream(solidView, 8).size() <= LzwCodeStream(sparseView, 8).size();
+            const IndexView views[] = {{solid.data(), w, h, w}, {sparse.data(), w, h, w}};
+            // The two estimates side by side: each costs as much as writing the frame.
+            std::size_t sizes[2] = {};
+            ParallelFor(2, [&](std::size_t k) { sizes[k] = LzwCodeStream(views[k], 8).size(); });
+            onlyAround = sizes[0] <= sizes[1];
+            if (asked(i))
+                return false;
         }
         markPixels(image, frame, left, top, right, bottom, [&](int x, int y, int) {
             const bool inBox = x >= boxLeft && x < boxRight && y >= boxTop && y < boxBottom;
@@ -255,6 +273,7 @@ void mergeWithScreen(TGIFImage& image, int tolerance)
             }
         }
     }
+    return true;
 }
 
 } // namespace
@@ -379,27 +398,38 @@ void TrimTransparentBorder(TGIFSubImage& frame)
     frame.Crop(first, topRow, last - first + 1, bottomRow - topRow + 1);
 }
 
-void TGIFImage::CompactFrames(const CompactOptions& options)
+void TGIFImage::CompactFrames(const CompactOptions& options, const ProgressCheck& check)
 {
+    // Merging, then cropping, each counted by frame; the sorting before them is asked about too.
+    const int frames = FrameCount();
+    auto asked = [&](int offset) {
+        return [&check, offset, frames](int k) { return StopAsked(check, offset + k, 2 * frames); };
+    };
     if (options.colorMap) {
         SortTableByUse(*this, nullptr);
-        for (int i = 0; i < FrameCount(); ++i)
+        for (int i = 0; i < FrameCount(); ++i) {
+            if (StopAsked(check, 0, 2 * frames))
+                return;
             SortTableByUse(*this, &Frame(i));
+        }
     }
     if (options.cleanup)
         cleanUpFirst(*this);
     if (options.merge && options.tolerance > 0) {
-        mergeWithScreen(*this, options.tolerance);
+        if (!mergeWithScreen(*this, options.tolerance, asked(0)))
+            return;
     } else if (options.merge) {
         for (int i = FrameCount() - 1; i >= 1; --i) {
+            if (StopAsked(check, FrameCount() - 1 - i, 2 * frames))
+                return;
             int ref = i - 1;
             while (ref > 0 && disposalOf(Frame(ref)) == 3)
                 --ref;
             MarkUnchangedPixels(*this, Frame(i), Frame(ref));
         }
     }
-    if (options.crop)
-        cropFrames(*this, options.tolerance > 0);
+    if (options.crop && !cropFrames(*this, options.tolerance > 0, asked(frames)))
+        return;
     if (options.cleanup)
         cleanUpFinal(*this);
     // reduce-colours: the program always passes clean-up with it, which turns it off, and its

@@ -15,7 +15,10 @@ namespace {
 // The writer's state for one save.
 class GifFileWriter {
 public:
-    GifFileWriter(TGIFImage& image, ByteSink& sink) : m_image(image), m_sink(sink) {}
+    GifFileWriter(TGIFImage& image, ByteSink& sink, const ProgressCheck& check)
+        : m_image(image), m_sink(sink), m_check(check)
+    {
+    }
 
     Status Write();
 
@@ -37,6 +40,7 @@ private:
 
     TGIFImage& m_image;
     ByteSink& m_sink;
+    const ProgressCheck& m_check;
     int m_largestBits = 0;
 };
 
@@ -56,7 +60,9 @@ Status GifFileWriter::Write()
     const int count = m_image.FrameCount();
     // Frames are compressed a batch at a time on every core, then written in order, so the
     // progress keeps moving and the bytes are those of one encoder running frame after frame.
-    const int batch = std::max(1, 2 * WorkerThreads());
+    // Followed by a check, a batch is a frame per core, so the check comes after about one
+    // frame's time.
+    const int batch = std::max(1, (m_check ? 1 : 2) * WorkerThreads());
     std::vector<std::vector<std::uint8_t>> data;
     bool stopped = false;
     for (int first = 0; first < count && !stopped && m_sink.ok(); first += batch) {
@@ -72,6 +78,10 @@ Status GifFileWriter::Write()
             }
             progress(ProgressStage::Running,
                 static_cast<int>(roundHalfEven(static_cast<long double>(i + 1) * 100 / count)));
+        }
+        if (!stopped && StopAsked(m_check, last, count)) {
+            m_sink.fail(kStoppedText);
+            stopped = true;
         }
     }
     m_sink.put8(0x3B); // trailer
@@ -217,22 +227,22 @@ std::vector<std::uint8_t> GifFileWriter::compress(const TGIFSubImage& frame) con
 
 } // namespace
 
-Status TGIFImage::SaveToStream(ByteSink& sink)
+Status TGIFImage::SaveToStream(ByteSink& sink, const ProgressCheck& check)
 {
     if (FrameCount() == 0) {
         sink.fail("Unsupported GIF version");
         return sink.status();
     }
-    return GifFileWriter(*this, sink).Write();
+    return GifFileWriter(*this, sink, check).Write();
 }
 
-Status TGIFImage::SaveToFile(const std::string& path)
+Status TGIFImage::SaveToFile(const std::string& path, const ProgressCheck& check)
 {
     // Checked before the file is touched, so a refused save leaves any earlier file alone.
     if (FrameCount() == 0)
         return Status::failure("Unsupported GIF version");
     ReplacingFileSink sink(path);
-    const Status written = SaveToStream(sink);
+    const Status written = SaveToStream(sink, check); // a stopped save drops its temporary
     if (!written)
         return written;
     return sink.commit();

@@ -170,7 +170,7 @@ TGIFImage::TGIFImage(PaletteMode paletteMode, DitherChoice ditherChoice)
 {
 }
 
-Result<int> TGIFImage::AppendFrame(const Dib& bitmap)
+Result<int> TGIFImage::AppendFrame(const Dib& bitmap, const ProgressCheck& check)
 {
     if (bitmap.width() > TGIFSubImage::kMaxSide || bitmap.height() > TGIFSubImage::kMaxSide)
         return Result<int>::failure("Invalid image dimensions");
@@ -181,8 +181,8 @@ Result<int> TGIFImage::AppendFrame(const Dib& bitmap)
         Dib converted;
         if (bitmap.bitsPerPixel() > 8) {
             Result<Dib> reduced = bitmap.bitsPerPixel() == 24
-                ? ConvertToPalette(bitmap, m_paletteMode, m_ditherChoice, m_quantizeBits)
-                : ConvertToPalette(toTrueColor(bitmap), m_paletteMode, m_ditherChoice, m_quantizeBits);
+                ? ConvertToPalette(bitmap, m_paletteMode, m_ditherChoice, m_quantizeBits, check)
+                : ConvertToPalette(toTrueColor(bitmap), m_paletteMode, m_ditherChoice, m_quantizeBits, check);
             if (!reduced)
                 return Result<int>::failure(reduced.error());
             if (reduced->bitsPerPixel() != 8) // NoReduction hands back true colour
@@ -209,10 +209,10 @@ Result<int> TGIFImage::AppendFrame(const Dib& bitmap)
     return FrameCount() - 1;
 }
 
-Status TGIFImage::Assign(const Dib& bitmap)
+Status TGIFImage::Assign(const Dib& bitmap, const ProgressCheck& check)
 {
     Clear();
-    Result<int> index = AppendFrame(bitmap);
+    Result<int> index = AppendFrame(bitmap, check);
     return index ? Status() : Status::failure(index.error());
 }
 

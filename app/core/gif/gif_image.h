@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/dib.h"
+#include "core/base/progress_check.h"
 #include "core/base/result.h"
 #include "core/gif/color_reduction.h"
 #include "core/gif/gif_extensions.h"
@@ -173,10 +174,11 @@ public:
     int quantizeBits() const { return m_quantizeBits; }
 
     // Adds the bitmap as a new frame at (0, 0) and returns its index. 1-, 4- and 8-bit
-    // bitmaps keep their own table; any other depth goes through ConvertToPalette.
-    Result<int> AppendFrame(const Dib& bitmap);
-    // Clears the image and makes the bitmap its only frame.
-    Status Assign(const Dib& bitmap);
+    // bitmaps keep their own table; any other depth goes through ConvertToPalette, which asks
+    // `check` between bands of rows (stopped there, nothing is added).
+    Result<int> AppendFrame(const Dib& bitmap, const ProgressCheck& check = {});
+    // Clears the image and makes the bitmap its only frame (AppendFrame, with its check).
+    Status Assign(const Dib& bitmap, const ProgressCheck& check = {});
     // The first frame as an 8-bit picture with its 256-entry colour table (empty without frames).
     Result<Dib> ToBitmap() const;
     void Clear();
@@ -191,14 +193,17 @@ public:
     const TGIFSubImage& Frame(int index) const { return *m_frames[static_cast<std::size_t>(index)]; }
     void DeleteFrame(int index);
 
-    // The frame optimiser (frame_optimizer.cpp, shared_color_table.cpp).
-    void CompactFrames(const CompactOptions& options);
-    Status BuildSharedColorTable();
+    // The frame optimiser (frame_optimizer.cpp, shared_color_table.cpp). `check` is asked
+    // between frames of each step with the steps' frames done out of all; stopped there, the
+    // frames are left part-way, only fit to be dropped.
+    void CompactFrames(const CompactOptions& options, const ProgressCheck& check = {});
+    Status BuildSharedColorTable(const ProgressCheck& check = {});
 
     // Writes the whole file (gif_file_writer.cpp). The file is replaced only once everything
-    // has been written.
-    Status SaveToStream(ByteSink& sink);
-    Status SaveToFile(const std::string& path);
+    // has been written. `check` is asked after each batch of frames compressed, with the frames
+    // written out of all; stopped there, the save fails with kStoppedText and leaves no file.
+    Status SaveToStream(ByteSink& sink, const ProgressCheck& check = {});
+    Status SaveToFile(const std::string& path, const ProgressCheck& check = {});
 
     void SetProgressHandler(ProgressHandler* handler) { m_progress = handler; }
     ProgressHandler* progressHandler() const { return m_progress; }

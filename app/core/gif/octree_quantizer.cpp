@@ -142,16 +142,19 @@ void TColorQuantizer::reduce()
     m_leafCount += 1 - children;
 }
 
-void TColorQuantizer::addPicture(const Dib& picture)
+bool TColorQuantizer::addPicture(const Dib& picture, const ProgressCheck& check)
 {
     const int bytes = picture.bitsPerPixel() / 8;
     if (picture.bitsPerPixel() != 24 && picture.bitsPerPixel() != 32)
-        return;
+        return true;
     for (int y = 0; y < picture.height(); ++y) {
         const std::uint8_t* s = picture.scanLine(y);
         for (int x = 0; x < picture.width(); ++x, s += bytes)
             addColor(s[2], s[1], s[0]);
+        if ((y + 1) % kRowsPerCheck == 0 && StopAsked(check, y + 1, picture.height()))
+            return false;
     }
+    return true;
 }
 
 void TColorQuantizer::readPalette(std::uint16_t node, std::vector<PaletteEntry>& out) const
@@ -179,10 +182,11 @@ std::vector<PaletteEntry> TColorQuantizer::palette() const
     return out;
 }
 
-std::vector<PaletteEntry> TColorQuantizer::paletteOf(const Dib& picture, int quantizeBits)
+std::vector<PaletteEntry> TColorQuantizer::paletteOf(const Dib& picture, int quantizeBits, const ProgressCheck& check)
 {
     TColorQuantizer quantizer(quantizeBits);
-    quantizer.addPicture(picture);
+    if (!quantizer.addPicture(picture, check))
+        return {};
     return quantizer.palette();
 }
 

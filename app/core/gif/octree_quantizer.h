@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/dib.h"
+#include "core/base/progress_check.h"
 
 #include <array>
 #include <cstdint>
@@ -21,7 +22,9 @@ public:
 
     void addColor(int r, int g, int b);
     // Rows from the top, each left to right; 24- or 32-bit pictures (other depths add nothing).
-    void addPicture(const Dib& picture);
+    // `check` is asked after every kRowsPerCheck rows with the rows added out of the height;
+    // false when it stopped the adding there.
+    bool addPicture(const Dib& picture, const ProgressCheck& check = {});
 
     int leafCount() const { return m_leafCount; }
     int maxColors() const { return m_maxColors; }
@@ -30,8 +33,8 @@ public:
     // (integer division).
     std::vector<PaletteEntry> palette() const;
 
-    // The octree palette of a whole picture.
-    static std::vector<PaletteEntry> paletteOf(const Dib& picture, int quantizeBits);
+    // The octree palette of a whole picture; nothing when `check` stopped it (see addPicture).
+    static std::vector<PaletteEntry> paletteOf(const Dib& picture, int quantizeBits, const ProgressCheck& check = {});
 
 private:
     static constexpr std::uint16_t kNone = 0; // the root is node 0 and never anyone's child

@@ -41,12 +41,16 @@ Status TColorMapOptimizer::countUses(THistogram& histogram)
                     return Status::failure(kColorNotInTableText);
                 ++entries[row[x]].count;
             }
+            if (stopAsked(y))
+                return Status::failure(kStoppedText);
         }
+        if (stopAsked(-1))
+            return Status::failure(kStoppedText);
     }
     return {};
 }
 
-void TColorMapOptimizer::renumber(THistogram& histogram, int sharedTransparent)
+bool TColorMapOptimizer::renumber(THistogram& histogram, int sharedTransparent)
 {
     std::array<std::uint8_t, 256> map{};
     for (const auto& entry : histogram.entries())
@@ -59,10 +63,15 @@ void TColorMapOptimizer::renumber(THistogram& histogram, int sharedTransparent)
             std::uint8_t* row = frame->Row(y);
             for (int x = 0; x < frame->Width(); ++x)
                 row[x] = transparent && row[x] == t ? static_cast<std::uint8_t>(sharedTransparent) : map[row[x]];
+            if (stopAsked(y))
+                return false;
         }
         if (transparent)
             gce->TransparentIndex = static_cast<std::uint8_t>(sharedTransparent);
+        if (stopAsked(-1))
+            return false;
     }
+    return true;
 }
 
 Status TColorMapOptimizer::Optimize()
@@ -165,13 +174,14 @@ Status TColorMapOptimizer::Optimize()
     global.SetSorted(true);
 
     for (THistogram& histogram : histograms)
-        renumber(histogram, sharedTransparent);
+        if (!renumber(histogram, sharedTransparent))
+            return Status::failure(kStoppedText);
     return Status();
 }
 
-Status TGIFImage::BuildSharedColorTable()
+Status TGIFImage::BuildSharedColorTable(const ProgressCheck& check)
 {
-    return TColorMapOptimizer(*this).Optimize();
+    return TColorMapOptimizer(*this, check).Optimize();
 }
 
 } // namespace fw::gif

@@ -36,14 +36,28 @@ private:
 
 class TColorMapOptimizer {
 public:
-    explicit TColorMapOptimizer(TGIFImage& image) : m_image(image) {}
+    // `check` is asked after every band of kRowsPerCheck rows and every frame counted and
+    // renumbered, with the frames done out of twice the frames; stopped there, it fails with
+    // kStoppedText and leaves the frames part-way.
+    explicit TColorMapOptimizer(TGIFImage& image, const ProgressCheck& check = {}) : m_image(image), m_check(check) {}
     Status Optimize();
 
 private:
     Status countUses(THistogram& histogram);
-    void renumber(THistogram& histogram, int sharedTransparent);
+    bool renumber(THistogram& histogram, int sharedTransparent);
+    // After row y of a frame, or after the whole frame (y < 0).
+    bool stopAsked(int y)
+    {
+        if (y >= 0 && (y + 1) % kRowsPerCheck != 0)
+            return false;
+        if (y < 0)
+            ++m_done;
+        return StopAsked(m_check, m_done, 2 * m_image.FrameCount());
+    }
 
     TGIFImage& m_image;
+    const ProgressCheck& m_check;
+    int m_done = 0;
     bool m_transparencyUsed = false;
 };
 

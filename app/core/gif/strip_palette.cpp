@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace fw::gif {
 
@@ -26,6 +27,8 @@ constexpr std::uint64_t kHeavyShare = 4096;
 // Points per unit of parallel work. Fixed, so that the sums of a pass add up in the same order
 // whatever the number of threads, and the palette is the same on every machine.
 constexpr std::size_t kChunk = 4096;
+// Pixels counted between two questions to the check: a few tens of milliseconds.
+constexpr std::uint64_t kPixelsPerCheck = std::uint64_t{1} << 19;
 // A centre whose heaviest exact colour carries at least this share of its pixels becomes that
 // colour: a flat area is then mapped without error, and the neighbours it pulled along pay.
 constexpr double kSnapShare = 0.5;
@@ -127,7 +130,8 @@ struct StripColours {
     std::vector<PaletteEntry> octreePalette;
 };
 
-StripColours countColours(const std::vector<Dib>& frames)
+// Nothing when the check stopped the count.
+std::optional<StripColours> countColours(const std::vector<Dib>& frames, const ProgressCheck& check, int steps)
 {
     StripColours colours;
     std::uint64_t pixels = 0;
@@ -136,19 +140,25 @@ StripColours countColours(const std::vector<Dib>& frames)
     const std::uint64_t sampleStep = std::max<std::uint64_t>(1, pixels / kOctreeSamples);
     TColorQuantizer octree(8);
     ColourCounter counter;
-    std::uint64_t seen = 0;
-    for (const Dib& f : frames) {
+    std::uint64_t seen = 0, asked = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const Dib& f = frames[i];
         const int bpp = f.bitsPerPixel() / 8;
-        if (bpp < 3)
-            continue;
-        for (int y = 0; y < f.height(); ++y) {
+        for (int y = 0; bpp >= 3 && y < f.height(); ++y) {
             const std::uint8_t* p = f.scanLine(y);
             for (int x = 0; x < f.width(); ++x, p += bpp, ++seen) {
                 counter.add(packColour(p[2], p[1], p[0]));
                 if (seen % sampleStep == 0)
                     octree.addColor(p[2], p[1], p[0]);
             }
+            if (seen - asked >= kPixelsPerCheck) {
+                asked = seen;
+                if (StopAsked(check, static_cast<int>(i), steps))
+                    return std::nullopt;
+            }
         }
+        if (StopAsked(check, static_cast<int>(i + 1), steps))
+            return std::nullopt;
     }
     colours.counts = counter.sorted();
     colours.pixels = seen;
@@ -285,10 +295,19 @@ void seedHeavyColours(std::vector<Centre>& centres, const std::vector<Point>& po
 
 } // namespace
 
-std::vector<PaletteEntry> StripPalette(const std::vector<Dib>& frames, int maxColors)
+int StripPaletteExtraSteps()
+{
+    return kRefinePasses + 1;
+}
+
+std::vector<PaletteEntry> StripPalette(const std::vector<Dib>& frames, int maxColors, const ProgressCheck& check)
 {
     maxColors = std::clamp(maxColors, 1, 256);
-    const StripColours colours = countColours(frames);
+    const int steps = static_cast<int>(frames.size()) + StripPaletteExtraSteps();
+    const std::optional<StripColours> counted = countColours(frames, check, steps);
+    if (!counted)
+        return {};
+    const StripColours& colours = *counted;
     std::vector<PaletteEntry> palette;
     if (colours.counts.size() <= static_cast<std::size_t>(maxColors)) {
         // Few colours come back exactly, in colour order.
@@ -309,11 +328,17 @@ std::vector<PaletteEntry> StripPalette(const std::vector<Dib>& frames, int maxCo
     // Lloyd's passes, weighted by pixel count: each centre moves to the mean of the colours
     // nearest to it, which lowers the squared error the octree's fixed cells leave.
     std::vector<int> owner(points.size());
-    for (int pass = 0; pass < kRefinePasses; ++pass)
+    int done = static_cast<int>(frames.size());
+    for (int pass = 0; pass < kRefinePasses; ++pass) {
         refine(centres, points, owner);
+        if (StopAsked(check, ++done, steps))
+            return {};
+    }
 
     // A flat colour that carries most of its centre's pixels becomes the palette colour.
     refine(centres, points, owner); // owners of the final centres (the centres barely move)
+    if (StopAsked(check, ++done, steps))
+        return {};
     std::vector<double> clusterWeight(centres.size(), 0.0);
     std::vector<std::size_t> heaviest(centres.size(), points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {

@@ -40,7 +40,12 @@ Status FrameStore::DrawThumbnail(Dib& target, const Dib& picture, const Thumbnai
         return Status::failure(kThumbnailMemoryText);
     if (target.bitsPerPixel() != picture.bitsPerPixel())
         return Status::failure("A thumbnail and its picture differ in depth.");
-    if (const Status resized = pixel::BilinearResize(picture, scaled); !resized)
+    Dib cropped;
+    if (look.crop) {
+        if (const Status cut = pixel::CropPicture(picture, *look.crop, cropped); !cut)
+            return cut;
+    }
+    if (const Status resized = pixel::BilinearResize(look.crop ? cropped : picture, scaled); !resized)
         return resized;
     if (look.effect != pixel::Effect::None) {
         pixel::NoiseSource fallback(0);

@@ -2,24 +2,28 @@
 
 #include "core/base/dib.h"
 #include "core/base/result.h"
+#include "core/pixel/crop.h"
 #include "core/pixel/image_effects.h"
 #include "core/pixel/noise_source.h"
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace fw::run {
 
 inline constexpr const char* kThumbnailMemoryText = "Out of memory for the thumbnails.";
 
-// How a thumbnail shows its frame: in the proportions of the output pictures, on black (no
-// size given: the whole picture area), and with the output's effect in its preview form, so
-// that the strip and the animation preview show what will be written.
+// How a thumbnail shows its frame: the output's part of the picture, in the proportions of the
+// output pictures, on black (no size given: the whole picture area), and with the output's
+// effect in its preview form, so that the strip and the animation preview show what will be
+// written.
 struct ThumbnailLook {
     int outputWidth = 0;
     int outputHeight = 0;
     pixel::Effect effect = pixel::Effect::None;
+    std::optional<pixel::CropRect> crop;
 };
 
 // One decoded frame of the segment: a small thumbnail and whether it belongs to the output.

@@ -1,7 +1,10 @@
 #include "core/run/generation_run.h"
 
+#include "core/anim/apng_writer.h"
+#include "core/anim/webp_writer.h"
 #include "core/gif/gif_image.h"
 #include "core/gif/gif_timing.h"
+#include "core/run/frame_order.h"
 #include "core/run/output_files.h"
 #include "core/run/output_encoding.h"
 #include "core/run/quality_strip.h"
@@ -26,6 +29,7 @@ namespace {
 
 constexpr std::uint64_t kMaxPictureBytes = std::uint64_t{1} << 31; // one working picture or wall
 constexpr int kGifMaxSide = 65535;
+constexpr int kWebpMaxSide = 16383;
 
 gif::PaletteMode paletteModeFor(GifQuality quality)
 {
@@ -52,7 +56,9 @@ stills::StillFormat stillFormatFor(OutputFormat format)
     case OutputFormat::Png: return stills::StillFormat::Png;
     case OutputFormat::Ico: return stills::StillFormat::Ico;
     case OutputFormat::AnimatedGif:
-    case OutputFormat::StillGif: break;
+    case OutputFormat::StillGif:
+    case OutputFormat::AnimatedWebp:
+    case OutputFormat::AnimatedPng: break;
     }
     return stills::StillFormat::Gif;
 }
@@ -87,6 +93,23 @@ bool usesQualityStrip(const GenerationSettings& s)
     return s.format == OutputFormat::AnimatedGif && s.gifQuality == GifQuality::BestQuality && !s.tvWall;
 }
 
+// "Forward and back" needs frames to go back through: an animation of the kept frames, not
+// the one picture of a wall.
+bool bouncesFrames(const GenerationSettings& s)
+{
+    return s.bounce && IsAnimated(s.format) && !s.tvWall;
+}
+
+// The animation's name in a message.
+const char* animationName(OutputFormat format)
+{
+    switch (format) {
+    case OutputFormat::AnimatedWebp: return "WebP";
+    case OutputFormat::AnimatedPng: return "APNG";
+    default: return "GIF";
+    }
+}
+
 struct WallSize {
     std::int64_t width = 0;
     std::int64_t height = 0;
@@ -98,30 +121,51 @@ WallSize wallSizeOf(const GenerationSettings& s)
     return {s.picWidth * c + (c + 1) * sp, s.picHeight * r + (r + 1) * sp};
 }
 
+// Why an animation cannot be width x height; empty when it can.
+std::string animationSideProblem(OutputFormat format, std::int64_t width, std::int64_t height)
+{
+    if (format == OutputFormat::AnimatedGif && (width > kGifMaxSide || height > kGifMaxSide))
+        return "A GIF picture can be at most 65535 pixels wide and high.";
+    if (format == OutputFormat::AnimatedWebp && (width > kWebpMaxSide || height > kWebpMaxSide))
+        return "A WebP picture can be at most 16383 pixels wide and high.";
+    return {};
+}
+
+// The way back holds every kept frame after the first until the end of the run.
+std::string wayBackProblem(int width, int height, int framesToWrite)
+{
+    const std::uint64_t perFrame = pictureBytes(width, height);
+    const std::uint64_t held = framesToWrite > 1 ? static_cast<std::uint64_t>(framesToWrite - 1) : 0;
+    if (perFrame == 0 || held <= kMaxPictureBytes / perFrame)
+        return {};
+    return "\"Forward and back\" holds the frames for the way back: " + std::to_string(held) + " frames of "
+        + std::to_string(width) + " x " + std::to_string(height) + " need " + std::to_string(perFrame * held >> 20)
+        + " MB, more than the 2048 MB limit. Keep at most " + std::to_string(kMaxPictureBytes / perFrame + 1)
+        + " frames, choose a smaller size or untick \"Forward and back\".";
+}
+
 // The first size the output cannot be made at, in the user's words; empty when all fit.
 std::string sizeProblem(const GenerationSettings& s, int framesToWrite)
 {
-    constexpr const char* kGifTooLarge = "A GIF picture can be at most 65535 pixels wide and high.";
     const int w = s.picWidth, h = s.picHeight;
     if (pictureBytes(w, h) > kMaxPictureBytes)
         return "The output size " + std::to_string(w) + " x " + std::to_string(h)
             + " is too large: one picture may take at most 2048 MB.";
-    const bool animated = s.format == OutputFormat::AnimatedGif;
     if (!s.tvWall) {
-        if (animated && (w > kGifMaxSide || h > kGifMaxSide))
-            return kGifTooLarge;
+        if (std::string side = animationSideProblem(s.format, w, h); !side.empty())
+            return side;
         if (usesQualityStrip(s))
             if (const Status budget = QualityStrip::CheckBudget(w, h, framesToWrite); !budget)
                 return budget.error();
+        if (bouncesFrames(s) && !usesQualityStrip(s))
+            return wayBackProblem(w, h, framesToWrite);
         return {};
     }
     const WallSize wall = wallSizeOf(s);
     if (pictureBytes(wall.width, wall.height) > kMaxPictureBytes || wall.width > INT32_MAX || wall.height > INT32_MAX)
         return "The TV Wall of " + std::to_string(wall.width) + " x " + std::to_string(wall.height)
             + " pixels is too large: one picture may take at most 2048 MB.";
-    if (animated && (wall.width > kGifMaxSide || wall.height > kGifMaxSide))
-        return kGifTooLarge;
-    return {};
+    return animationSideProblem(s.format, wall.width, wall.height);
 }
 
 // The GIF image's progress handler while it is saved: drives the gauge.
@@ -188,9 +232,50 @@ std::string overwriteQuestionFor(const std::string& outputName)
 
 } // namespace
 
+bool StageCountsFrames(Stage stage)
+{
+    switch (stage) {
+    case Stage::Reading:
+    case Stage::Writing:
+    case Stage::ApplyingPalette:
+    case Stage::Adding:
+    case Stage::Saving: return true;
+    case Stage::BuildingPalette:
+    case Stage::Optimising:
+    case Stage::ColourTable:
+    case Stage::Fitting: break;
+    }
+    return false;
+}
+
+std::string StageText(Stage stage, int current, int total)
+{
+    const std::string count = std::to_string(current) + " of " + std::to_string(total);
+    switch (stage) {
+    case Stage::Reading: return "Reading " + count;
+    case Stage::Writing: return "Writing " + count;
+    case Stage::BuildingPalette: return "Building the palette";
+    case Stage::ApplyingPalette: return "Applying the palette to " + count;
+    case Stage::Adding: return "Adding " + count;
+    case Stage::Optimising: return "Optimising the frames";
+    case Stage::ColourTable: return "Building the colour table";
+    case Stage::Saving: return "Saving " + count;
+    case Stage::Fitting: return "Fitting under the size limit";
+    }
+    return {};
+}
+
+std::string StoppedFilesMessage(int written, int toWrite, const std::string& folder)
+{
+    if (written <= 0)
+        return "Stopped: no file written.";
+    return "Stopped: " + std::to_string(written) + " of " + std::to_string(toWrite) + " files written in " + folder;
+}
+
 OutputShape OutputShapeOf(const GenerationSettings& settings)
 {
-    return {settings.picWidth, settings.picHeight, settings.VideoWidth, settings.VideoHeight, settings.interpolation};
+    return {settings.picWidth,    settings.picHeight,     settings.VideoWidth,
+            settings.VideoHeight, settings.interpolation, settings.crop};
 }
 
 gif::PaletteMode PaletteModeFor(GifQuality quality)
@@ -217,8 +302,13 @@ struct GenerationRun::State {
     int FramesRefused = 0;
 
     std::unique_ptr<gif::TGIFImage> gif;
+    std::unique_ptr<anim::WebpWriter> webp;
+    std::unique_ptr<anim::ApngWriter> apng;
     bool bestStrip = false;
     QualityStrip strip;
+    int framesAdded = 0;      // pictures the animation took, the way back included
+    bool bounce = false;      // "Forward and back"
+    std::vector<Dib> wayBack; // the frames added after the first, held for the way back
 
     Dib WallImage;
     int WallX = 0, WallY = 0, WallRow = 1, WallColumn = 1;
@@ -275,7 +365,7 @@ GenerationOutcome GenerationRun::generate(const GenerationSettings& settings)
         return stopBeforeWriting(st);
     st.format = settings.format;
     st.extension = OutputExtensionFor(settings.format);
-    st.oneFile = st.format == OutputFormat::AnimatedGif || settings.tvWall;
+    st.oneFile = IsAnimated(st.format) || settings.tvWall;
     st.base = baseNameOf(settings.path);
     if (Status cleared = RemoveStaleTemporaries(st.OutputFolder, st.base, st.extension); !cleared)
         m_ui.reportError(cleared.error());
@@ -301,20 +391,31 @@ GenerationOutcome GenerationRun::generate(const GenerationSettings& settings)
         writePrepared(st); // every kept frame is there: none goes missing
     } else if (pairDecoded(st, reader) && st.wallPending && st.out.framesMissing > 0) {
         // The wall holds the frames that came: it is written as the last frame would have.
-        m_image.assign(st.WallImage);
+        m_image.assign(std::move(st.WallImage));
         st.wallPending = false;
-        if (const Status written = writeFrame(st); !written)
+        if (const Status written = writeFrame(st); !written && written.error() == kStoppedText)
+            st.out.cancelled = true;
+        else if (!written)
             st.fail(written.error());
     }
+    if (!st.out.cancelled && st.bounce && !st.bestStrip && st.FramesRefused == 0)
+        addWayBack(st);
 
     if (st.held && !st.out.cancelled && st.FramesRefused == 0)
         fitHeld(st);
 
     if (st.out.cancelled) {
-        // Nothing more is written: a GIF or wall being built is dropped.
+        // Nothing more is written: an animation or wall being built is dropped. The numbered
+        // files written are whole, and stay: the user is told how many and where.
         st.gif.reset();
+        st.webp.reset();
+        st.apng.reset();
+        st.wayBack.clear();
         st.strip.Clear();
         st.WallImage.clear();
+        if (!st.oneFile)
+            m_ui.reportStopped(
+                StoppedFilesMessage(static_cast<int>(st.out.written.size()), st.FramesToWrite, st.OutputFolder));
     } else {
         finish(st);
     }
@@ -364,11 +465,17 @@ Status GenerationRun::startOutput(State& st)
         st.gif = std::make_unique<gif::TGIFImage>(paletteModeFor(s.gifQuality),
                                                   s.ditherColor ? gif::DitherChoice::FloydSteinbergDither
                                                                 : gif::DitherChoice::NoDither);
+    else if (st.format == OutputFormat::AnimatedWebp)
+        st.webp = std::make_unique<anim::WebpWriter>(anim::WebpOptions{s.webpLossless, s.still.jpegQuality}, s.loopCount);
+    else if (st.format == OutputFormat::AnimatedPng)
+        st.apng = std::make_unique<anim::ApngWriter>(s.loopCount);
     st.bestStrip = usesQualityStrip(s);
+    st.bounce = bouncesFrames(s);
     if (s.sizeLimit && st.oneFile) {
         const WallSize wall = wallSizeOf(s);
         const Status budget = s.tvWall ? CheckHeldBudget(static_cast<int>(wall.width), static_cast<int>(wall.height), 1)
-                                       : CheckHeldBudget(s.picWidth, s.picHeight, st.FramesToWrite);
+                                       : CheckHeldBudget(s.picWidth, s.picHeight,
+                                                         st.bounce ? 2 * st.FramesToWrite - 2 : st.FramesToWrite);
         if (!budget)
             return budget;
         st.held.emplace();
@@ -376,9 +483,12 @@ Status GenerationRun::startOutput(State& st)
     if (!s.tvWall)
         return {};
     const WallSize wall = wallSizeOf(s);
+    // A wall of large frames takes a while to make: the window is pumped on the way.
     if (!st.WallImage.resize(static_cast<int>(wall.width), static_cast<int>(wall.height), 24))
         return Status::failure("Out of memory for the TV Wall picture.");
+    m_ui.pumpEvents();
     st.WallImage.fill(255);
+    m_ui.pumpEvents();
     st.WallX = s.spaceInfo;
     st.WallY = s.spaceInfo;
     const int r = s.rowInfo, c = s.colInfo;
@@ -450,12 +560,15 @@ bool GenerationRun::pairDecoded(State& st, video::AlignedReader& reader)
         ++stripIndex;
         const int n = st.FramesDone++;
         m_ui.setGaugeValue(st.FramesDone);
-        if (processFrame(st, n) == Step::Stop) {
-            stopped = true;
-            break;
-        }
+        m_ui.showStage(st.bestStrip ? Stage::Reading : Stage::Writing, st.FramesDone, st.FramesToWrite);
+        const Step written = processFrame(st, n);
+        // A cancel during the last frame stops the run all the same.
         if (CancelRequested) {
             st.out.cancelled = true;
+            break;
+        }
+        if (written == Step::Stop) {
+            stopped = true;
             break;
         }
     }
@@ -482,14 +595,15 @@ void GenerationRun::writePrepared(State& st)
         st.recordIndex = i;
         const int n = st.FramesDone++;
         m_ui.setGaugeValue(st.FramesDone);
+        m_ui.showStage(st.bestStrip ? Stage::Reading : Stage::Writing, st.FramesDone, st.FramesToWrite);
         const Step step = processFrame(st, n);
         m_pictures->Drop(i); // a refused frame's picture too
-        if (step == Step::Stop)
-            return;
         if (CancelRequested) {
             st.out.cancelled = true;
             return;
         }
+        if (step == Step::Stop)
+            return;
     }
 }
 
@@ -553,6 +667,10 @@ GenerationRun::Step GenerationRun::processFrame(State& st, int n)
     }
 
     const Status written = writeFrame(st);
+    if (!written && written.error() == kStoppedText) {
+        st.out.cancelled = true; // the frame's file, or the wall's, is not left half made
+        return Step::Stop;
+    }
     if (!written) {
         // That frame only: the loop goes on without the end test.
         st.fail(written.error());
@@ -577,7 +695,9 @@ bool GenerationRun::placeOnWall(State& st)
     }
     if (!(st.WallRow > s.rowInfo || st.FramesDone >= st.FramesToWrite))
         return false;
-    m_image.assign(st.WallImage);
+    // Written once, the wall is not drawn on again: it is handed over, not copied (a copy of a
+    // wall of 1080p frames took most of a second).
+    m_image.assign(std::move(st.WallImage));
     st.wallPending = false;
     return true;
 }
@@ -591,13 +711,16 @@ Status GenerationRun::prepareFrame(State& st)
             return Status::failure(picture.error());
         m_image.assign(std::move(*picture));
     } else {
+        // The window is pumped between the parts of a large frame's preparation.
         Dib decoded;
         if (!m_source.PictureToBitmap(decoded))
             return Status::failure("The frame could not be read.");
+        m_ui.pumpEvents();
         Dib picture;
         const Status prepared = PrepareOutputPicture(decoded, picture, m_full, m_resampler, OutputShapeOf(s));
         if (!prepared)
             return prepared;
+        m_ui.pumpEvents();
         m_image.assign(std::move(picture));
     }
     if (Status effected = pixel::ApplyEffect(m_image.picture(), s.effect, m_noise); !effected)
@@ -610,18 +733,25 @@ Status GenerationRun::writeFrame(State& st)
 {
     if (st.held)
         return holdFrame(st);
-    return st.format == OutputFormat::AnimatedGif ? addGifFrame(st) : saveStill(st);
+    if (!IsAnimated(st.format))
+        return saveStill(st);
+    if (st.bestStrip) {
+        // The strip takes the picture over: the next frame replaces it anyway.
+        st.strip.Add(std::exchange(m_image.picture(), Dib{}));
+        return {};
+    }
+    if (Status added = addAnimationFrame(st, m_image.picture()); !added)
+        return added;
+    // The first frame is not shown again: the way back ends at the second.
+    if (st.bounce && st.framesAdded > 1)
+        st.wayBack.push_back(std::exchange(m_image.picture(), Dib{}));
+    return {};
 }
 
 Status GenerationRun::holdFrame(State& st)
 {
-    std::uint16_t delay = 0;
-    if (IsAnimationFormat(st.format)) {
-        // Read as each GIF frame reads it, when it is added.
-        const std::string text = m_ui.delayText();
-        delay = gif::DelayFromText(text);
-        m_ui.setDelayText(gif::ShortestDelayText(text));
-    }
+    // The delay box is read as each animation frame reads it, when it is added.
+    const std::uint16_t delay = IsAnimated(st.format) ? readDelay() : 0;
     st.held->pictures.push_back(std::exchange(m_image.picture(), Dib{}));
     st.held->delays.push_back(delay);
     return {};
@@ -629,15 +759,29 @@ Status GenerationRun::holdFrame(State& st)
 
 void GenerationRun::fitHeld(State& st)
 {
-    if (st.held->pictures.empty())
+    HeldFrames& held = *st.held;
+    if (held.pictures.empty())
         return; // no kept frame was reached: there is nothing to write
+    if (st.bounce) {
+        // The way back is part of the file the limit is for.
+        const int forward = static_cast<int>(held.pictures.size());
+        const std::vector<int> order = BounceOrder(forward);
+        held.pictures.reserve(order.size());
+        held.delays.reserve(order.size());
+        for (std::size_t k = static_cast<std::size_t>(forward); k < order.size(); ++k) {
+            const auto from = static_cast<std::size_t>(order[k]);
+            held.pictures.push_back(held.pictures[from]);
+            held.delays.push_back(held.delays[from]);
+        }
+    }
     const FitProgress progress = [this](int done, int total) {
         m_ui.setGaugeRange(0, total);
         m_ui.setGaugeValue(done);
+        m_ui.showStage(Stage::Fitting, done, total);
         m_ui.pumpEvents();
         return !CancelRequested;
     };
-    const Result<FitOutcome> fitted = FitUnderLimit(st.s, *st.held, *st.s.sizeLimit, progress);
+    const Result<FitOutcome> fitted = FitUnderLimit(st.s, held, *st.s.sizeLimit, progress);
     st.held.reset();
     if (CancelRequested) {
         st.out.cancelled = true;
@@ -661,19 +805,56 @@ void GenerationRun::fitHeld(State& st)
     }
 }
 
-Status GenerationRun::addGifFrame(State& st)
+Status GenerationRun::addAnimationFrame(State& st, const Dib& picture)
 {
-    if (st.bestStrip) {
-        // The strip takes the picture over: the next frame replaces it anyway.
-        st.strip.Add(std::exchange(m_image.picture(), Dib{}));
-        return {};
+    switch (st.format) {
+    case OutputFormat::AnimatedGif: {
+        Result<int> index = st.gif->AppendFrame(picture, pumpCheck());
+        if (!index)
+            return Status::failure(index.error());
+        addLoopExtension(st, *index);
+        addDelayExtension(st, *index);
+        break;
     }
-    Result<int> index = st.gif->AppendFrame(m_image.picture());
-    if (!index)
-        return Status::failure(index.error());
-    addLoopExtension(st, *index);
-    addDelayExtension(st, *index);
+    case OutputFormat::AnimatedWebp:
+        if (Status added = st.webp->addFrame(picture, readDelay()); !added)
+            return added;
+        break;
+    case OutputFormat::AnimatedPng:
+        if (Status added = st.apng->addFrame(picture, readDelay()); !added)
+            return added;
+        break;
+    default: return Status::failure("Not an animation.");
+    }
+    ++st.framesAdded;
     return {};
+}
+
+void GenerationRun::addWayBack(State& st)
+{
+    // The held frames are 1 … n−1 of the n added; the bounce order's tail names n−2 … 1.
+    const auto forward = static_cast<int>(st.wayBack.size()) + 1;
+    const std::vector<int> order = BounceOrder(forward);
+    const int back = static_cast<int>(order.size()) - forward;
+    m_ui.setGaugeRange(0, back);
+    m_ui.setGaugeValue(0);
+    for (int k = 0; k < back; ++k) {
+        m_ui.pumpEvents();
+        if (CancelRequested) {
+            st.out.cancelled = true;
+            return;
+        }
+        const Dib& picture = st.wayBack[static_cast<std::size_t>(order[static_cast<std::size_t>(forward + k)] - 1)];
+        if (Status added = addAnimationFrame(st, picture); !added && added.error() == kStoppedText) {
+            st.out.cancelled = true;
+            return;
+        } else if (!added) {
+            st.fail(added.error());
+        }
+        m_ui.setGaugeValue(k + 1);
+        m_ui.showStage(Stage::Writing, forward + k + 1, forward + back);
+    }
+    st.wayBack.clear();
 }
 
 Status GenerationRun::saveStill(State& st)
@@ -681,7 +862,9 @@ Status GenerationRun::saveStill(State& st)
     const stills::StillFormat format = stillFormatFor(st.format);
     if (Status prepared = stills::ApplyStillOptions(m_image, format, st.s.still); !prepared)
         return prepared;
-    if (Status saved = m_image.save(st.OutputName); !saved)
+    // A numbered file is one frame's work, finished once begun; the wall is stopped even at
+    // its last byte, since nothing of a stopped one-file output may stay.
+    if (Status saved = m_image.save(st.OutputName, st.oneFile ? pumpCheck() : ProgressCheck{}); !saved)
         return saved;
     st.out.written.push_back(st.OutputName);
     return {};
@@ -699,29 +882,47 @@ void GenerationRun::addLoopExtension(State& st, int index)
 
 void GenerationRun::addDelayExtension(State& st, int index)
 {
+    auto control = std::make_unique<gif::TGIFGraphicControlExtension>();
+    control->Delay = readDelay();
+    st.gif->Frame(index).AddExtension(std::move(control));
+}
+
+std::uint16_t GenerationRun::readDelay()
+{
     // Read now: a delay typed during the run applies to the frames added after it.
     const std::string text = m_ui.delayText();
-    auto control = std::make_unique<gif::TGIFGraphicControlExtension>();
-    control->Delay = gif::DelayFromText(text);
-    st.gif->Frame(index).AddExtension(std::move(control));
+    const std::uint16_t delay = gif::DelayFromText(text);
     m_ui.setDelayText(gif::ShortestDelayText(text));
+    return delay;
 }
 
 void GenerationRun::finish(State& st)
 {
+    // The run and close buttons stay usable: the finishing can be stopped too.
     m_ui.setWindowEnabled(false);
     bool reported = false;
-    if (st.FramesRefused == 0 && st.format == OutputFormat::AnimatedGif) {
-        if (Status saved = finishGif(st); !saved) {
-            const std::string message = "The GIF file " + st.OutputName + " could not be saved: " + saved.error();
+    if (st.FramesRefused == 0 && IsAnimated(st.format)) {
+        if (Status saved = finishAnimation(st); !saved && saved.error() == kStoppedText) {
+            st.out.cancelled = true; // the file is not written: its temporary is gone
+        } else if (!saved) {
+            const std::string message = std::string("The ") + animationName(st.format) + " file " + st.OutputName
+                + " could not be saved: " + saved.error();
             m_ui.reportError(message);
             st.out.error = message;
             reported = true;
         }
     }
     st.gif.reset();
+    st.webp.reset();
+    st.apng.reset();
+    st.wayBack.clear();
     st.strip.Clear();
     st.WallImage.clear();
+    if (st.out.cancelled) {
+        m_ui.setWindowEnabled(true);
+        m_ui.pumpEvents();
+        return;
+    }
     if (st.out.framesMissing > 0 && st.out.wroteSomething()) {
         const std::string message = std::to_string(st.out.framesMissing) + " of " + std::to_string(st.FramesToWrite)
             + " kept frames were not written; the first: " + st.missingReason + ".";
@@ -750,54 +951,111 @@ void GenerationRun::finish(State& st)
     m_ui.pumpEvents();
 }
 
+Status GenerationRun::finishAnimation(State& st)
+{
+    if (st.format == OutputFormat::AnimatedGif)
+        return finishGif(st);
+    // No kept frame was reached: there is nothing to save, as with a GIF.
+    const int frames = st.webp ? st.webp->frameCount() : st.apng->frameCount();
+    if (frames == 0)
+        return {};
+    if (Status saved = st.webp ? st.webp->saveToFile(st.OutputName) : st.apng->saveToFile(st.OutputName); !saved)
+        return saved;
+    st.out.written.push_back(st.OutputName);
+    return {};
+}
+
 Status GenerationRun::finishGif(State& st)
 {
+    const Status stopped = Status::failure(kStoppedText);
     gif::TGIFImage& image = *st.gif;
     if (st.bestStrip) {
         const int frames = st.strip.StripFrames();
         if (frames == 0)
             return {}; // no kept frame was reached: there is nothing to save
-        m_ui.setGaugeRange(0, frames - 1);
+        // "Forward and back" shows the strip's slices again on the way back.
+        std::vector<int> order = st.bounce ? BounceOrder(frames) : std::vector<int>{};
+        if (!st.bounce)
+            for (int i = 0; i < frames; ++i)
+                order.push_back(i);
+        const auto slices = static_cast<int>(order.size());
+        m_ui.setGaugeRange(0, slices - 1);
         m_ui.setGaugeValue(0);
         m_ui.pumpEvents();
         // "Smaller file" keeps one index of the table free for the transparent pixels.
         const int colours = st.s.optimizeFrames ? gif::TGIFColorMap::kMaxColors - 1 : gif::TGIFColorMap::kMaxColors;
-        if (Status reduced = st.strip.Reduce(st.s.ditherColor, colours); !reduced)
+        if (Status reduced = st.strip.Reduce(st.s.ditherColor, colours, stageCheck(Stage::BuildingPalette),
+                                             stageCheck(Stage::ApplyingPalette));
+            !reduced)
             return reduced;
-        for (int i = 0; i < frames; ++i) {
+        m_ui.setGaugeRange(0, slices - 1);
+        for (int i = 0; i < slices; ++i) {
             m_ui.setGaugeValue(i);
+            m_ui.showStage(Stage::Adding, i + 1, slices);
             m_ui.pause(10);
-            Result<int> index = image.AppendFrame(st.strip.Frame(i));
+            if (CancelRequested)
+                return stopped;
+            Result<int> index = image.AppendFrame(st.strip.Frame(order[static_cast<std::size_t>(i)]));
             if (!index)
                 return Status::failure(index.error());
             addLoopExtension(st, *index);
             m_ui.pause(50);
+            if (CancelRequested)
+                return stopped;
             addDelayExtension(st, *index);
         }
         st.strip.Clear();
         if (st.s.optimizeFrames) {
             // The frames share one palette, so the shared table is that palette, written once.
-            image.CompactFrames(gif::CompactOptions::SmallerFile());
-            if (Status shared = image.BuildSharedColorTable(); !shared)
+            image.CompactFrames(gif::CompactOptions::SmallerFile(), stageCheck(Stage::Optimising));
+            if (CancelRequested)
+                return stopped;
+            if (Status shared = image.BuildSharedColorTable(stageCheck(Stage::ColourTable)); !shared)
                 return shared;
         } else {
-            image.CompactFrames(gif::CompactOptions::BestQuality());
+            image.CompactFrames(gif::CompactOptions::BestQuality(), stageCheck(Stage::Optimising));
+            if (CancelRequested)
+                return stopped;
         }
     } else {
         if (image.FrameCount() == 0)
             return {};
-        image.CompactFrames(gif::CompactOptions::Standard());
-        if (Status shared = image.BuildSharedColorTable(); !shared)
+        image.CompactFrames(gif::CompactOptions::Standard(), stageCheck(Stage::Optimising));
+        if (CancelRequested)
+            return stopped;
+        if (Status shared = image.BuildSharedColorTable(stageCheck(Stage::ColourTable)); !shared)
             return shared;
     }
     GifSaveProgress progress(m_ui);
     image.SetProgressHandler(&progress);
-    const Status saved = image.SaveToFile(st.OutputName);
+    const Status saved = image.SaveToFile(st.OutputName, stageCheck(Stage::Saving, false));
     image.SetProgressHandler(nullptr);
     if (!saved)
         return saved;
     st.out.written.push_back(st.OutputName);
     return {};
+}
+
+ProgressCheck GenerationRun::pumpCheck()
+{
+    return [this](int, int) {
+        m_ui.pumpEvents();
+        return CancelRequested;
+    };
+}
+
+ProgressCheck GenerationRun::stageCheck(Stage stage, bool movesGauge)
+{
+    return [this, stage, movesGauge](int done, int total) {
+        if (movesGauge) {
+            m_ui.setGaugeRange(0, total);
+            m_ui.setGaugeValue(done);
+        }
+        // A stage that counts frames shows the one it is at.
+        m_ui.showStage(stage, std::min(done + 1, total), total);
+        m_ui.pumpEvents();
+        return CancelRequested;
+    };
 }
 
 } // namespace fw::run

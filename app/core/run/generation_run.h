@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/progress_check.h"
 #include "core/gif/color_reduction.h"
 #include "core/run/frame_store.h"
 #include "core/run/generation_settings.h"
@@ -34,6 +35,27 @@ inline constexpr const char* kGenerationFailedText = "The output could not be ge
 inline constexpr const char* kFinishedQuestion =
     "                 Generation process finish!\r         Do you want to open destination folder?";
 
+// The stages a run goes through, shown while it works by the output window and by the console.
+enum class Stage {
+    Reading,         // Best Quality: the frames gathered for one palette
+    Writing,         // every other output: the frames written, added or placed on the wall
+    BuildingPalette, // Best Quality: one palette for every frame
+    ApplyingPalette, // Best Quality: the frames mapped onto it
+    Adding,          // Best Quality: the mapped frames added to the GIF
+    Optimising,      // the GIF's frames cut down to what changes
+    ColourTable,     // the GIF's one shared colour table
+    Saving,          // the GIF file written
+    Fitting,         // with a size limit: the file made to fit under it
+};
+
+// The stage in the user's words: "Writing 12 of 30" for a stage that goes frame by frame
+// (`current` is the frame it is at), "Building the palette" for the others.
+std::string StageText(Stage stage, int current, int total);
+bool StageCountsFrames(Stage stage);
+
+// What a stopped run of numbered files tells: how many it wrote, and in which folder.
+std::string StoppedFilesMessage(int written, int toWrite, const std::string& folder);
+
 // Answers of the overwrite question.
 enum class AskAnswer { Ok, YesAll, No, Cancel };
 
@@ -50,6 +72,8 @@ public:
     virtual ~GenerationUi() = default;
     virtual void setGaugeRange(int minimum, int maximum) = 0;
     virtual void setGaugeValue(int value) = 0;
+    // The stage the run is in and, for a stage that counts frames, the frame it is at.
+    virtual void showStage(Stage stage, int current, int total) = 0;
     // Processes pending events; the run and close buttons set the run's CancelRequested here.
     virtual void pumpEvents() = 0;
     // Waits about `ms` milliseconds while processing events.
@@ -59,14 +83,16 @@ public:
     // A failure the run reports once, in plain words (a GIF that could not be saved, a size
     // too large to hold).
     virtual void reportError(const std::string& message) = 0;
+    // How a stopped run of numbered files ended (StoppedFilesMessage); nothing to answer.
+    virtual void reportStopped(const std::string& message) = 0;
     // The overwrite question, answered Ok, Yes to all, No or Cancel; `fullName` is the hint when
     // the text is shortened.
     virtual AskAnswer askOverwrite(const std::string& message, const std::string& fullName) = 0;
     // The closing question, answered Ok or Cancel: true when answered Ok.
     virtual bool askClosing(const std::string& message) = 0;
     virtual void openFolder(const std::string& folder) = 0;
-    // The delay between GIF frames as the user typed it, in seconds; the run writes it back in
-    // its shortest form once it has read it.
+    // The delay between an animation's frames as the user typed it, in seconds; the run writes
+    // it back in its shortest form once it has read it.
     virtual std::string delayText() = 0;
     virtual void setDelayText(const std::string& text) = 0;
     // A file was named: LastOutputFile changed and the show-in-folder button is enabled.
@@ -90,8 +116,8 @@ struct GenerationOutcome {
 
 // Writes the kept frames of the frame store: decodes the segment again at full size with the
 // extraction's pacing (or takes the pictures the extraction pass prepared), pairs the frames
-// with the store by position, and hands each kept one to the GIF image, a still writer or the
-// TV Wall.
+// with the store by position, and hands each kept one to the animation (GIF, WebP, APNG), a
+// still writer or the TV Wall.
 class GenerationRun {
 public:
     GenerationRun(video::FrameSource& source, const run::FrameStore& store, stills::WorkingImage& image,
@@ -136,12 +162,21 @@ private:
     Status writeFrame(State& st);
     Status holdFrame(State& st); // a one-file output with a size limit waits for the fit
     void fitHeld(State& st);
-    Status addGifFrame(State& st);
+    Status addAnimationFrame(State& st, const Dib& picture);
+    void addWayBack(State& st); // "Forward and back": the held frames again, last to second
     Status saveStill(State& st);
     void addLoopExtension(State& st, int index);
     void addDelayExtension(State& st, int index);
+    std::uint16_t readDelay(); // the delay box in hundredths, rewritten in its shortest form
     void finish(State& st);
+    Status finishAnimation(State& st);
     Status finishGif(State& st);
+
+    // Asked by the long steps between their pieces: the window breathes and the answer is
+    // CancelRequested. stageCheck also shows the stage, and moves the gauge unless the stage
+    // has a gauge of its own.
+    ProgressCheck pumpCheck();
+    ProgressCheck stageCheck(Stage stage, bool movesGauge = true);
 
     video::FrameSource& m_source;
     const run::FrameStore& m_store;

@@ -21,8 +21,16 @@ const char* OutputExtensionFor(OutputFormat format)
     case OutputFormat::Pcx: return "pcx";
     case OutputFormat::Png: return "png";
     case OutputFormat::Ico: return "ico";
+    case OutputFormat::AnimatedWebp: return "webp";
+    case OutputFormat::AnimatedPng: return "png";
     }
     return "gif";
+}
+
+bool IsAnimated(OutputFormat format)
+{
+    return format == OutputFormat::AnimatedGif || format == OutputFormat::AnimatedWebp
+        || format == OutputFormat::AnimatedPng;
 }
 
 std::optional<GifQuality> GifQualityFromIndex(int itemIndex)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/pixel/crop.h"
 #include "core/pixel/image_effects.h"
 #include "core/pixel/output_resampler.h"
 #include "core/stills/still_options.h"
@@ -14,13 +15,16 @@
 namespace fw::run {
 
 // The output formats, in the order of the output window's format list; Setup.ini stores the
-// position in that list.
-enum class OutputFormat { AnimatedGif = 0, StillGif, Jpeg, Bmp, Tga, Tiff, Pcx, Png, Ico };
-inline constexpr int kFormatCount = 9;
+// position in that list. The animations beside GIF come after the first nine, which keep their
+// numbers.
+enum class OutputFormat { AnimatedGif = 0, StillGif, Jpeg, Bmp, Tga, Tiff, Pcx, Png, Ico, AnimatedWebp, AnimatedPng };
+inline constexpr int kFormatCount = 11;
 // The format at a position of the list; none past it.
 std::optional<OutputFormat> OutputFormatFromIndex(int itemIndex);
 // Extension without the dot.
 const char* OutputExtensionFor(OutputFormat format);
+// An animation: the frames go into one file (GIF, WebP, APNG), unless the TV Wall makes one picture.
+bool IsAnimated(OutputFormat format);
 
 // The colour reductions of an animation, in the order of the GIF quality list.
 enum class GifQuality { BestQuality = 0, Windows256, Netscape216, GrayScale, Windows20, FourGray, Monochrome };
@@ -44,6 +48,8 @@ struct ClipSettings {
     int VideoWidth = 0;
     int VideoHeight = 0;
     std::int64_t SegmentStart = 0;
+    // The part of each picture kept before it is scaled; none keeps the whole picture.
+    std::optional<pixel::CropRect> crop;
 };
 
 // Everything a run reads: the clip settings and, from the output window, the format and its
@@ -57,6 +63,10 @@ struct GenerationSettings : ClipSettings {
     // Repeats after the first play, as the looping block stores them (0: for ever); none when
     // the animation plays once, which writes no looping block.
     std::optional<std::uint16_t> loopCount = 0;
+    // "Forward and back": an animation plays its frames forward, then back to the second.
+    bool bounce = false;
+    // WebP without loss; otherwise lossy at the JPEG quality bar's value (still.jpegQuality).
+    bool webpLossless = false;
 
     bool toFolder = false;  // "To Folder " rather than the video's own folder
     std::string folderText; // the folder typed for "To Folder "

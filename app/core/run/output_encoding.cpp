@@ -1,5 +1,7 @@
 #include "core/run/output_encoding.h"
 
+#include "core/anim/apng_writer.h"
+#include "core/anim/webp_writer.h"
 #include "core/gif/gif_image.h"
 #include "core/run/generation_run.h"
 #include "core/run/quality_strip.h"
@@ -92,6 +94,17 @@ Status encodeGif(const GenerationSettings& s, std::span<const Dib> pictures, std
     return image.SaveToStream(sink);
 }
 
+// Animated WebP and APNG: every picture a frame, as the run adds them.
+template <class Writer>
+Status encodeFrames(Writer& writer, std::span<const Dib> pictures, std::span<const std::uint16_t> delays,
+                    ByteSink& sink)
+{
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        if (Status added = writer.addFrame(pictures[i], i < delays.size() ? delays[i] : 0); !added)
+            return added;
+    return writer.finish(sink);
+}
+
 Status encodeStill(const GenerationSettings& s, const Dib& picture, ByteSink& sink)
 {
     const stills::StillFormat format = StillFormatFor(s.format);
@@ -118,11 +131,6 @@ Status ReduceTogether(const GenerationSettings& settings, const EncodingChange& 
     return {};
 }
 
-bool IsAnimationFormat(OutputFormat format)
-{
-    return format == OutputFormat::AnimatedGif;
-}
-
 Status EncodeOutputFile(const GenerationSettings& settings, std::span<const Dib> pictures,
                         std::span<const std::uint16_t> delays, ByteSink& sink, const EncodingChange& change)
 {
@@ -131,6 +139,15 @@ Status EncodeOutputFile(const GenerationSettings& settings, std::span<const Dib>
     switch (settings.format) {
     case OutputFormat::AnimatedGif:
         return encodeGif(settings, pictures, delays, sink, change);
+    case OutputFormat::AnimatedWebp: {
+        anim::WebpWriter writer(anim::WebpOptions{settings.webpLossless, settings.still.jpegQuality},
+                                settings.loopCount);
+        return encodeFrames(writer, pictures, delays, sink);
+    }
+    case OutputFormat::AnimatedPng: {
+        anim::ApngWriter writer(settings.loopCount);
+        return encodeFrames(writer, pictures, delays, sink);
+    }
     default:
         break;
     }

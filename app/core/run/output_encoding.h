@@ -15,9 +15,6 @@
 // run's own.
 namespace fw::run {
 
-// Formats whose one file holds every frame.
-bool IsAnimationFormat(OutputFormat format);
-
 // What the size fit may change beyond the settings.
 struct EncodingChange {
     // Largest difference, in levels of a channel, that an animated GIF's frame optimiser counts

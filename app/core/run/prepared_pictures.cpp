@@ -1,6 +1,6 @@
 #include "core/run/prepared_pictures.h"
 
-#include "core/pixel/depth_convert.h"
+#include "core/pixel/crop.h"
 #include "core/run/frame_store.h"
 
 #include <algorithm>
@@ -19,9 +19,10 @@ constexpr int kMarginRecords = 2;
 Status PrepareOutputPicture(const Dib& decoded, Dib& picture, Dib& full, pixel::OutputResampler& resampler,
                             const OutputShape& shape)
 {
-    if (shape.VideoWidth == shape.picWidth && shape.VideoHeight == shape.picHeight)
-        return pixel::To24Bits(decoded, picture);
-    if (Status converted = pixel::To24Bits(decoded, full); !converted)
+    if (pixel::CroppedWidth(shape.crop, shape.VideoWidth) == shape.picWidth
+        && pixel::CroppedHeight(shape.crop, shape.VideoHeight) == shape.picHeight)
+        return pixel::CropTo24Bits(decoded, shape.crop, picture);
+    if (Status converted = pixel::CropTo24Bits(decoded, shape.crop, full); !converted)
         return converted;
     return resampler.ResampleInto(full, picture, shape.picWidth, shape.picHeight, shape.interpolation);
 }

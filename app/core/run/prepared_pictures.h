@@ -2,12 +2,14 @@
 
 #include "core/base/dib.h"
 #include "core/base/result.h"
+#include "core/pixel/crop.h"
 #include "core/pixel/output_resampler.h"
 #include "core/run/pacing.h"
 #include "core/run/quality_strip.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace fw::run {
@@ -21,11 +23,14 @@ struct OutputShape {
     int VideoWidth = 0;
     int VideoHeight = 0;
     pixel::ResizeFilter interpolation = pixel::ResizeFilter::Sharpen;
+    // The part of the upright picture kept; none keeps all of it.
+    std::optional<pixel::CropRect> crop;
 };
 
-// A decoded picture made ready for the effect: converted to 24 bits, then scaled to the output
-// size unless the video already has it. `full` holds the 24-bit picture on the way, so that a
-// caller preparing frame after frame reuses one buffer for it.
+// A decoded picture made ready for the effect: cropped and converted to 24 bits, then scaled to
+// the output size unless the cropped picture (the video without a crop) already has it. `full`
+// holds the 24-bit picture on the way, so that a caller preparing frame after frame reuses one
+// buffer for it.
 Status PrepareOutputPicture(const Dib& decoded, Dib& picture, Dib& full, pixel::OutputResampler& resampler,
                             const OutputShape& shape);
 

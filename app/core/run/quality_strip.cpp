@@ -24,9 +24,10 @@ void QualityStrip::Add(Dib frame)
     m_frames.push_back(std::move(frame));
 }
 
-Status QualityStrip::Reduce(bool dither, int maxColors)
+Status QualityStrip::Reduce(bool dither, int maxColors, const ProgressCheck& paletteCheck,
+                            const ProgressCheck& mapCheck)
 {
-    Result<std::vector<PaletteEntry>> palette = gif::ReduceStrip(m_frames, dither, maxColors);
+    Result<std::vector<PaletteEntry>> palette = gif::ReduceStrip(m_frames, dither, maxColors, paletteCheck, mapCheck);
     if (!palette)
         return Status::failure(palette.error());
     m_palette = std::move(*palette);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/dib.h"
+#include "core/base/progress_check.h"
 #include "core/base/result.h"
 
 #include <cstdint>
@@ -27,9 +28,10 @@ public:
     int StripFrames() const { return static_cast<int>(m_frames.size()); }
     void Clear() { m_frames.clear(); }
 
-    // Reduces every frame to 8 bits per pixel over one shared palette (gif::ReduceStrip);
-    // afterwards Frame(i) is the indexed slice i.
-    Status Reduce(bool dither, int maxColors = 256);
+    // Reduces every frame to 8 bits per pixel over one shared palette (gif::ReduceStrip, with
+    // its checks); afterwards Frame(i) is the indexed slice i.
+    Status Reduce(bool dither, int maxColors = 256, const ProgressCheck& paletteCheck = {},
+                  const ProgressCheck& mapCheck = {});
     const Dib& Frame(int index) const { return m_frames[static_cast<std::size_t>(index)]; }
     const std::vector<PaletteEntry>& Palette() const { return m_palette; }
 

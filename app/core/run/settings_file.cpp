@@ -2,6 +2,7 @@
 
 #include "core/base/byte_sink.h"
 #include "core/pixel/image_effects.h"
+#include "core/run/generation_settings.h"
 #include "core/run/size_text.h"
 
 #include <algorithm>
@@ -26,8 +27,8 @@ constexpr const char* kOutputDir = "OutputDir";
 constexpr const char* kOutputOption = "OutputOption";
 constexpr const char* kOutputFormat = "OutputFormat";
 constexpr const char* kOptimizeFrames = "OptimizeFrames";
+constexpr const char* kForwardAndBack = "ForwardAndBack";
 constexpr const char* kSizeLimit = "SizeLimit";
-constexpr int kFormats = 9;
 constexpr int kMaxValue = 10000; // the upper bound of every number box of the main window
 constexpr std::size_t kMaxSetupIniBytes = 1024 * 1024; // said as "1 MB" in the message
 constexpr int kMaxLinkHops = 40; // as the system's own limit
@@ -210,17 +211,16 @@ std::optional<int> numberIn(const std::string& text, const char* key, int low, i
     return n && *n >= low && *n <= high ? n : std::nullopt;
 }
 
-// A key and its value. A value equal to `quiet` is written only where the file holds the key
-// already: a choice left at its start value adds nothing to a file.
-struct Key {
-    const char* name;
+// A key to write; one with `unlessDefault` is not added while its value is that default.
+struct KeyValue {
+    const char* key;
     std::string value;
-    const char* quiet = nullptr;
+    const char* unlessDefault = nullptr;
 };
 
 // Replaces or adds the keys in the file, every other byte kept; written through a temporary
 // file that replaces the old one only once complete.
-Status writeKeys(const std::string& path, const std::vector<Key>& keys)
+Status writeKeys(const std::string& path, const std::vector<KeyValue>& keys)
 {
     const std::filesystem::path file(path);
     std::error_code ec;
@@ -237,9 +237,9 @@ Status writeKeys(const std::string& path, const std::vector<Key>& keys)
     if (!old)
         return Status::failure(old.error());
     std::string text = old->value_or(std::string());
-    for (const Key& key : keys)
-        if (!key.quiet || key.value != key.quiet || IniValue(text, kSetupSection, key.name))
-            text = WithIniValue(text, kSetupSection, key.name, key.value);
+    for (const KeyValue& k : keys)
+        if (!k.unlessDefault || k.value != k.unlessDefault || IniValue(text, kSetupSection, k.key))
+            text = WithIniValue(text, kSetupSection, k.key, k.value);
 
     ReplacingFileSink sink(*target);
     sink.write(text.data(), text.size());
@@ -329,8 +329,9 @@ Result<SetupValues> LoadSetupIni(const std::string& path)
     values.OutputDir = IniValue(t, kSetupSection, kOutputDir).value_or(std::string());
     values.toFolder = IniValue(t, kSetupSection, kOutputOption).value_or("0") != "0";
     const std::optional<int> format = wholeNumber(IniValue(t, kSetupSection, kOutputFormat).value_or("0"));
-    values.OutputFormat = format && *format >= 0 && *format < kFormats ? *format : 0;
+    values.OutputFormat = format && OutputFormatFromIndex(*format) ? *format : 0;
     values.OptimizeFrames = IniValue(t, kSetupSection, kOptimizeFrames).value_or("0") != "0";
+    values.ForwardAndBack = IniValue(t, kSetupSection, kForwardAndBack).value_or("0") != "0";
     values.SizeLimit = ParseSizeLimit(IniValue(t, kSetupSection, kSizeLimit).value_or("0")).value_or(0);
     return values;
 }
@@ -347,6 +348,7 @@ Status WriteSetupIni(const std::string& path, const SetupValues& values)
                             {kOutputOption, values.toFolder ? "1" : "0"},
                             {kOutputFormat, std::to_string(values.OutputFormat)},
                             {kOptimizeFrames, values.OptimizeFrames ? "1" : "0"},
+                            {kForwardAndBack, values.ForwardAndBack ? "1" : "0", "0"},
                             {kSizeLimit, values.SizeLimit > 0 ? SizeLimitText(values.SizeLimit) : "0", "0"}});
 }
 

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-// Setup.ini: the output window's destination, format, "Smaller file" and size limit, remembered
-// between program starts.
-// The file is INI text that other programs and the installer may also write; only the keys this
-// program writes in section "Setup" are ours, every other byte is kept as it was.
+// Setup.ini: the output window's destination, format, "Smaller file", "Forward and back" and
+// size limit choices, remembered between program starts.
+// The file is INI text that other programs and the installer may also write; only our keys of
+// section "Setup" are touched, every other byte is kept as it was.
 namespace fw::run {
 
 inline constexpr const char* kSetupSection = "Setup";
@@ -17,10 +17,13 @@ inline constexpr const char* kSetupSection = "Setup";
 struct SetupValues {
     std::string OutputDir;  // the chosen destination folder
     bool toFolder = false;  // OutputOption: "0" is the video's folder, anything else "To Folder "
-    int OutputFormat = 0;   // position in the format list, 0 ... 8
+    int OutputFormat = 0;   // position in the format list, 0 ... 10
     bool OptimizeFrames = false; // SmallerFile: as OutputOption, "0" unticked, anything else ticked
+    // ForwardAndBack: as OptimizeFrames. Written only once it was ticked, so that a file of a
+    // user who never ticked it keeps the bytes it had.
+    bool ForwardAndBack = false;
     // SizeLimit: the "Fit under" choice in bytes, written as the list shows it ("8 MB"); 0, or
-    // anything that is no size, for "No limit".
+    // anything that is no size, for "No limit". Added only once a limit was chosen, as above.
     std::uint64_t SizeLimit = 0;
 };
 
@@ -46,13 +49,14 @@ struct MainChoices {
 std::string SetupIniPath();
 
 // The values of the file; a missing file or missing keys give the defaults, a format that is
-// not a whole number from 0 to 8 gives 0. Fails, saying why, when the name holds something else
+// not a whole number from 0 to 10 gives 0. Fails, saying why, when the name holds something else
 // than a regular file (a folder, a FIFO, a device) or more than 1 MB, or cannot be read.
 Result<SetupValues> LoadSetupIni(const std::string& path);
 // The same with the defaults in place of a failure, for callers that have no one to tell.
 SetupValues ReadSetupIni(const std::string& path);
 
-// Writes the window's keys, creating the folder, the file, the section or a key when missing.
+// Writes the keys, creating the folder, the file, the section or a key when missing
+// (ForwardAndBack and SizeLimit only when set or already there).
 // The new text goes to a temporary file that replaces the old one only once it is complete.
 // A linked file is written where its links lead; a name holding anything else than a regular
 // file is refused as when reading.

@@ -250,7 +250,7 @@ Result<std::uint64_t> EstimateOutputBytes(video::FrameSource& source, const Size
         return encodedBytes(s, std::span<const Dib>(&*wall, 1), std::span<const std::uint16_t>(&delay, 1));
     }
 
-    if (!IsAnimationFormat(s.format)) {
+    if (!IsAnimated(s.format)) {
         // The numbered files: the mean of a few spread over the range, times their number.
         const std::size_t sampled = std::min(count, kSampledStills);
         std::vector<std::size_t> positions(sampled);
@@ -321,7 +321,9 @@ Result<std::uint64_t> EstimateOutputBytes(video::FrameSource& source, const Size
     }
     if (measured.empty())
         return Bytes::failure(kNothingDecoded);
-    return ScaleRunsUp(measured, count);
+    // "Forward and back" shows the frames again from the one before the last to the second.
+    const std::size_t shown = s.bounce && count > 2 ? 2 * count - 2 : count;
+    return ScaleRunsUp(measured, shown);
 }
 
 } // namespace fw::run

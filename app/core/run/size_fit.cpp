@@ -218,7 +218,7 @@ public:
 private:
     bool animation() const
     {
-        return IsAnimationFormat(m_s.format) && !m_s.tvWall && m_frames.pictures.size() >= 2;
+        return IsAnimated(m_s.format) && !m_s.tvWall && m_frames.pictures.size() >= 2;
     }
 
     void buildLevers()

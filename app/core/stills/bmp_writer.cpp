@@ -50,7 +50,7 @@ Status writeBmp(const Dib& picture, const WriterParams& params, ByteSink& sink)
     }
 
     const int bits = bitsOf(depth);
-    Result<IndexedPicture> indexed = reduceColors(picture, bits);
+    Result<IndexedPicture> indexed = reduceColors(picture, bits, sink.stopCheck());
     if (!indexed) {
         sink.fail("BMP: " + indexed.error());
         return sink.status();

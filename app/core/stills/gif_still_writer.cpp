@@ -12,7 +12,7 @@ Status writeStillGif(const Dib& picture, const WriterParams&, ByteSink& sink)
         return sink.status();
     }
     gif::TGIFImage image(gif::PaletteMode::QuantizedPalette, gif::DitherChoice::NoDither);
-    const Status assigned = image.Assign(picture);
+    const Status assigned = image.Assign(picture, sink.stopCheck());
     if (!assigned) {
         sink.fail("GIF: " + assigned.error());
         return sink.status();
@@ -20,7 +20,7 @@ Status writeStillGif(const Dib& picture, const WriterParams&, ByteSink& sink)
     // Encoded apart so the GIF writer's own refusals carry the "GIF: " prefix while a failure of
     // the caller's sink keeps its own message.
     MemorySink encoded;
-    const Status saved = image.SaveToStream(encoded);
+    const Status saved = image.SaveToStream(encoded, sink.stopCheck());
     if (!saved) {
         sink.fail("GIF: " + saved.error());
         return sink.status();

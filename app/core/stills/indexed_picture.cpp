@@ -6,15 +6,15 @@
 
 namespace fw::stills {
 
-Result<IndexedPicture> reduceColors(const Dib& picture, int bitsPerSample)
+Result<IndexedPicture> reduceColors(const Dib& picture, int bitsPerSample, const ProgressCheck& check)
 {
     const bool blackWhite = bitsPerSample == 1;
     // Octree palettes are reduced to 2^bits leaves; only 4 and 8 are asked for here.
     const int quantizeBits = bitsPerSample <= 4 ? 4 : 8;
     Result<Dib> converted = blackWhite
-        ? gif::ConvertToPalette(picture, gif::PaletteMode::BlackWhitePalette, gif::DitherChoice::NoDither, 1)
+        ? gif::ConvertToPalette(picture, gif::PaletteMode::BlackWhitePalette, gif::DitherChoice::NoDither, 1, check)
         : gif::ConvertToPalette(picture, gif::PaletteMode::QuantizedPalette, gif::DitherChoice::NoDither,
-                                quantizeBits);
+                                quantizeBits, check);
     if (!converted)
         return Result<IndexedPicture>::failure(converted.error());
     if (converted->bitsPerPixel() != 8 || converted->width() != picture.width()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/dib.h"
+#include "core/base/progress_check.h"
 #include "core/base/result.h"
 
 #include <cstdint>
@@ -14,8 +15,9 @@ struct IndexedPicture {
 };
 
 // bitsPerSample 1 gives black and white (2 entries, black first, no dithering); 4 and 8 give an
-// optimised palette of at most 16 or 256 of the picture's colours.
-Result<IndexedPicture> reduceColors(const Dib& picture, int bitsPerSample);
+// optimised palette of at most 16 or 256 of the picture's colours. `check` follows
+// gif::ConvertToPalette (a writer hands it its sink's stopCheck).
+Result<IndexedPicture> reduceColors(const Dib& picture, int bitsPerSample, const ProgressCheck& check = {});
 
 // Packs one row of byte indices into 1, 4 or 8 bits per pixel, high bits first.
 void packIndices(const std::uint8_t* indices, int width, int bits, std::uint8_t* out);

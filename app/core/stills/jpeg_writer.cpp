@@ -78,6 +78,8 @@ bool compress(jpeg_compress_struct& cinfo, ErrorTrap& trap, SinkDestination& des
     if (!exif.empty())
         jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
     while (cinfo.next_scanline < cinfo.image_height) {
+        if (!dest.sink->ok())
+            return false; // a stopped save: the rest would go nowhere
         JSAMPROW row = const_cast<JSAMPROW>(picture.scanLine(static_cast<int>(cinfo.next_scanline)));
         jpeg_write_scanlines(&cinfo, &row, 1);
     }

@@ -64,7 +64,7 @@ Status writePcx(const Dib& picture, const WriterParams&, ByteSink& sink)
         sink.fail("PCX: the picture is larger than 65535 pixels on a side");
         return sink.status();
     }
-    Result<IndexedPicture> indexed = reduceColors(picture, 8);
+    Result<IndexedPicture> indexed = reduceColors(picture, 8, sink.stopCheck());
     if (!indexed) {
         sink.fail("PCX: " + indexed.error());
         return sink.status();

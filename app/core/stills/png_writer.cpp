@@ -32,7 +32,8 @@ void flushData(png_structp) {}
 
 void warningFn(png_structp, png_const_charp) {}
 
-bool encode(png_structp png, png_infop info, const IndexedPicture& indexed, png_color* palette)
+// Both encoders stop at a row once the sink has failed (a stopped save): the rest would go nowhere.
+bool encode(png_structp png, png_infop info, const IndexedPicture& indexed, png_color* palette, const ByteSink& sink)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -41,13 +42,16 @@ bool encode(png_structp png, png_infop info, const IndexedPicture& indexed, png_
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette, indexed.colorCount);
     png_write_info(png, info);
-    for (int y = 0; y < pixels.height(); ++y)
+    for (int y = 0; y < pixels.height(); ++y) {
+        if (!sink.ok())
+            return false;
         png_write_row(png, const_cast<png_bytep>(pixels.scanLine(y)));
+    }
     png_write_end(png, info);
     return true;
 }
 
-bool encodeTrueColor(png_structp png, png_infop info, const Dib& picture)
+bool encodeTrueColor(png_structp png, png_infop info, const Dib& picture, const ByteSink& sink)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -55,8 +59,11 @@ bool encodeTrueColor(png_structp png, png_infop info, const Dib& picture)
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_set_bgr(png); // the picture's pixels are B, G, R
-    for (int y = 0; y < picture.height(); ++y)
+    for (int y = 0; y < picture.height(); ++y) {
+        if (!sink.ok())
+            return false;
         png_write_row(png, const_cast<png_bytep>(picture.scanLine(y)));
+    }
     png_write_end(png, info);
     return true;
 }
@@ -89,8 +96,8 @@ Status writePng(const Dib& picture, const WriterParams& params, ByteSink& sink)
         return sink.status();
     }
     if (params.pngTrueColor)
-        return writeWith(sink, [&](png_structp png, png_infop info) { return encodeTrueColor(png, info, picture); });
-    Result<IndexedPicture> indexed = reduceColors(picture, 8);
+        return writeWith(sink, [&](png_structp png, png_infop info) { return encodeTrueColor(png, info, picture, sink); });
+    Result<IndexedPicture> indexed = reduceColors(picture, 8, sink.stopCheck());
     if (!indexed) {
         sink.fail("PNG: " + indexed.error());
         return sink.status();
@@ -101,7 +108,7 @@ Status writePng(const Dib& picture, const WriterParams& params, ByteSink& sink)
         palette[i] = {c.r, c.g, c.b};
     }
 
-    return writeWith(sink, [&](png_structp png, png_infop info) { return encode(png, info, *indexed, palette); });
+    return writeWith(sink, [&](png_structp png, png_infop info) { return encode(png, info, *indexed, palette, sink); });
 }
 
 } // namespace fw::stills

@@ -95,7 +95,7 @@ Status writeTga(const Dib& picture, const WriterParams& params, ByteSink& sink)
         return sink.status();
     }
 
-    Result<IndexedPicture> indexed = reduceColors(picture, bitsOf(depth));
+    Result<IndexedPicture> indexed = reduceColors(picture, bitsOf(depth), sink.stopCheck());
     if (!indexed) {
         sink.fail("TGA: " + indexed.error());
         return sink.status();

@@ -100,7 +100,8 @@ struct OptionsFree {
     void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
 };
 
-bool writeRows(TIFF* tif, const Dib& picture, const IndexedPicture* indexed, int bits)
+// The rows are compressed into memory, where the sink sees nothing: it is asked between bands.
+bool writeRows(TIFF* tif, const Dib& picture, const IndexedPicture* indexed, int bits, ByteSink& sink)
 {
     const int width = picture.width();
     std::vector<std::uint8_t> row(indexed ? Dib::strideFor(width, bits) : static_cast<std::size_t>(width) * 3);
@@ -116,6 +117,8 @@ bool writeRows(TIFF* tif, const Dib& picture, const IndexedPicture* indexed, int
             }
         }
         if (TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0) < 0)
+            return false;
+        if ((y + 1) % kRowsPerCheck == 0 && sink.stopAsked())
             return false;
     }
     return true;
@@ -133,7 +136,7 @@ Status writeTiff(const Dib& picture, const WriterParams& params, ByteSink& sink)
     const int bits = bitsOf(depth);
     IndexedPicture indexed;
     if (depth != PixelDepth::TrueColor) {
-        Result<IndexedPicture> reduced = reduceColors(picture, bits);
+        Result<IndexedPicture> reduced = reduceColors(picture, bits, sink.stopCheck());
         if (!reduced) {
             sink.fail("TIFF: " + reduced.error());
             return sink.status();
@@ -210,7 +213,7 @@ Status writeTiff(const Dib& picture, const WriterParams& params, ByteSink& sink)
         rowsPerStrip = (rowsPerStrip + 15) / 16 * 16; // whole 2x2-subsampled MCU rows
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
 
-    const bool written = writeRows(t, picture, depth == PixelDepth::TrueColor ? nullptr : &indexed, bits)
+    const bool written = writeRows(t, picture, depth == PixelDepth::TrueColor ? nullptr : &indexed, bits, sink)
         && TIFFWriteDirectory(t);
     tif.reset();
     if (!written || !file.error.empty()) {

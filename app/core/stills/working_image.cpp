@@ -28,6 +28,47 @@ constexpr ExtensionFormat kExtensions[] = {
     {".ico", StillFormat::Ico},
 };
 
+// Passes the bytes on and asks the check after every WorkingImage::kBytesPerCheck of them, and
+// whenever the writer asks (stopAsked). A stop fails it, so the writer's later bytes go nowhere,
+// the writers that look at the sink stop, and the file is not committed.
+class CheckedSink final : public ByteSink {
+public:
+    CheckedSink(ByteSink& target, const ProgressCheck& check) : m_target(target), m_check(check) {}
+
+    bool stopAsked() override
+    {
+        if (ok() && StopAsked(m_check, 0, 0))
+            fail(kStoppedText);
+        return !ok();
+    }
+
+protected:
+    void put(const std::uint8_t* data, std::size_t size) override
+    {
+        // A large write (a whole uncompressed picture) goes on in pieces, asking between them.
+        while (size > 0 && ok()) {
+            const std::size_t piece = std::min(size, WorkingImage::kBytesPerCheck - m_pending);
+            m_target.write(data, piece);
+            if (!m_target.ok()) {
+                fail(m_target.status().error());
+                return;
+            }
+            data += piece;
+            size -= piece;
+            m_pending += piece;
+            if (m_pending == WorkingImage::kBytesPerCheck) {
+                m_pending = 0;
+                stopAsked();
+            }
+        }
+    }
+
+private:
+    ByteSink& m_target;
+    const ProgressCheck& m_check;
+    std::size_t m_pending = 0;
+};
+
 } // namespace
 
 std::optional<StillFormat> formatForPath(std::string_view path)
@@ -84,14 +125,18 @@ Status WorkingImage::encode(StillFormat format, ByteSink& sink) const
     return sink.status();
 }
 
-Status WorkingImage::save(const std::string& path) const
+Status WorkingImage::save(const std::string& path, const ProgressCheck& check) const
 {
     const std::optional<StillFormat> format = formatForPath(path);
     if (!format)
         return Status::failure("Cannot write \"" + path + "\": unknown picture file extension");
     ReplacingFileSink sink(path);
-    if (const Status encoded = encode(*format, sink); !encoded)
+    CheckedSink checked(sink, check);
+    if (const Status encoded = encode(*format, checked); !encoded)
         return encoded; // the sink drops its temporary
+    // Asked once more at the end, so that a stop is answered whatever the file's size.
+    if (checked.stopAsked())
+        return checked.status();
     return sink.commit();
 }
 

@@ -3,6 +3,7 @@
 #include "core/base/dib.h"
 #include "core/base/result.h"
 #include "core/base/byte_sink.h"
+#include "core/base/progress_check.h"
 #include "core/stills/writer_params.h"
 
 #include <cstdint>
@@ -40,8 +41,12 @@ public:
 
     // Writes the picture in the format the extension of path names, with the parameters in
     // force, through ReplacingFileSink: the file is created or replaced whole, so a failure
-    // leaves neither a partial file nor a damaged old one.
-    Status save(const std::string& path) const;
+    // leaves neither a partial file nor a damaged old one. `check` is asked (with no count)
+    // after every kBytesPerCheck bytes written, between the costly parts of a writer that
+    // write nothing, and before the file is put in place; stopped there, the save fails with
+    // kStoppedText and leaves no file.
+    Status save(const std::string& path, const ProgressCheck& check = {}) const;
+    static constexpr std::size_t kBytesPerCheck = std::size_t{1} << 18;
 
     // The same encoding into any sink (memory for tests and benchmarks).
     Status encode(StillFormat format, ByteSink& sink) const;

@@ -29,6 +29,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace fw::ui::main {
 
@@ -73,6 +74,9 @@ TForm1::TForm1(ProgramWindows& windows, QWidget* parent) : QWidget(parent), m_wi
 TForm1::~TForm1()
 {
     QCoreApplication::instance()->removeEventFilter(this);
+    // The crop box, losing the focus as the window goes, would end its editing into a window
+    // that is half destroyed.
+    disconnect(crop_edit, nullptr, this, nullptr);
 }
 
 void TForm1::FormCreate()
@@ -126,7 +130,11 @@ void TForm1::wireControls()
     connect(PREV_BUTTON, &TZNQButton::clicked, this, &TForm1::PREV_BUTTONClick);
     connect(NEXT_BUTTON, &TZNQButton::clicked, this, &TForm1::NEXT_BUTTONClick);
     connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    connect(display, &controls::PictureBox::clicked, this, &TForm1::displayClick);
+    connect(display, &controls::PictureBox::clicked, this, [this] {
+        // The release of a crop drag is no click.
+        if (!std::exchange(m_cropDragEnded, false))
+            displayClick();
+    });
     connect(PaintBox1, &controls::PictureBox::mouseDown, this,
             [this](Qt::MouseButton, QPoint pos) { PaintBox1MouseDown(pos.x()); });
     for (QLineEdit* edit : {SH_EDIT, SM_EDIT, SS_EDIT, EH_EDIT, EM_EDIT, ES_EDIT})
@@ -138,6 +146,8 @@ void TForm1::wireControls()
     for (QSpinBox* grid : {row_info, col_info, space_info})
         connect(grid, &QSpinBox::valueChanged, RadioButton2, [this] { RadioButton2->setChecked(true); });
     connect(RUN_BUTTON, &TZNQButton::clicked, this, &TForm1::RUN_BUTTONClick);
+    connect(crop_edit, &QLineEdit::editingFinished, this, &TForm1::crop_editDone);
+    connect(crop_clear, &QToolButton::clicked, this, &TForm1::crop_clearClick);
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -193,6 +203,7 @@ void TForm1::moveEvent(QMoveEvent* event)
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     MarkerMouseHook(watched, event);
+    CropMouseHook(watched, event);
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
         const auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget->window() == this) {

@@ -2,6 +2,8 @@
 
 #include "core/base/dib.h"
 #include "core/base/result.h"
+#include "core/pixel/crop.h"
+#include "core/pixel/fit_rect.h"
 #include "core/pixel/image_effects.h"
 #include "core/pixel/noise_source.h"
 #include "core/pixel/output_resampler.h"
@@ -13,6 +15,7 @@
 #include "ui/output/run_host.h"
 
 #include <QImage>
+#include <QPoint>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -43,6 +46,15 @@ class TZNQButton;
 namespace fw::ui::main {
 
 struct ProgramWindows;
+class CropOverlay;
+
+// What the capture's save dialog gives back: the name, its extension already added, and the
+// type chosen in it (an index into SaveDialogTypes(), -1 when not known).
+struct CaptureTarget {
+    CaptureTarget(QString name, int chosenType = -1) : fileName(std::move(name)), type(chosenType) {}
+    QString fileName;
+    int type = -1;
+};
 
 // The main window: 805 x 546, borderless, its whole surface a background picture. Controls
 // keep their names so the handlers read as they are documented. It is the host of both runs:
@@ -61,12 +73,15 @@ public:
     // Replaceable for tests: the open dialog (empty when cancelled) and the message box.
     void setOpenDialog(std::function<std::optional<QString>()> dialog) { m_openDialog = std::move(dialog); }
     void setMessageBox(std::function<void(const QString&)> box) { m_messageBox = std::move(box); }
-    // The capture's save dialog: the chosen name (extension already added) or empty when cancelled.
-    void setSaveDialog(std::function<std::optional<QString>()> dialog) { m_saveDialog = std::move(dialog); }
+    // The capture's save dialog: the chosen name and type, or empty when cancelled.
+    void setSaveDialog(std::function<std::optional<CaptureTarget>()> dialog) { m_saveDialog = std::move(dialog); }
 
     // The capture's save dialog types, in order, in the file dialog's "caption (pattern)" form:
     // the picture types of the form's list that the still writers write.
     static QStringList SaveDialogFilters();
+    // The types the dialog offers: the form's list, then the 24-bit PNG.
+    static QStringList SaveDialogTypes();
+    static constexpr int kTrueColorPngType = 7;
     // Index of the type selected at first (the third).
     static constexpr int kInitialSaveFilter = 2;
     // `fileName` with the extension of save type `filterIndex` added when it has none.
@@ -86,6 +101,8 @@ public:
     void ZNQButton1Click();
     void ZNQButton3Click();
     void CheckBox5Click();
+    // Locks the size edits to this proportion and shows it on the check box.
+    void LockProportion(double aspect);
     void pic_widthChange();
     void pic_heightChange();
     void CAP_BUTTONClick();
@@ -107,6 +124,13 @@ public:
     void IPSChange();
     void ComboBox2Change(int index);
     void RUN_BUTTONClick();
+    // The crop: a rectangle dragged on the preview or typed into crop_edit keeps that part of
+    // every picture (outputs, strip, capture); crop_clear keeps the whole picture again.
+    void crop_editDone();
+    void crop_clearClick();
+    // Takes the crop (none: the whole picture), shows it, and with "Original Size" makes it the
+    // output size; the proportion lock follows it.
+    void SetCrop(const std::optional<pixel::CropRect>& crop);
     // The size, filter, images per second, effect and layout as the last start left them, and
     // keeping them for the next (Setup.ini). Saved when a conversion starts and at closing.
     void RestoreChoices();
@@ -190,6 +214,9 @@ public:
     QImage TimelineBitmap;
     // Owner of FrameList and its indices.
     run::FrameStore Frames;
+    // The part of the upright picture kept; none keeps all of it. It belongs to the loaded
+    // video: loading another clears it.
+    std::optional<pixel::CropRect> Crop;
 
     // Controls.
     controls::PictureBox* MAIN_IMAGE = nullptr;
@@ -250,6 +277,9 @@ public:
     controls::TZNQButton* ZNQButton3 = nullptr;
     controls::PictureBox* main_button3 = nullptr;
     QTimer Timer1;
+    QLineEdit* crop_edit = nullptr;
+    QToolButton* crop_clear = nullptr;
+    CropOverlay* crop_overlay = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -275,7 +305,7 @@ private:
     void previewFailed(const Status& failure);
     void showNotice();
     std::optional<QString> runOpenDialog();
-    std::optional<QString> runSaveDialog();
+    std::optional<CaptureTarget> runSaveDialog();
     // Steps of the load between the dialog and the final clean-up.
     void loadChosenFile(const QString& fileName);
     void beginLoad();
@@ -288,12 +318,19 @@ private:
     // The marker drag, on every mouse event the application delivers.
     void MarkerMouseHook(QObject* watched, QEvent* event);
     void DropMarker(bool start);
+    // The crop drag on the preview, on every mouse event the application delivers.
+    void CropMouseHook(QObject* watched, QEvent* event);
+    // Where the picture lies on the preview, and a preview point as a picture edge (clamped).
+    pixel::Rect PreviewPictureArea() const;
+    QPoint PreviewToPicture(QPoint at) const;
+    // The edit's text and the preview's outline for `crop` (none: nothing marked).
+    void ShowCrop(const std::optional<pixel::CropRect>& crop);
 
     ProgramWindows& m_windows;
     std::unique_ptr<video::VideoDecoder> FAVProbe;
     std::function<std::optional<QString>()> m_openDialog;
     std::function<void(const QString&)> m_messageBox;
-    std::function<std::optional<QString>()> m_saveDialog;
+    std::function<std::optional<CaptureTarget>()> m_saveDialog;
     // Set while one size edit writes the other, so the written value does not write back.
     bool m_sizeSync = false;
     int m_busy = 0;
@@ -304,6 +341,14 @@ private:
     // Marker drag: screen x of the last mouse position seen, and whether a drag began.
     int m_dragX = 0;
     bool m_dragging = false;
+    // Crop drag: the preview point pressed, whether the press may start a drag, whether the
+    // pointer moved far enough to make it one, and whether the last release ended one (so that
+    // it does not also toggle playback as a click on the preview does).
+    QPoint m_cropPress;
+    bool m_cropArmed = false;
+    bool m_cropDragging = false;
+    bool m_cropDragEnded = false;
+    bool m_cropEditing = false;
     // The key event last previewed and its receiver: a key a control leaves unused travels up
     // to the parents and passes the application filter again.
     const QEvent* m_previewedKey = nullptr;

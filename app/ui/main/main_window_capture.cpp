@@ -1,7 +1,7 @@
 // The capture of the shown frame to a picture file.
 #include "ui/main/main_window.h"
 
-#include "core/pixel/depth_convert.h"
+#include "core/pixel/crop.h"
 #include "core/pixel/image_effects.h"
 #include "core/pixel/output_resampler.h"
 #include "core/run/generation_run.h"
@@ -25,19 +25,35 @@ struct SaveType {
 };
 // The form's list without the types no still writer writes (OS/2 bitmap, the portable
 // pixmaps, JPEG 2000, multipage PCX): a name of those would fail only after the user chose it.
+// After it, added: a PNG in true colour rather than the palette the PNG writer makes.
 constexpr SaveType kSaveTypes[] = {
     {"JPEG Bitmap (JPG)", "jpg"},         {"CompuServe Bitmap (GIF)", "gif"},
     {"TIFF Bitmap (TIF)", "tif"},         {"PaintBrush (PCX)", "pcx"},
     {"Portable Network Graphics (PNG)", "png"}, {"Windows Bitmap (BMP)", "bmp"},
     {"Targa Bitmap (TGA)", "tga"},
+    {"Portable Network Graphics 24-bit (PNG)", "png"},
 };
+constexpr int kFormTypes = 7;
+
+QString filterOf(const SaveType& t)
+{
+    return QStringLiteral("%1 (*.%2)").arg(QLatin1String(t.caption), QLatin1String(t.extension));
+}
 } // namespace
 
 QStringList TForm1::SaveDialogFilters()
 {
     QStringList filters;
+    for (int i = 0; i < kFormTypes; ++i)
+        filters << filterOf(kSaveTypes[i]);
+    return filters;
+}
+
+QStringList TForm1::SaveDialogTypes()
+{
+    QStringList filters;
     for (const SaveType& t : kSaveTypes)
-        filters << QStringLiteral("%1 (*.%2)").arg(QLatin1String(t.caption), QLatin1String(t.extension));
+        filters << filterOf(t);
     return filters;
 }
 
@@ -50,7 +66,7 @@ QString TForm1::WithTypeExtension(const QString& fileName, int filterIndex)
     return fileName + QLatin1Char('.') + QLatin1String(kSaveTypes[filterIndex].extension);
 }
 
-std::optional<QString> TForm1::runSaveDialog()
+std::optional<CaptureTarget> TForm1::runSaveDialog()
 {
     if (m_saveDialog)
         return m_saveDialog();
@@ -61,12 +77,13 @@ std::optional<QString> TForm1::runSaveDialog()
     dialog.setFileMode(QFileDialog::AnyFile);
     // The program asks its own overwrite question.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    const QStringList filters = SaveDialogFilters();
+    const QStringList filters = SaveDialogTypes();
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters.at(kInitialSaveFilter));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return WithTypeExtension(dialog.selectedFiles().constFirst(), static_cast<int>(filters.indexOf(dialog.selectedNameFilter())));
+    const auto type = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+    return CaptureTarget(WithTypeExtension(dialog.selectedFiles().constFirst(), type), type);
 }
 
 void TForm1::CAP_BUTTONClick()
@@ -81,7 +98,7 @@ void TForm1::CAP_BUTTONClick()
         return;
     }
     Dib picture;
-    if (Status converted = pixel::To24Bits(decoded, picture); !converted) {
+    if (Status converted = pixel::CropTo24Bits(decoded, Crop, picture); !converted) {
         showMessage(QString::fromStdString(converted.error()));
         return;
     }
@@ -103,10 +120,10 @@ void TForm1::CAP_BUTTONClick()
         return;
     }
 
-    const std::optional<QString> chosen = runSaveDialog();
+    const std::optional<CaptureTarget> chosen = runSaveDialog();
     if (!pump() || !chosen)
         return;
-    const QString fileName = *chosen;
+    const QString fileName = chosen->fileName;
     if (!fileName.isEmpty() && QFileInfo::exists(fileName) && m_windows.sure_Form) {
         m_windows.sure_Form->AskAboutFile(this, 0, QFileInfo(fileName).fileName(),
                                           QStringLiteral("\r") + QString::fromLatin1(run::kOverwriteQuestionTail));
@@ -115,7 +132,15 @@ void TForm1::CAP_BUTTONClick()
             return;
     }
     if (!fileName.isEmpty()) {
-        if (Status saved = WorkingImage.save(QFile::encodeName(fileName).toStdString()); !saved)
+        // The 24-bit type asks for true colour for this picture only: the plain PNG type goes on
+        // writing with what is in force.
+        stills::WriterParams& params = WorkingImage.params();
+        const bool trueColorBefore = params.pngTrueColor;
+        if (chosen->type == kTrueColorPngType)
+            params.pngTrueColor = true;
+        const Status saved = WorkingImage.save(QFile::encodeName(fileName).toStdString());
+        params.pngTrueColor = trueColorBefore;
+        if (!saved)
             showMessage(QString::fromStdString(saved.error()));
     }
     pump();

@@ -29,7 +29,7 @@ run::ExtractionSettings TForm1::extractionSettings() const
 {
     run::ExtractionSettings s{SegmentStart, SegmentEnd, VideoFps, IPS->value()};
     // Every picture of the output, a TV Wall's cells too, has the size of the two size edits.
-    s.look = {pic_width->value(), pic_height->value(), ChosenEffect()};
+    s.look = {pic_width->value(), pic_height->value(), ChosenEffect(), Crop};
     return s;
 }
 
@@ -50,6 +50,7 @@ run::ClipSettings TForm1::clipSettings() const
     s.VideoWidth = VideoWidth;
     s.VideoHeight = VideoHeight;
     s.SegmentStart = SegmentStart;
+    s.crop = Crop;
     return s;
 }
 

@@ -4,6 +4,7 @@
 #include "ui/controls/artwork.h"
 #include "ui/controls/picture_box.h"
 #include "ui/controls/znq_button.h"
+#include "ui/main/crop_overlay.h"
 #include "ui/main/effect_icons.h"
 
 #include <QCheckBox>
@@ -263,6 +264,26 @@ void TForm1::createControls()
 
     Timer1.setInterval(200);
 
+    // Crop, under the player buttons: the part of the picture to keep, dragged on the preview
+    // or typed; the button keeps the whole picture again.
+    QLabel* cropLabel = label(this, QStringLiteral("Crop:"), 36, 460);
+    QFont cropFont = cropLabel->font();
+    cropFont.setPixelSize(10);
+    cropLabel->setFont(cropFont);
+    cropLabel->adjustSize();
+    crop_edit = new QLineEdit(this);
+    crop_edit->setGeometry(70, 458, 118, 17);
+    crop_edit->setFont(cropFont);
+    crop_edit->setTextMargins(2, 0, 0, 0);
+    crop_edit->setPlaceholderText(QStringLiteral("whole picture"));
+    crop_edit->setToolTip(
+        QStringLiteral("Drag a rectangle on the preview, or type WxH+X+Y (width x height + left + top)"));
+    crop_clear = new QToolButton(this);
+    crop_clear->setText(QStringLiteral("Clear"));
+    crop_clear->setToolTip(QStringLiteral("Keep the whole picture"));
+    crop_clear->setGeometry(194, 458, 40, 16);
+    crop_overlay = new CropOverlay(display);
+
     // Names as documented, so tests and style rules can find the controls.
     const std::pair<QObject*, const char*> names[] = {
         {MAIN_IMAGE, "MAIN_IMAGE"},       {MIN_BUTTON, "MIN_BUTTON"},     {EXIT_BUTTON, "EXIT_BUTTON"},
@@ -284,7 +305,8 @@ void TForm1::createControls()
         {Label11, "Label11"},             {ZNQButton1, "ZNQButton1"},     {RUN_BUTTON, "RUN_BUTTON"},
         {HELP_BUTTON, "HELP_BUTTON"},     {ABOUT_BUTTON, "ABOUT_BUTTON"}, {HOME_BUTTON, "HOME_BUTTON"},
         {EMAIL_BUTTON, "EMAIL_BUTTON"},   {ZNQButton3, "ZNQButton3"},     {main_button3, "main_button3"},
-        {&Timer1, "Timer1"},
+        {&Timer1, "Timer1"},              {crop_edit, "crop_edit"},       {crop_clear, "crop_clear"},
+        {crop_overlay, "crop_overlay"},
     };
     for (const auto& [object, name] : names)
         object->setObjectName(QString::fromLatin1(name));

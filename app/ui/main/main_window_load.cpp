@@ -125,6 +125,9 @@ void TForm1::loadChosenFile(const QString& fileName)
     }
     if (!pump())
         return;
+    // The crop belongs to the picture of the video it was made on, which is closed now.
+    Crop.reset();
+    ShowCrop(Crop);
     if (!FAVProbe->OpenVideo(QFile::encodeName(fileName).toStdString())) {
         showNotice();
         path->clear();

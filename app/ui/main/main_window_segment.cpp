@@ -91,8 +91,9 @@ void TForm1::IPSChange()
 void TForm1::ComboBox2Change(int index)
 {
     ConstrainActive = false;
-    pic_width->setValue(VideoWidth);
-    pic_height->setValue(VideoHeight);
+    // Without a crop the video's size; with one, the size of what is kept.
+    pic_width->setValue(pixel::CroppedWidth(Crop, VideoWidth));
+    pic_height->setValue(pixel::CroppedHeight(Crop, VideoHeight));
     if (index == 1)
         pic_width->setFocus();
     CheckBox5Click();

@@ -25,15 +25,19 @@ void TForm1::CheckBox5Click()
 {
     if (CheckBox5->isChecked()) {
         ConstrainActive = true;
-        if (pic_height->value() != 0) {
-            VideoAspect = static_cast<double>(pic_width->value()) / static_cast<double>(pic_height->value());
-            CheckBox5->setText(QStringLiteral("  Constrain Proportion  ")
-                               + QString::fromStdString(video::FormatHashDotHash(VideoAspect)) + QStringLiteral(" : 1"));
-        }
+        if (pic_height->value() != 0)
+            LockProportion(static_cast<double>(pic_width->value()) / static_cast<double>(pic_height->value()));
     } else {
         ConstrainActive = false;
         CheckBox5->setText(QStringLiteral("  Constrain Proportion"));
     }
+}
+
+void TForm1::LockProportion(double aspect)
+{
+    VideoAspect = aspect;
+    CheckBox5->setText(QStringLiteral("  Constrain Proportion  ")
+                       + QString::fromStdString(video::FormatHashDotHash(VideoAspect)) + QStringLiteral(" : 1"));
 }
 
 // The edit the user changed keeps its value and the other follows it. Writing the other edit

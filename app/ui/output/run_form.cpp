@@ -69,6 +69,8 @@ void TRUN_FORM::wireControls()
     connect(openfolderbutton, &controls::TZNQButton::clicked, this, [this] { openfolderbuttonClick(); });
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });
     connect(jpeg_quality, &QSlider::valueChanged, this, [this] { jpeg_qualityChange(); });
+    connect(webp_quality, &QSlider::valueChanged, this, [this] { webp_qualityChange(); });
+    connect(webp_lossless, &QCheckBox::toggled, this, [this] { webp_losslessClick(); });
     connect(ico_c, &controls::PictureBox::mouseDown, this, [this] { ico_cMouseDown(); });
     connect(ZNQButton1, &controls::TZNQButton::clicked, this, [this] { ZNQButton1Click(); });
     connect(ZNQButton2, &controls::TZNQButton::clicked, this, [this] { ZNQButton2Click(); });
@@ -194,6 +196,7 @@ void TRUN_FORM::FormShow()
         RadioButton1Click();
     }
     SmallerFile->setChecked(values.OptimizeFrames);
+    ForwardAndBack->setChecked(values.ForwardAndBack);
     if (ComboBox1->currentIndex() == values.OutputFormat)
         ComboBox1Change();
     else
@@ -208,7 +211,7 @@ void TRUN_FORM::FormActivate()
     jpeg_qualityChange();
     Gauge1->setValue(0);
     Label4->setText(QStringLiteral("Current Progress :"));
-    for (QGroupBox* b : {gif_setup, jpeg_setup, bmp_setup, tga_setup, TIF_SETUP, ICO_SETUP})
+    for (QGroupBox* b : formatBoxes())
         b->hide();
     if (QGroupBox* b = boxOfFormat(chosenFormat())) {
         b->move(kFormatBoxPlace);
@@ -305,16 +308,26 @@ QGroupBox* TRUN_FORM::boxOfFormat(std::optional<run::OutputFormat> format) const
     case run::OutputFormat::Tga: return tga_setup;
     case run::OutputFormat::Tiff: return TIF_SETUP;
     case run::OutputFormat::Ico: return ICO_SETUP;
+    case run::OutputFormat::AnimatedWebp: return webp_setup;
+    case run::OutputFormat::Png: return png_setup;
     default: return nullptr;
     }
 }
 
+std::array<QGroupBox*, 8> TRUN_FORM::formatBoxes() const
+{
+    return {gif_setup, jpeg_setup, bmp_setup, tga_setup, TIF_SETUP, ICO_SETUP, webp_setup, png_setup};
+}
+
 void TRUN_FORM::ComboBox1Change()
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{gif_setup, jpeg_setup, bmp_setup, tga_setup, TIF_SETUP,
-                                                      ICO_SETUP, Label13, Label15, Label16})
-        w->hide();
+    for (QGroupBox* b : formatBoxes())
+        b->hide();
+    for (QLabel* l : {Label13, Label15, Label16})
+        l->hide();
     const std::optional<run::OutputFormat> format = chosenFormat();
+    // A still picture has no order to go back in.
+    ForwardAndBack->setEnabled(format && run::IsAnimated(*format));
     if (QGroupBox* b = boxOfFormat(format)) {
         b->move(kFormatBoxPlace);
         b->show();
@@ -330,6 +343,22 @@ void TRUN_FORM::jpeg_qualityChange()
 {
     Label8->setText(QStringLiteral("Quality : ") + QString::number(jpeg_quality->value()));
     Label8->adjustSize();
+    if (webp_quality->value() != jpeg_quality->value())
+        webp_quality->setValue(jpeg_quality->value());
+}
+
+void TRUN_FORM::webp_qualityChange()
+{
+    if (jpeg_quality->value() != webp_quality->value())
+        jpeg_quality->setValue(webp_quality->value());
+    webp_caption->setText(QStringLiteral("Quality : ") + QString::number(webp_quality->value()));
+    webp_caption->adjustSize();
+}
+
+void TRUN_FORM::webp_losslessClick()
+{
+    // Lossless has no quality to choose.
+    webp_quality->setEnabled(!webp_lossless->isChecked());
 }
 
 void TRUN_FORM::ico_cMouseDown()
@@ -354,7 +383,7 @@ void TRUN_FORM::ico_cMouseDown()
 void TRUN_FORM::WriteSettings()
 {
     const run::SetupValues values{Edit1->text().toStdString(), RadioButton2->isChecked(), ComboBox1->currentIndex(),
-                                  SmallerFile->isChecked(), m_sizeLimit.value_or(0)};
+                                  SmallerFile->isChecked(), ForwardAndBack->isChecked(), m_sizeLimit.value_or(0)};
     const Status written = run::WriteSetupIni(run::SetupIniPath(), values);
     // Said once: the run itself does not depend on it, and a message after every run would nag.
     if (!written && !m_settingsErrorShown) {

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -99,6 +100,9 @@ public:
     void ComboBox1Change();
     void jpeg_qualityChange();
     void ico_cMouseDown();
+    // The WebP box's quality bar moves the JPEG one, whose value both formats use.
+    void webp_qualityChange();
+    void webp_losslessClick();
     // Strip editor and preview.
     void PaintBox2Paint(QPainter& painter, const QRect& exposed);
     void ZNQButton3Click();
@@ -153,6 +157,9 @@ public:
     int PreviewIndex = 0;
     int PreviewCycles = 0;
     int LoopCount = 0;
+    // "Forward and back": the list index where the way back looks next, below the last kept
+    // frame; -1 while the preview goes forward.
+    int PreviewBackIndex = -1;
 
     // Controls, as named in the window's declaration.
     controls::PictureBox* Image1 = nullptr;
@@ -208,6 +215,15 @@ public:
     QProgressBar* Gauge1 = nullptr;
     controls::TZNQButton* ZNQButton1 = nullptr;
     controls::TZNQButton* ZNQButton2 = nullptr;
+    // Added after the window's own controls: an animation played forward and back, the WebP
+    // box (its quality bar shows the JPEG bar's value; lossless) and the PNG box (24-bit).
+    QCheckBox* ForwardAndBack = nullptr;
+    QGroupBox* webp_setup = nullptr;
+    QLabel* webp_caption = nullptr;
+    QSlider* webp_quality = nullptr;
+    QCheckBox* webp_lossless = nullptr;
+    QGroupBox* png_setup = nullptr;
+    QCheckBox* png_24 = nullptr;
 
     QScrollArea* ScrollBox1 = nullptr;
     QWidget* PaintBox2 = nullptr;
@@ -259,6 +275,11 @@ private:
     std::optional<run::OutputFormat> chosenFormat() const;
     gif::CycleChoice chosenCycle() const;
     QGroupBox* boxOfFormat(std::optional<run::OutputFormat> format) const;
+    // Every format box, the added ones too.
+    std::array<QGroupBox*, 8> formatBoxes() const;
+    // The preview shows the frames as the file will: forward and back when the box is ticked
+    // for an animation of the kept frames.
+    bool previewBounces() const;
     // The edits' common tail after the kept run changed.
     void AfterEdit(const run::KeptEdit& edit);
     // Runs a kept-range edit with the preview timer stopped meanwhile and started after.

@@ -101,7 +101,13 @@ QString formStyle()
             "QScrollBar::handle:horizontal:hover { background: #4ca6ff; }"
             "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
             "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }"
-            "QLabel[role=\"advice\"] { color: #8b94a5; }");
+            "QLabel[role=\"advice\"] { color: #8b94a5; }"
+            // A choice that does not apply (a still format's "Forward and back", a lossless
+            // WebP's quality) looks it.
+            "QCheckBox:disabled { color: #5a616e; }"
+            "QCheckBox::indicator:disabled { border-color: #2a303b; }"
+            "QCheckBox::indicator:checked:disabled { background: #2d4d70; }"
+            "QSlider::handle:horizontal:disabled { background: #4a5364; }");
 }
 
 } // namespace
@@ -145,7 +151,8 @@ void TRUN_FORM::createControls()
                          QStringLiteral("JPEG Bitmap (*.jpg)"), QStringLiteral("Windows Bitmap (*.bmp)"),
                          QStringLiteral("Targa Bitmap (*.tga)"), QStringLiteral("TIFF Bitmap (*.tif)"),
                          QStringLiteral("PaintBrush (*.pcx)"), QStringLiteral("Portable Network Graphics (*.png)"),
-                         QStringLiteral("Windows Icon (*.ico)")});
+                         QStringLiteral("Windows Icon (*.ico)"), QStringLiteral("Animated WebP (*.webp)"),
+                         QStringLiteral("Animated PNG (*.png)")});
     ComboBox1->setGeometry(120, 426, 281, 20);
     createFormatBoxes();
 
@@ -175,6 +182,12 @@ void TRUN_FORM::createControls()
     ZNQButton1->setToolTip(QStringLiteral("Write the output"));
     createFitControls();
 
+    // On the format heading's row, its right edge on the list's: it applies to the animations
+    // of that list, and the preview above plays in its order too.
+    ForwardAndBack = new QCheckBox(QStringLiteral("Forward and back"), this);
+    ForwardAndBack->setGeometry(281, 406, 120, 18);
+    ForwardAndBack->setToolTip(QStringLiteral("An animation plays its frames forward, then back to the second"));
+
     const std::pair<QObject*, const char*> names[] = {
         {Image1, "Image1"},         {MAIN_BUTTON5, "MAIN_BUTTON5"},   {Label1, "Label1"},
         {RadioButton1, "RadioButton1"}, {RadioButton2, "RadioButton2"}, {Edit1, "Edit1"},
@@ -185,6 +198,7 @@ void TRUN_FORM::createControls()
         {ScrollBox1, "ScrollBox1"}, {PaintBox2, "PaintBox2"},         {PaintBox3, "PaintBox3"},
         {Label17, "Label17"},       {Timer2, "Timer2"},               {ani_delay1, "ani_delay1"},
         {CycleTimes, "CycleTimes"}, {ZNQButton7, "ZNQButton7"},       {ZNQButton8, "ZNQButton8"},
+        {ForwardAndBack, "ForwardAndBack"},
     };
     for (const auto& [object, name] : names)
         object->setObjectName(QString::fromLatin1(name));
@@ -382,6 +396,28 @@ void TRUN_FORM::createFormatBoxes()
     for (QRadioButton* r : {ico_16, ico_256, ico_32})
         colours->addButton(r);
 
+    // The WebP box: the JPEG box's quality row, whose value it shares, and "Lossless" under it.
+    webp_setup = box(this, 57);
+    webp_caption = label(webp_setup, QStringLiteral("Quality : 80"), 8, 20);
+    label(webp_setup, QStringLiteral("1"), 84, 20);
+    webp_quality = new QSlider(Qt::Horizontal, webp_setup);
+    webp_quality->setGeometry(94, 18, 150, 18);
+    webp_quality->setRange(1, 100);
+    webp_quality->setValue(80);
+    webp_quality->setFocusPolicy(Qt::NoFocus);
+    label(webp_setup, QStringLiteral("100"), 250, 20);
+    webp_lossless = new QCheckBox(QStringLiteral("Lossless"), webp_setup);
+    webp_lossless->setGeometry(8, 36, 80, 18);
+    QLabel* webpScale =
+        label(webp_setup, QStringLiteral("Low                                                   High"), 94, 37);
+    webpScale->setFont(small);
+    webpScale->adjustSize();
+
+    png_setup = box(this, 57);
+    png_24 = new QCheckBox(QStringLiteral("24-bit"), png_setup);
+    png_24->setGeometry(8, 18, 80, 18);
+    png_24->setToolTip(QStringLiteral("True colour rather than a palette of 256 colours"));
+
     const std::pair<QObject*, const char*> names[] = {
         {gif_setup, "gif_setup"}, {Label14, "Label14"},   {ComboBox2, "ComboBox2"},   {DitherColor, "DitherColor"},
         {SmallerFile, "SmallerFile"},
@@ -393,6 +429,8 @@ void TRUN_FORM::createFormatBoxes()
         {ICO_SETUP, "ICO_SETUP"}, {ico_tc, "ico_tc"},     {ico_c, "ico_c"},           {Label10, "Label10"},
         {ico_size_16, "ico_size_16"}, {ico_size_32, "ico_size_32"}, {ico_size_64, "ico_size_64"},
         {Label11, "Label11"},     {ico_16, "ico_16"},     {ico_256, "ico_256"},       {ico_32, "ico_32"},
+        {webp_setup, "webp_setup"}, {webp_caption, "webp_caption"}, {webp_quality, "webp_quality"},
+        {webp_lossless, "webp_lossless"}, {png_setup, "png_setup"}, {png_24, "png_24"},
     };
     for (const auto& [object, name] : names)
         object->setObjectName(QString::fromLatin1(name));

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSlider>
@@ -26,6 +27,7 @@
 #include <QUrl>
 
 #include <utility>
+#include <vector>
 
 namespace fw::ui::output {
 
@@ -49,6 +51,12 @@ public:
         m_form.Gauge1->setRange(minimum, std::max(maximum, minimum + 1));
     }
     void setGaugeValue(int value) override { m_form.Gauge1->setValue(value); }
+    void showStage(run::Stage stage, int current, int total) override
+    {
+        m_form.Label4->setText(QStringLiteral("Current Progress : ")
+                               + QString::fromStdString(run::StageText(stage, current, total)));
+        m_form.Label4->adjustSize(); // made to fit its first text only
+    }
     void pumpEvents() override
     {
         QCoreApplication::processEvents();
@@ -83,6 +91,12 @@ public:
     void reportError(const std::string& message) override
     {
         m_form.showMessage(QString::fromStdString(message));
+    }
+    void reportStopped(const std::string& message) override
+    {
+        // A run stopped because the program is closing has no one left to tell.
+        if (!m_form.m_context.host.closing())
+            m_form.showMessage(QString::fromStdString(message));
     }
     run::AskAnswer askOverwrite(const std::string&, const std::string& fullName) override
     {
@@ -123,7 +137,25 @@ public:
     {
         m_form.m_context.host.outputNamed(QString::fromStdString(path));
     }
-    void setWindowEnabled(bool enabled) override { m_form.setEnabled(enabled); }
+    // While the run finishes, only the run and close buttons answer, so that it can be stopped;
+    // the controls that were off stay off afterwards.
+    void setWindowEnabled(bool enabled) override
+    {
+        if (enabled) {
+            for (const QPointer<QWidget>& control : m_disabled)
+                if (control)
+                    control->setEnabled(true);
+            m_disabled.clear();
+            return;
+        }
+        for (QWidget* control : m_form.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (control == m_form.ZNQButton1 || control == m_form.ZNQButton2 || control == m_form.Image1
+                || control->isWindow() || !control->isEnabled())
+                continue;
+            control->setEnabled(false);
+            m_disabled.push_back(control);
+        }
+    }
 
 private:
     void ask(int kind, const QString& message)
@@ -137,6 +169,7 @@ private:
     TRUN_FORM& m_form;
     run::GenerationRun*& m_run;
     std::string m_folder;
+    std::vector<QPointer<QWidget>> m_disabled;
 };
 
 run::GenerationSettings TRUN_FORM::CollectSettings() const
@@ -148,6 +181,8 @@ run::GenerationSettings TRUN_FORM::CollectSettings() const
     s.ditherColor = DitherColor->isChecked();
     s.optimizeFrames = SmallerFile->isChecked();
     s.loopCount = gif::LoopCountFor(chosenCycle());
+    s.bounce = ForwardAndBack->isChecked();
+    s.webpLossless = webp_lossless->isChecked();
     s.toFolder = RadioButton2->isChecked();
     s.folderText = Edit1->text().toStdString();
     s.sizeLimit = m_sizeLimit;
@@ -175,6 +210,7 @@ run::GenerationSettings TRUN_FORM::CollectSettings() const
     o.icon = ico_16->isChecked() ? stills::IconColors::Colors16
         : ico_32->isChecked()    ? stills::IconColors::TrueColor
                                  : stills::IconColors::Colors256;
+    o.png = png_24->isChecked() ? stills::PngColors::TrueColor : stills::PngColors::Colors256;
     o.iconTransparent = ico_tc->isChecked();
     const QColor swatch = ico_c->picture().pixelColor(0, 0);
     o.iconTransparentColor = {static_cast<std::uint8_t>(swatch.red()), static_cast<std::uint8_t>(swatch.green()),
@@ -241,6 +277,8 @@ void TRUN_FORM::GenerateOutput()
     m_run = nullptr;
     Generating = false;
     setEnabled(true);
+    Label4->setText(QStringLiteral("Current Progress :"));
+    Label4->adjustSize();
 
     if (std::exchange(m_estimateDeferred, false))
         RequestEstimate();

@@ -16,7 +16,7 @@ namespace fw::ui::output {
 
 bool TRUN_FORM::OneFileOutput() const
 {
-    return m_context.host.clipSettings().tvWall || run::IsAnimationFormat(chosenFormat().value_or(run::OutputFormat::AnimatedGif));
+    return m_context.host.clipSettings().tvWall || run::IsAnimated(chosenFormat().value_or(run::OutputFormat::AnimatedGif));
 }
 
 void TRUN_FORM::fit_underSelect(int index)

@@ -9,6 +9,7 @@
 #include "ui/controls/znq_button.h"
 #include "ui/output/run_host.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QKeyEvent>
@@ -45,6 +46,7 @@ void TRUN_FORM::TakeStrip(const ExtractedStrip& strip)
     PaintBox2->resize(strip.keptCount * kThumbWidth, PaintBox2->height());
     PaintBox2->update();
     PreviewIndex = 0;
+    PreviewBackIndex = -1;
     const int interval = gif::PreviewIntervalMs(ani_delay->text().toStdString());
     Timer2->setInterval(interval);
     // A zero delay leaves the preview standing, as a timer without an interval never fires.
@@ -104,6 +106,7 @@ void TRUN_FORM::AfterEdit(const run::KeptEdit& edit)
     bar->setValue(edit.end == run::KeptEnd::Front ? 0 : bar->maximum());
     PreviewIndex = 0;
     RequestEstimate();
+    PreviewBackIndex = -1;
 }
 
 void TRUN_FORM::ApplyEdit(run::KeptEdit (*edit)(run::FrameStore&))
@@ -135,21 +138,56 @@ void TRUN_FORM::ZNQButton6Click() { EditWithTimerStopped(run::DropBackOne); }
 void TRUN_FORM::ZNQButton11Click() { EditWithTimerStopped(run::AdmitBackTen); }
 void TRUN_FORM::ZNQButton12Click() { EditWithTimerStopped(run::DropBackTen); }
 
+bool TRUN_FORM::previewBounces() const
+{
+    // A TV Wall is one picture: its file has no way back either.
+    const std::optional<run::OutputFormat> format = chosenFormat();
+    return ForwardAndBack->isChecked() && format && run::IsAnimated(*format) && !m_context.host.clipSettings().tvWall;
+}
+
 void TRUN_FORM::Timer2Timer()
 {
     const run::FrameStore& store = m_context.host.frames();
     const auto count = static_cast<int>(store.FrameList.size());
     if (count == 0)
         return;
-    int i = std::max(PreviewIndex, 0);
-    while (i < count && !store.FrameList[static_cast<std::size_t>(i)].Kept)
-        ++i;
-    if (i < count) {
+    auto kept = [&](int i) { return store.FrameList[static_cast<std::size_t>(i)].Kept; };
+    auto show = [&](int i) {
         PaintBox3->setPicture(controls::ImageFromDib(store.FrameList[static_cast<std::size_t>(i)].Bitmap));
-        PreviewIndex = i + 1;
-        return;
+    };
+    if (PreviewBackIndex < 0) {
+        int i = std::max(PreviewIndex, 0);
+        while (i < count && !kept(i))
+            ++i;
+        if (i < count) {
+            show(i);
+            PreviewIndex = i + 1;
+            return;
+        }
+        // Forward and back turns at the last kept frame, without showing it twice.
+        if (previewBounces()) {
+            int last = count - 1;
+            while (last >= 0 && !kept(last))
+                --last;
+            PreviewBackIndex = std::max(last - 1, 0);
+        }
     }
-    // The end of the list: one empty tick, and one pass done.
+    if (PreviewBackIndex >= 0 && previewBounces()) {
+        // The way back ends at the second kept frame: the first starts the next pass.
+        int first = 0;
+        while (first < count && !kept(first))
+            ++first;
+        int j = std::min(PreviewBackIndex, count - 1);
+        while (j > first && !kept(j))
+            --j;
+        if (j > first) {
+            show(j);
+            PreviewBackIndex = j - 1;
+            return;
+        }
+    }
+    // The end of the pass: one empty tick, and one pass done.
+    PreviewBackIndex = -1;
     PreviewIndex = 0;
     // The preview plays as often as the animation will: the first play and its repeats, and
     // never stops when the animation loops for ever.

@@ -2,10 +2,9 @@
 
 #include "anim_fixtures.h"
 #include "support/ffmpeg_anim_reader.h"
+#include "support/webp_anim_reader.h"
 
 #include <gtest/gtest.h>
-
-#include <webp/demux.h>
 
 namespace {
 
@@ -16,55 +15,11 @@ using fw::anim::WebpOptions;
 using fw::anim::WebpWriter;
 using Bytes = std::vector<std::uint8_t>;
 
-struct DemuxedFrame {
-    Bytes rgb;        // composed screen, top row first
-    int duration = 0; // milliseconds
-};
+using Demuxed = fw::testsupport::DemuxedWebp;
 
-struct Demuxed {
-    bool ok = false;
-    int width = 0, height = 0;
-    std::uint32_t loopCount = 0, frameCount = 0;
-    std::vector<DemuxedFrame> frames;
-};
-
-// libwebp's own animation decoder: composes every frame and gives its end time.
 Demuxed demux(const Bytes& file)
 {
-    Demuxed out;
-    WebPAnimDecoderOptions options;
-    if (!WebPAnimDecoderOptionsInit(&options))
-        return out;
-    options.color_mode = MODE_RGBA;
-    WebPData data{file.data(), file.size()};
-    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
-    if (!decoder)
-        return out;
-    WebPAnimInfo info;
-    if (WebPAnimDecoderGetInfo(decoder, &info)) {
-        out.width = static_cast<int>(info.canvas_width);
-        out.height = static_cast<int>(info.canvas_height);
-        out.loopCount = info.loop_count;
-        out.frameCount = info.frame_count;
-        int before = 0;
-        out.ok = true;
-        while (WebPAnimDecoderHasMoreFrames(decoder)) {
-            std::uint8_t* rgba = nullptr;
-            int timestamp = 0;
-            if (!WebPAnimDecoderGetNext(decoder, &rgba, &timestamp)) {
-                out.ok = false;
-                break;
-            }
-            DemuxedFrame f;
-            for (std::size_t i = 0; i < static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height); ++i)
-                f.rgb.insert(f.rgb.end(), {rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]});
-            f.duration = timestamp - before;
-            before = timestamp;
-            out.frames.push_back(std::move(f));
-        }
-    }
-    WebPAnimDecoderDelete(decoder);
-    return out;
+    return fw::testsupport::DemuxWebp(file);
 }
 
 Bytes finished(WebpWriter& writer)

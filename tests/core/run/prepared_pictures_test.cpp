@@ -15,7 +15,7 @@ using fw::run::OutputShape;
 using fw::run::PreparedPictures;
 using fw::testing_support::ScriptedSource;
 
-const OutputShape kShape{32, 24, 64, 48, fw::pixel::ResizeFilter::Sawtooth};
+const OutputShape kShape{32, 24, 64, 48, fw::pixel::ResizeFilter::Sawtooth, std::nullopt};
 
 // 2 s from 10 s at 10 per second of a 25 fps video: 131 records, 21 kept from record 50.
 void extract(ScriptedSource& source, FrameStore& store, PreparedPictures& pictures, int readAhead)
@@ -91,7 +91,7 @@ TEST(PreparedPictures, BudgetCountsTheRecordsThatCanBeKept)
     PreparedPictures wide(kShape, 0, 1000000);
     EXPECT_EQ(wide.MaxBytesFor(pacing), std::uint64_t{96} * 24 * (130 - 50 + 1));
     // Twenty minutes of 4000 x 3000 pictures would not fit.
-    PreparedPictures large({4000, 3000, 4000, 3000, fw::pixel::ResizeFilter::Sharpen}, 0, 0);
+    PreparedPictures large({4000, 3000, 4000, 3000, fw::pixel::ResizeFilter::Sharpen, std::nullopt}, 0, 0);
     EXPECT_FALSE(large.FitsBudget(fw::run::ComputePacing(10000000, 1210000000, 25, 25)));
 }
 

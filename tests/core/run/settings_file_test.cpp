@@ -70,7 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "a folder with option 1"},
         ReadCase{"[Setup]\r\nOutputOption=yes\r\n", "", true, 0, "any text but 0 selects To Folder"},
         ReadCase{"[Setup]\r\nOutputOption=0\r\nOutputFormat=abc\r\n", "", false, 0, "a format that is no number"},
-        ReadCase{"[Setup]\r\nOutputFormat=9\r\n", "", false, 0, "a format past the list"},
+        ReadCase{"[Setup]\r\nOutputFormat=11\r\n", "", false, 0, "a format past the list"},
+        ReadCase{"[Setup]\r\nOutputFormat=9\r\n", "", false, 9, "the animated WebP after the nine"},
+        ReadCase{"[Setup]\r\nOutputFormat=10\r\n", "", false, 10, "the animated PNG, last of the list"},
         ReadCase{"[Setup]\r\nOutputFormat=-1\r\n", "", false, 0, "a negative format"},
         ReadCase{"[Setup]\r\nOutputFormat=3.5\r\n", "", false, 0, "a format that is not whole"},
         ReadCase{"[Setup]\r\nOutputFormat= 8 \r\n", "", false, 8, "blanks around a value"},
@@ -178,16 +180,47 @@ TEST(SetupIni, SizeLimitIsRememberedAsTheListShowsIt)
     // No limit adds nothing to a file without the key; a limit is written, and taken back in place.
     const std::string old = "[Setup]\r\nOutputDir=/a\r\nOutputOption=0\r\nOutputFormat=0\r\nOptimizeFrames=0\r\n";
     put(file, old);
-    ASSERT_TRUE(WriteSetupIni(file, SetupValues{"/a", false, 0, false, 0}).ok());
+    ASSERT_TRUE(WriteSetupIni(file, SetupValues{"/a", false, 0, false, false, 0}).ok());
     EXPECT_EQ(get(file), old);
-    ASSERT_TRUE(WriteSetupIni(file, SetupValues{"/a", false, 0, false, 3000000}).ok());
+    ASSERT_TRUE(WriteSetupIni(file, SetupValues{"/a", false, 0, false, false, 3000000}).ok());
     EXPECT_EQ(get(file), old + "SizeLimit=3000000 bytes\r\n");
     EXPECT_EQ(ReadSetupIni(file).SizeLimit, 3000000u);
     ASSERT_TRUE(WriteSetupIni(file, SetupValues{"/a", false, 0, false, 8 * 1024 * 1024}).ok());
     EXPECT_EQ(get(file), old + "SizeLimit=8 MB\r\n");
-    ASSERT_TRUE(WriteSetupIni(file, SetupValues{"/a", false, 0, false, 0}).ok());
+    ASSERT_TRUE(WriteSetupIni(file, SetupValues{"/a", false, 0, false, false, 0}).ok());
     EXPECT_EQ(get(file), old + "SizeLimit=0\r\n");
     EXPECT_EQ(ReadSetupIni(file).SizeLimit, 0u);
+}
+
+TEST(SetupIni, ForwardAndBackIsWrittenOnceTicked)
+{
+    const std::pair<const char*, bool> reads[] = {
+        {"[Setup]\r\nOutputFormat=0\r\n", false}, // files written before the key existed
+        {"[Setup]\r\nForwardAndBack=0\r\n", false},
+        {"[Setup]\r\nForwardAndBack=1\r\n", true},
+        {"[setup]\nforwardandback = yes\n", true},
+        {"[Other]\r\nForwardAndBack=1\r\n", false},
+    };
+    ScratchDir dir;
+    const std::string file = dir.file("Setup.ini");
+    for (const auto& [text, ticked] : reads) {
+        put(file, text);
+        EXPECT_EQ(ReadSetupIni(file).ForwardAndBack, ticked) << text;
+    }
+    // Never ticked: the file is what it was before the choice existed.
+    put(file, "[Setup]\r\nOutputFormat=2\r\n");
+    ASSERT_TRUE(WriteSetupIni(file, SetupValues{"/a", false, 10, false, false}).ok());
+    const std::string unticked = "[Setup]\r\nOutputFormat=10\r\nOutputDir=/a\r\nOutputOption=0\r\nOptimizeFrames=0\r\n";
+    EXPECT_EQ(get(file), unticked);
+    ASSERT_TRUE(WriteSetupIni(file, SetupValues{"/a", false, 10, false, true}).ok());
+    EXPECT_EQ(get(file), unticked + "ForwardAndBack=1\r\n");
+    EXPECT_TRUE(ReadSetupIni(file).ForwardAndBack);
+    EXPECT_EQ(ReadSetupIni(file).OutputFormat, 10);
+    // Once there, unticking is written in its place.
+    ASSERT_TRUE(WriteSetupIni(file, SetupValues{"/a", false, 9, false, false}).ok());
+    EXPECT_EQ(get(file), "[Setup]\r\nOutputFormat=9\r\nOutputDir=/a\r\nOutputOption=0\r\nOptimizeFrames=0\r\n"
+                         "ForwardAndBack=0\r\n");
+    EXPECT_FALSE(ReadSetupIni(file).ForwardAndBack);
 }
 
 TEST(SetupIni, LineBreakInAFolderCannotAddAKey)

@@ -141,6 +141,65 @@ TEST(WorkingImageSave, WriterFailureKeepsTheOldFileWhole)
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"keep.jpg"});
 }
 
+// A picture of grain, so that every format writes enough to be asked about more than once.
+fw::Dib grain(int width, int height)
+{
+    fw::Dib picture(width, height, 24);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned hash = static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u;
+            std::uint8_t* p = picture.scanLine(y) + 3 * x;
+            p[0] = static_cast<std::uint8_t>(hash);
+            p[1] = static_cast<std::uint8_t>(hash >> 16);
+            p[2] = static_cast<std::uint8_t>(hash >> 8);
+        }
+    return picture;
+}
+
+// A save followed by a check, as the TV Wall is saved: each writer asks it while it works, also
+// in the parts that write nothing (a colour reduction, a compression held in memory), a check
+// that lets it go on changes no byte, and a stop at any of its questions leaves the older file
+// as it was and nothing beside it.
+TEST(WorkingImageSave, AStoppedSaveLeavesTheOlderFileAndNothingElse)
+{
+    struct Case {
+        const char* name;
+        int bits, samples; // the depth asked of BMP, TGA and TIFF
+        fw::stills::TiffCompression tiff;
+    };
+    using C = fw::stills::TiffCompression;
+    // clang-format off
+    const Case cases[] = {
+        {"wall.jpg", 8, 3, C::None}, {"wall.bmp", 8, 3, C::None}, {"wall.bmp", 8, 1, C::None},
+        {"wall.bmp", 1, 1, C::None}, {"wall.tga", 8, 1, C::None}, {"wall.tif", 8, 3, C::Lzw},
+        {"wall.tif", 8, 1, C::Zip},  {"wall.pcx", 8, 3, C::None}, {"wall.png", 8, 3, C::None},
+        {"wall.gif", 8, 3, C::None},
+    };
+    // clang-format on
+    WorkingImage image = imageOf(grain(900, 700));
+    for (const Case& c : cases) {
+        image.params().bitsPerSample = c.bits;
+        image.params().samplesPerPixel = c.samples;
+        image.params().tiffCompression = c.tiff;
+        const std::string what = std::string(c.name) + " " + std::to_string(c.bits) + "x" + std::to_string(c.samples);
+        TempFolder folder;
+        const std::string path = folder.file(c.name);
+        int asked = 0;
+        ASSERT_TRUE(image.save(path, [&](int, int) { return ++asked, false; }).ok()) << what;
+        EXPECT_EQ(readFile(path), encode(image.picture(), *fw::stills::formatForPath(path), image.params())) << what;
+        EXPECT_GE(asked, 2) << what << ": while it works and before the file is put in place";
+        for (const int stopAt : {1, asked / 2, asked}) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << "older";
+            int seen = 0;
+            const fw::Status status = image.save(path, [&](int, int) { return ++seen >= stopAt; });
+            EXPECT_EQ(status.error(), fw::kStoppedText) << what << " at " << stopAt;
+            EXPECT_EQ(seen, stopAt) << what << ": asked again after the stop";
+            EXPECT_EQ(readFile(path), (Bytes{'o', 'l', 'd', 'e', 'r'})) << what << " at " << stopAt;
+            EXPECT_EQ(folder.entries(), std::vector<std::string>{c.name}) << what << " at " << stopAt;
+        }
+    }
+}
+
 TEST(WorkingImage, TransparentColoursMarkMatchingPixelsOnlyUntilTheNextPicture)
 {
     WorkingImage image = imageOf(cells(6, 2, {{255, 255, 255}, {10, 20, 30}}));

@@ -6,6 +6,7 @@
 #include "support/recording_shell.h"
 #include "support/refused_allocation.h"
 #include "support/user_input.h"
+#include "support/png_header.h"
 
 #include "core/pixel/depth_convert.h"
 #include "ui/controls/dib_image.h"
@@ -19,6 +20,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QApplication>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -111,6 +114,7 @@ private slots:
     void overwriteQuestion();
     void longNameIsCutWithHint();
     void saveTypes();
+    void captureTrueColourPng();
     void typedSizeStays();
     void messageBoxIsReadable();
 };
@@ -312,6 +316,65 @@ void CaptureTest::saveTypes()
              QStringLiteral("/tmp/shot.tif"));
     QCOMPARE(TForm1::WithTypeExtension(QStringLiteral("/tmp/a.b/shot"), 0), QStringLiteral("/tmp/a.b/shot.jpg"));
     QCOMPARE(TForm1::WithTypeExtension(QStringLiteral("/tmp/shot.png"), 0), QStringLiteral("/tmp/shot.png"));
+}
+
+// The 24-bit type chosen in the real save dialog with the keyboard, a name typed without its
+// extension: the file is RGB with the pixels of a BMP capture, and the type asks it for that
+// picture only.
+void CaptureTest::captureTrueColourPng()
+{
+    QCOMPARE(TForm1::SaveDialogTypes().size(), 8);
+    QCOMPARE(TForm1::SaveDialogTypes().at(TForm1::kTrueColorPngType),
+             QStringLiteral("Portable Network Graphics 24-bit (PNG) (*.png)"));
+    Program p;
+    TForm1& f = p.form();
+    fw::fixtures::TempDir dir;
+    p.load(makeVideo(dir, 64, 48));
+    const QString bmp = pathIn(dir, "shot.bmp");
+    p.captureTo(bmp);
+
+    f.setSaveDialog({});
+    bool answered = false;
+    std::function<void()> answer = [&] {
+        QFileDialog* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                dialog = d;
+        if (!dialog) {
+            QTimer::singleShot(20, answer);
+            return;
+        }
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (types && name) {
+            types->setFocus();
+            QTest::keyClick(types, Qt::Key_End);
+            // In the capture's folder (where a user would have gone first), a name that nothing
+            // there completes, typed without its extension.
+            dialog->setDirectory(QString::fromStdString(dir.path().string()));
+            name->setFocus();
+            name->clear();
+            QTest::keyClicks(name, QStringLiteral("zz24"));
+            QTest::keyClick(name, Qt::Key_Return);
+            answered = true;
+        }
+        if (dialog->isVisible())
+            dialog->reject();
+    };
+    QTimer::singleShot(0, answer);
+    f.CAP_BUTTONClick();
+    QVERIFY(answered);
+    QVERIFY2(p.messages.isEmpty(), qPrintable(p.messages.join(QLatin1Char('\n'))));
+    const QString png = pathIn(dir, "zz24.png");
+    const fw::testsupport::PngHeader header = fw::testsupport::ReadPngHeader(std::filesystem::path(png.toStdString()));
+    QVERIFY(header.ok);
+    QCOMPARE(header.colorType, 2);
+    QCOMPARE(QImage(png).convertToFormat(QImage::Format_RGB32), QImage(bmp).convertToFormat(QImage::Format_RGB32));
+
+    // The plain PNG type writes the palette again.
+    const QString plain = pathIn(dir, "plain.png");
+    p.captureTo(plain);
+    QCOMPARE(fw::testsupport::ReadPngHeader(std::filesystem::path(plain.toStdString())).colorType, 3);
 }
 
 void CaptureTest::typedSizeStays()

@@ -5,6 +5,9 @@
 #include "support/recording_shell.h"
 #include "support/run_form_handover.h"
 #include "support/user_input.h"
+#include "support/ffmpeg_anim_reader.h"
+#include "support/png_header.h"
+#include "support/webp_anim_reader.h"
 
 #include "core/run/extraction_run.h"
 #include "core/run/settings_file.h"
@@ -21,6 +24,8 @@
 #include "ui/controls/question_dialog.h"
 #include "ui/output/run_form.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QApplication>
 #include <QClipboard>
@@ -181,9 +186,19 @@ private slots:
     void lettersRefusedByDelay();
     void twoTimesStopsThePreview();
     void loopCountByCycle();
+    void addedControlsAreOffAndInPlace();
+    void addedFormatBoxes_data();
+    void addedFormatBoxes();
+    void webpQualityIsTheJpegBar();
+    void previewPlaysForwardAndBack();
+    void animatedPngChosenByKeysAndRun();
+    void losslessWebpHasThePixelsOfTheBmps();
+    void trueColourPngFromTheWindow();
     void generationPerFormat_data();
     void generationPerFormat();
     void cancelDuringRun();
+    void clickStopsTheRunAtItsStage_data();
+    void clickStopsTheRunAtItsStage();
     void overwriteAnswers_data();
     void overwriteAnswers();
     void folderThatCannotBeMade();
@@ -200,7 +215,7 @@ void RunFormTest::layoutAndPlace()
     TRUN_FORM& f = p.form();
     QCOMPARE(f.size(), QSize(476, 640));
     QVERIFY(f.windowFlags() & Qt::FramelessWindowHint);
-    QCOMPARE(f.ComboBox1->count(), 9);
+    QCOMPARE(f.ComboBox1->count(), 11); // the nine, then the two animations added after them
     QCOMPARE(f.ComboBox1->itemText(7), QStringLiteral("Portable Network Graphics (*.png)"));
     QCOMPARE(f.CycleTimes->itemText(0), QStringLiteral("Always cycling"));
     QCOMPARE(f.ani_delay1->currentText(), QStringLiteral("0.1 Sec."));
@@ -229,6 +244,8 @@ void RunFormTest::settingsRows_data()
         << QStringLiteral("/data/out") << 7;
     QTest::newRow("option yes") << QStringLiteral("[Setup]\r\nOutputOption=yes\r\n") << true << QString() << 0;
     QTest::newRow("unreadable format") << QStringLiteral("[Setup]\r\nOutputFormat=x2\r\n") << false << QString() << 0;
+    QTest::newRow("the animated PNG") << QStringLiteral("[Setup]\r\nOutputFormat=10\r\n") << false << QString() << 10;
+    QTest::newRow("past the list") << QStringLiteral("[Setup]\r\nOutputFormat=11\r\n") << false << QString() << 0;
 }
 
 void RunFormTest::settingsRows()
@@ -603,6 +620,268 @@ void RunFormTest::loopCountByCycle()
     }
 }
 
+void RunFormTest::addedControlsAreOffAndInPlace()
+{
+    Program p;
+    TRUN_FORM& f = p.form();
+    f.show();
+    QCOMPARE(f.ComboBox1->itemText(9), QStringLiteral("Animated WebP (*.webp)"));
+    QCOMPARE(f.ComboBox1->itemText(10), QStringLiteral("Animated PNG (*.png)"));
+    QCOMPARE(f.ForwardAndBack->text(), QStringLiteral("Forward and back"));
+    QCOMPARE(f.webp_lossless->text(), QStringLiteral("Lossless"));
+    QCOMPARE(f.png_24->text(), QStringLiteral("24-bit"));
+    for (QCheckBox* off : {f.ForwardAndBack, f.webp_lossless, f.png_24})
+        QVERIFY2(!off->isChecked(), qPrintable(off->objectName()));
+    // On the format heading's row, clear of the heading, the destination and the list, and
+    // reached by a click on the window.
+    QVERIFY(f.rect().contains(f.ForwardAndBack->geometry()));
+    for (QWidget* other : std::initializer_list<QWidget*>{f.Label2, f.Label3, f.ComboBox1, f.RadioButton2, f.Edit1,
+                                                          f.openfolderbutton})
+        QVERIFY2(!other->geometry().intersects(f.ForwardAndBack->geometry()), qPrintable(other->objectName()));
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    fw::testsupport::ClickAt(f.ForwardAndBack);
+    QVERIFY(f.ForwardAndBack->isChecked());
+    const fw::run::GenerationSettings s = f.CollectSettings();
+    QVERIFY(s.bounce);
+    QVERIFY(!s.webpLossless);
+    QVERIFY(s.still.png == fw::stills::PngColors::Colors256);
+}
+
+void RunFormTest::addedFormatBoxes_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("box"); // empty: none
+    QTest::addColumn<bool>("animated");
+    QTest::newRow("animated gif") << 0 << QStringLiteral("gif_setup") << true;
+    QTest::newRow("jpeg") << 2 << QStringLiteral("jpeg_setup") << false;
+    QTest::newRow("png") << 7 << QStringLiteral("png_setup") << false;
+    QTest::newRow("animated webp") << 9 << QStringLiteral("webp_setup") << true;
+    QTest::newRow("animated png") << 10 << QString() << true;
+}
+
+void RunFormTest::addedFormatBoxes()
+{
+    QFETCH(int, index);
+    QFETCH(QString, box);
+    QFETCH(bool, animated);
+    Program p;
+    TRUN_FORM& f = p.form();
+    f.show();
+    f.ComboBox1->setCurrentIndex(index == 0 ? 10 : 0);
+    f.ComboBox1->setCurrentIndex(index);
+    for (QGroupBox* b : {f.gif_setup, f.jpeg_setup, f.bmp_setup, f.tga_setup, f.TIF_SETUP, f.ICO_SETUP, f.webp_setup,
+                         f.png_setup}) {
+        QCOMPARE(b->isVisible(), b->objectName() == box);
+        if (b->isVisible())
+            QCOMPARE(b->pos(), QPoint(120, 450));
+    }
+    for (QLabel* l : {f.Label13, f.Label15, f.Label16})
+        QCOMPARE(l->isVisible(), index == 0); // the advice speaks of the GIF qualities
+    // A still picture has no order to go back in.
+    QCOMPARE(f.ForwardAndBack->isEnabled(), animated);
+}
+
+void RunFormTest::webpQualityIsTheJpegBar()
+{
+    Program p;
+    TRUN_FORM& f = p.form();
+    f.show();
+    f.ComboBox1->setCurrentIndex(9);
+    QCOMPARE(f.webp_caption->text(), QStringLiteral("Quality : 80"));
+    f.jpeg_quality->setValue(55);
+    QCOMPARE(f.webp_quality->value(), 55);
+    QCOMPARE(f.webp_caption->text(), QStringLiteral("Quality : 55"));
+    f.webp_quality->setValue(30);
+    QCOMPARE(f.jpeg_quality->value(), 30);
+    QCOMPARE(f.Label8->text(), QStringLiteral("Quality : 30"));
+    QCOMPARE(f.CollectSettings().still.jpegQuality, 30);
+    // Lossless has no quality to choose.
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    fw::testsupport::ClickAt(f.webp_lossless);
+    QVERIFY(f.webp_lossless->isChecked());
+    QVERIFY(!f.webp_quality->isEnabled());
+    QVERIFY(f.CollectSettings().webpLossless);
+}
+
+void RunFormTest::previewPlaysForwardAndBack()
+{
+    Program p;
+    p.fillStore(8, 2, 5); // four kept frames, each thumbnail its own grey
+    for (std::size_t i = 0; i < p.store().FrameList.size(); ++i)
+        p.store().FrameList[i].Bitmap.fill(static_cast<std::uint8_t>(20 * i));
+    TRUN_FORM& f = p.form();
+    f.ForwardAndBack->setChecked(true);
+    f.CycleTimes->setCurrentIndex(2); // "2 Times"
+    f.CycleTimesSelect();
+    auto shown = [&] { return qRed(f.PaintBox3->picture().pixel(10, 10)) / 20; };
+    QList<int> seen;
+    for (int tick = 0; tick < 14; ++tick) {
+        QVERIFY2(f.Timer2->isActive(), qPrintable(QStringLiteral("stopped before tick %1").arg(tick)));
+        f.Timer2Timer();
+        seen.append(shown());
+    }
+    // Forward, back to the second, the pass's empty tick (the picture stays), twice.
+    QCOMPARE(seen, (QList<int>{2, 3, 4, 5, 4, 3, 3, 2, 3, 4, 5, 4, 3, 3}));
+    QVERIFY(!f.Timer2->isActive());
+
+    // The same box with a still format: the preview plays forward, as the files are written.
+    f.ComboBox1->setCurrentIndex(2);
+    f.ZNQButton7Click();
+    seen.clear();
+    for (int tick = 0; tick < 5; ++tick) {
+        f.Timer2Timer();
+        seen.append(shown());
+    }
+    QCOMPARE(seen, (QList<int>{2, 3, 4, 5, 5}));
+
+    // An animation of one TV Wall picture has no way back either.
+    f.ComboBox1->setCurrentIndex(0);
+    p.main().RadioButton2->setChecked(true);
+    seen.clear();
+    for (int tick = 0; tick < 5; ++tick) {
+        f.Timer2Timer();
+        seen.append(shown());
+    }
+    QCOMPARE(seen, (QList<int>{2, 3, 4, 5, 5}));
+}
+
+namespace {
+// The frames of an animation as FFmpeg or libwebp composes them, with their frame numbers.
+QList<int> numbersOf(const std::vector<std::vector<std::uint8_t>>& frames, int width, int height)
+{
+    QList<int> numbers;
+    for (const auto& rgb : frames) {
+        fw::Dib picture(width, height, 24);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* s = &rgb[3 * (static_cast<std::size_t>(y) * width + x)];
+                std::uint8_t* d = picture.scanLine(y) + 3 * x;
+                d[0] = s[2];
+                d[1] = s[1];
+                d[2] = s[0];
+            }
+        numbers.append(fw::fixtures::readFrameNumber(picture));
+    }
+    return numbers;
+}
+
+std::vector<std::uint8_t> bytesOf(const fs::path& file)
+{
+    const std::string text = readAll(file);
+    return {text.begin(), text.end()};
+}
+} // namespace
+
+void RunFormTest::animatedPngChosenByKeysAndRun()
+{
+    Program p;
+    p.loadAndExtract("clip.mkv", 25, 5); // five kept frames
+    TRUN_FORM& f = p.form();
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    fw::testsupport::ClickAt(f.RadioButton2);
+    f.Edit1->clear();
+    fw::fixtures::TempDir out;
+    QTest::keyClicks(f.Edit1, QString::fromStdString(out.path().string()));
+    // The list opened with a click at its place, the last item taken with End and Return.
+    fw::testsupport::ClickAt(f.ComboBox1);
+    QVERIFY(QApplication::activePopupWidget());
+    QTest::keyClick(f.ComboBox1->view(), Qt::Key_End);
+    QTest::keyClick(f.ComboBox1->view(), Qt::Key_Return);
+    QCOMPARE(f.ComboBox1->currentText(), QStringLiteral("Animated PNG (*.png)"));
+    QVERIFY(!f.gif_setup->isVisible());
+    fw::testsupport::ClickAt(f.ForwardAndBack);
+    fw::testsupport::ClickAt(f.ZNQButton1);
+
+    QVERIFY2(p.messages.isEmpty(), qPrintable(p.messages.join(QLatin1Char('|'))));
+    QCOMPARE(filesIn(out.path()), QStringList{QStringLiteral("clip.png")});
+    const fw::testsupport::DecodedAnimation read =
+        fw::testsupport::DecodeAnimationWithFfmpeg(bytesOf(out.path() / "clip.png"), "apng");
+    QVERIFY2(read.ok, read.error.c_str());
+    QVERIFY(!read.frames.empty());
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (const auto& frame : read.frames) {
+        QCOMPARE(frame.duration, std::int64_t{10}); // "0.1"
+        frames.push_back(frame.rgb);
+    }
+    const QList<int> numbers = numbersOf(frames, read.frames[0].width, read.frames[0].height);
+    QCOMPARE(numbers, (QList<int>{0, 5, 10, 15, 20, 15, 10, 5}));
+    // Both choices are remembered, and read back by the next start.
+    const std::string remembered = readAll(p.settingsFile());
+    QVERIFY(remembered.find("OutputFormat=10\r\n") != std::string::npos);
+    QVERIFY(remembered.find("ForwardAndBack=1\r\n") != std::string::npos);
+    Program again;
+    fs::create_directories(again.settingsFile().parent_path());
+    writeAll(again.settingsFile(), remembered);
+    again.form().show();
+    QCOMPARE(again.form().ComboBox1->currentIndex(), 10);
+    QVERIFY(again.form().ForwardAndBack->isChecked());
+}
+
+void RunFormTest::losslessWebpHasThePixelsOfTheBmps()
+{
+    Program p;
+    p.loadAndExtract("clip.mkv", 15, 5); // three kept frames
+    TRUN_FORM& f = p.form();
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    fw::fixtures::TempDir bmps, webp;
+    p.toFolder(bmps.path());
+    f.ComboBox1->setCurrentIndex(3);
+    fw::testsupport::ClickAt(f.ZNQButton1);
+    p.toFolder(webp.path());
+    f.ComboBox1->setCurrentIndex(9);
+    fw::testsupport::ClickAt(f.webp_lossless);
+    fw::testsupport::ClickAt(f.ZNQButton1);
+    QVERIFY2(p.messages.isEmpty(), qPrintable(p.messages.join(QLatin1Char('|'))));
+
+    const fw::testsupport::DemuxedWebp read = fw::testsupport::DemuxWebp(bytesOf(webp.path() / "clip.webp"));
+    QVERIFY(read.ok);
+    QCOMPARE(read.loopCount, 0u); // "Always cycling"
+    const QStringList stills = filesIn(bmps.path());
+    QCOMPARE(read.frames.size(), std::size_t(stills.size()));
+    for (int i = 0; i < stills.size(); ++i) {
+        QImage bmp(QString::fromStdString((bmps.path() / stills[i].toStdString()).string()));
+        bmp = bmp.convertToFormat(QImage::Format_RGB888);
+        const auto& rgb = read.frames[std::size_t(i)].rgb;
+        QCOMPARE(std::size_t(bmp.width() * bmp.height() * 3), rgb.size());
+        bool same = true;
+        for (int y = 0; y < bmp.height(); ++y)
+            same = same && std::equal(bmp.constScanLine(y), bmp.constScanLine(y) + 3 * bmp.width(),
+                                      rgb.begin() + 3 * std::ptrdiff_t(y) * bmp.width());
+        QVERIFY2(same, qPrintable(stills[i]));
+        QCOMPARE(read.frames[std::size_t(i)].duration, 100);
+    }
+}
+
+void RunFormTest::trueColourPngFromTheWindow()
+{
+    Program p;
+    p.loadAndExtract("clip.mkv", 10, 5); // two kept frames
+    TRUN_FORM& f = p.form();
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    fw::fixtures::TempDir out;
+    p.toFolder(out.path());
+    f.ComboBox1->setCurrentIndex(7);
+    QVERIFY(f.png_setup->isVisible());
+    for (const bool trueColour : {false, true}) {
+        if (trueColour) {
+            fw::testsupport::ClickAt(f.png_24);
+            p.answers = {"yesall"};
+        }
+        fw::testsupport::ClickAt(f.ZNQButton1);
+        QVERIFY2(p.messages.isEmpty(), qPrintable(p.messages.join(QLatin1Char('|'))));
+        const QStringList written = filesIn(out.path());
+        QCOMPARE(written.size(), 2);
+        for (const QString& name : written) {
+            const fw::testsupport::PngHeader header = fw::testsupport::ReadPngHeader(out.path() / name.toStdString());
+            QVERIFY(header.ok);
+            QCOMPARE(header.colorType, trueColour ? 2 : 3);
+        }
+    }
+}
+
 void RunFormTest::generationPerFormat_data()
 {
     QTest::addColumn<int>("format");
@@ -619,6 +898,8 @@ void RunFormTest::generationPerFormat_data()
     QTest::newRow("png") << 7 << false << QStringLiteral("clip0.png") << 5;
     QTest::newRow("ico") << 8 << false << QStringLiteral("clip0.ico") << 5;
     QTest::newRow("tv wall png") << 7 << true << QStringLiteral("clip.png") << 1;
+    QTest::newRow("animated webp") << 9 << false << QStringLiteral("clip.webp") << 1;
+    QTest::newRow("animated png") << 10 << false << QStringLiteral("clip.png") << 1;
 }
 
 void RunFormTest::generationPerFormat()
@@ -685,6 +966,102 @@ void RunFormTest::cancelDuringRun()
     QVERIFY(f.isVisible());
     f.ZNQButton2Click();
     QVERIFY(!f.isVisible());
+}
+
+void RunFormTest::clickStopsTheRunAtItsStage_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("quality"); // of the GIF
+    QTest::addColumn<bool>("smaller");
+    QTest::addColumn<QString>("stage"); // the click comes when the window shows it
+    QTest::addColumn<bool>("closeBox"); // else the run button
+    QTest::addColumn<bool>("finishing"); // only the run and close buttons answer then
+    QTest::newRow("best quality, palette, close box") << 0 << 0 << false << "Building the palette" << true << true;
+    QTest::newRow("best quality, mapping, run button") << 0 << 0 << false << "Applying the palette" << false << true;
+    QTest::newRow("smaller file, optimising, close box") << 0 << 0 << true << "Optimising the frames" << true << true;
+    QTest::newRow("smaller file, saving, run button") << 0 << 0 << true << "Saving" << false << true;
+    QTest::newRow("best quality, reading, close box") << 0 << 0 << false << "Reading 3 of" << true << false;
+    QTest::newRow("fast gif, writing, close box") << 0 << 1 << false << "Writing 3 of" << true << false;
+    QTest::newRow("numbered jpeg, writing, close box") << 2 << 0 << false << "Writing 3 of" << true << false;
+}
+
+// The user clicks the close box or the run button (mouse events to the window at the button's
+// place) while the window shows a stage: the click is taken at the run's next look at the
+// window, and nothing of a one-file output stays.
+void RunFormTest::clickStopsTheRunAtItsStage()
+{
+    QFETCH(int, format);
+    QFETCH(int, quality);
+    QFETCH(bool, smaller);
+    QFETCH(QString, stage);
+    QFETCH(bool, closeBox);
+    QFETCH(bool, finishing);
+    Program p;
+    p.loadAndExtract("clip.mkv", 25, 5); // five kept frames
+    TRUN_FORM& f = p.form();
+    f.show();
+    fw::fixtures::TempDir out;
+    p.toFolder(out.path());
+    f.ComboBox1->setCurrentIndex(format);
+    f.ComboBox2->setCurrentIndex(quality);
+    f.SmallerFile->setChecked(smaller);
+    const bool oneFile = format == 0;
+    if (oneFile)
+        writeAll(out.path() / "clip.gif", "older");
+    QStringList shown;
+    bool clicked = false, othersOff = false, buttonsOn = false, whole = false;
+    auto onText = [&]() {
+        const QString text = f.Label4->text();
+        if (shown.isEmpty() || shown.back() != text)
+            shown.append(text);
+        if (clicked || !f.Generating || !text.contains(stage))
+            return;
+        clicked = true;
+        othersOff = !f.ComboBox1->isEnabled() && !f.ani_delay->isEnabled();
+        buttonsOn = f.ZNQButton1->isEnabled() && f.ZNQButton2->isEnabled();
+        // The whole text is on the window, left of the run button.
+        whole = f.Label4->width() >= f.Label4->fontMetrics().horizontalAdvance(text)
+            && f.Label4->geometry().right() < f.ZNQButton1->x();
+        // Given to the window as the next event, as a click is while the run works.
+        QTimer::singleShot(0, &f, [&f, closeBox] { fw::testsupport::ClickAt(closeBox ? f.ZNQButton2 : f.ZNQButton1); });
+    };
+    QObject::connect(f.Gauge1, &QProgressBar::valueChanged, &f, onText);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &f, onText);
+    p.answers.push_back("ok"); // the older file may be replaced
+    // The label's text is read at every pump: a zero timer runs at each.
+    watch.start(0);
+    fw::testsupport::ClickAt(f.ZNQButton1);
+    watch.stop();
+
+    QVERIFY2(clicked, qPrintable(shown.join(QLatin1Char('|'))));
+    QVERIFY(f.lastOutcome().cancelled);
+    QVERIFY(!f.Generating);
+    QCOMPARE(othersOff, finishing);
+    QVERIFY(buttonsOn);
+    QVERIFY(whole);
+    // The window is whole again: its controls answer, the destination edit as it was.
+    QVERIFY(f.isEnabled());
+    QVERIFY(f.ComboBox1->isEnabled());
+    QVERIFY(f.Edit1->isEnabled());
+    QCOMPARE(f.Label4->text(), QStringLiteral("Current Progress :"));
+    for (const Question& q : p.questions)
+        QVERIFY(q.kind != 0); // no closing question after a stop
+    if (oneFile) {
+        QCOMPARE(filesIn(out.path()), QStringList{QStringLiteral("clip.gif")});
+        QCOMPARE(readAll(out.path() / "clip.gif"), std::string("older"));
+        QVERIFY2(p.messages.isEmpty(), qPrintable(p.messages.join(QLatin1Char('|'))));
+    } else {
+        const QStringList written = filesIn(out.path());
+        QVERIFY(!written.isEmpty());
+        QCOMPARE(p.messages, QStringList{QStringLiteral("Stopped: %1 of 5 files written in %2/")
+                                             .arg(written.size())
+                                             .arg(QString::fromStdString(out.path().string()))});
+    }
+    // The stage was in the window's words while it worked.
+    QVERIFY2(std::any_of(shown.begin(), shown.end(),
+                         [&](const QString& t) { return t.startsWith(QStringLiteral("Current Progress : ")) && t.contains(stage); }),
+             qPrintable(shown.join(QLatin1Char('|'))));
 }
 
 void RunFormTest::overwriteAnswers_data()
