@@ -1,5 +1,6 @@
 // `convert --estimate` against the files written, and `convert --max-size` on real clips: the
 // estimate within 15 %, every limit kept, nothing written when nothing fits.
+#include "support/convert_cli.h"
 #include "support/engine_support.h"
 #include "fixture_video.h"
 #include "cli/convert_options.h"
@@ -11,34 +12,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
-#include <sstream>
 
 namespace fw::enginetest {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Cli {
-    int code = -1;
-    std::vector<std::string> files;
-    std::string err;
-};
+using Cli = testsupport::ConvertResult;
 
 Cli convert(std::vector<std::string> args)
 {
-    args.insert(args.begin(), {"Framewick", "convert"});
-    std::vector<const char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
-    std::istringstream in;
-    std::ostringstream out, err;
-    Cli result;
-    result.code = cli::RunConvertCommand(static_cast<int>(argv.size()), argv.data(), in, out, err, false);
-    std::istringstream lines(out.str());
-    for (std::string line; std::getline(lines, line);)
-        result.files.push_back(line);
-    result.err = err.str();
-    return result;
+    return testsupport::RunConvert(std::move(args));
 }
 
 fs::path realClip(const std::string& name)

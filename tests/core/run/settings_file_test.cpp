@@ -185,7 +185,7 @@ TEST(SetupIni, SizeLimitIsRememberedAsTheListShowsIt)
     ASSERT_TRUE(WriteSetupIni(file, SetupValues{"/a", false, 0, false, false, 3000000}).ok());
     EXPECT_EQ(get(file), old + "SizeLimit=3000000 bytes\r\n");
     EXPECT_EQ(ReadSetupIni(file).SizeLimit, 3000000u);
-    ASSERT_TRUE(WriteSetupIni(file, SetupValues{"/a", false, 0, false, 8 * 1024 * 1024}).ok());
+    ASSERT_TRUE(WriteSetupIni(file, SetupValues{"/a", false, 0, false, false, 8 * 1024 * 1024}).ok());
     EXPECT_EQ(get(file), old + "SizeLimit=8 MB\r\n");
     ASSERT_TRUE(WriteSetupIni(file, SetupValues{"/a", false, 0, false, false, 0}).ok());
     EXPECT_EQ(get(file), old + "SizeLimit=0\r\n");
