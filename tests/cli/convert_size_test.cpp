@@ -131,7 +131,12 @@ INSTANTIATE_TEST_SUITE_P(Clips, ConvertEstimate, testing::Values(
     EstimateCase{"street_wall_jpg", "intel_car-detection.mp4", kStreet, {"--tvwall", "4x4", "--format", "jpg"}},
     EstimateCase{"bee_gif_best", "wpf_bee.wmv", kBee, {"--gif-quality", "best"}},
     EstimateCase{"bee_gif_web216", "wpf_bee.wmv", kBee, {"--gif-quality", "web216"}},
-    EstimateCase{"bee_bmp", "wpf_bee.wmv", kBee, {"--format", "bmp", "--bmp", "256"}}),
+    EstimateCase{"bee_bmp", "wpf_bee.wmv", kBee, {"--format", "bmp", "--bmp", "256"}},
+    EstimateCase{"bottle_webp", "intel_bottle-detection.mp4", kBottle, {"--format", "webp"}},
+    EstimateCase{"bunny_apng", "media3_bbb_800x640_avc_pyramid_3b.mp4", kBunny, {"--format", "apng"}},
+    EstimateCase{"street_gif_bounce", "intel_car-detection.mp4", kStreet, {"--gif-quality", "best", "--bounce"}},
+    EstimateCase{"bunny_webp_bounce", "media3_bbb_800x640_avc_pyramid_3b.mp4", kBunny,
+                 {"--format", "webp", "--webp-lossless", "--bounce"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // ---- Limits --------------------------------------------------------------------------------
@@ -183,7 +188,13 @@ INSTANTIATE_TEST_SUITE_P(Clips, ConvertLimit, testing::Values(
     // A long clip: two minutes, small in pixels so that the test stays quick.
     LimitCase{"long_best", "intel_one-by-one-person-detection.mp4",
               {"--start", "0", "--end", "120", "--ips", "2", "--size", "96x54", "--gif-quality", "best"},
-              {"256K", "20K"}}),
+              {"256K", "20K"}},
+    LimitCase{"bottle_webp_bounce", "intel_bottle-detection.mp4",
+              {"--start", "0", "--end", "6", "--ips", "10", "--size", "200x112", "--format", "webp", "--bounce"},
+              {"100K"}},
+    LimitCase{"bunny_apng", "media3_bbb_800x640_avc_pyramid_3b.mp4",
+              {"--start", "0", "--end", "4", "--ips", "10", "--size", "160x128", "--format", "apng"},
+              {"200K"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ConvertLimitNone, NothingIsWrittenWhenNothingFits)

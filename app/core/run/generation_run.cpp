@@ -474,8 +474,7 @@ Status GenerationRun::startOutput(State& st)
     if (s.sizeLimit && st.oneFile) {
         const WallSize wall = wallSizeOf(s);
         const Status budget = s.tvWall ? CheckHeldBudget(static_cast<int>(wall.width), static_cast<int>(wall.height), 1)
-                                       : CheckHeldBudget(s.picWidth, s.picHeight,
-                                                         st.bounce ? 2 * st.FramesToWrite - 2 : st.FramesToWrite);
+                                       : CheckHeldBudget(s.picWidth, s.picHeight, st.FramesToWrite);
         if (!budget)
             return budget;
         st.held.emplace();
@@ -762,18 +761,6 @@ void GenerationRun::fitHeld(State& st)
     HeldFrames& held = *st.held;
     if (held.pictures.empty())
         return; // no kept frame was reached: there is nothing to write
-    if (st.bounce) {
-        // The way back is part of the file the limit is for.
-        const int forward = static_cast<int>(held.pictures.size());
-        const std::vector<int> order = BounceOrder(forward);
-        held.pictures.reserve(order.size());
-        held.delays.reserve(order.size());
-        for (std::size_t k = static_cast<std::size_t>(forward); k < order.size(); ++k) {
-            const auto from = static_cast<std::size_t>(order[k]);
-            held.pictures.push_back(held.pictures[from]);
-            held.delays.push_back(held.delays[from]);
-        }
-    }
     const FitProgress progress = [this](int done, int total) {
         m_ui.setGaugeRange(0, total);
         m_ui.setGaugeValue(done);

@@ -3,6 +3,7 @@
 #include "core/anim/apng_writer.h"
 #include "core/anim/webp_writer.h"
 #include "core/gif/gif_image.h"
+#include "core/run/frame_order.h"
 #include "core/run/generation_run.h"
 #include "core/run/quality_strip.h"
 #include "core/stills/still_options.h"
@@ -32,6 +33,19 @@ int stripColours(const GenerationSettings& s, const EncodingChange& change)
     return smallerFile(s, change) ? gif::TGIFColorMap::kMaxColors - 1 : gif::TGIFColorMap::kMaxColors;
 }
 
+// The order the frames are shown in: with "Forward and back", forward and then back to the
+// second, as the run adds them.
+std::vector<int> shownOrder(const GenerationSettings& s, std::size_t count)
+{
+    const auto n = static_cast<int>(count);
+    if (s.bounce && !s.tvWall)
+        return BounceOrder(n);
+    std::vector<int> order(count);
+    for (int i = 0; i < n; ++i)
+        order[static_cast<std::size_t>(i)] = i;
+    return order;
+}
+
 // The animated GIF as the run builds it: each frame reduced as it comes, or, with Best
 // Quality, the frames reduced together over one palette; then compacted and saved.
 Status encodeGif(const GenerationSettings& s, std::span<const Dib> pictures, std::span<const std::uint16_t> delays,
@@ -39,6 +53,7 @@ Status encodeGif(const GenerationSettings& s, std::span<const Dib> pictures, std
 {
     gif::TGIFImage image(PaletteModeFor(s.gifQuality),
                          s.ditherColor ? gif::DitherChoice::FloydSteinbergDither : gif::DitherChoice::NoDither);
+    const std::vector<int> order = shownOrder(s, pictures.size());
     auto add = [&](const Dib& picture, std::size_t i) -> Status {
         Result<int> index = image.AppendFrame(picture);
         if (!index)
@@ -58,8 +73,8 @@ Status encodeGif(const GenerationSettings& s, std::span<const Dib> pictures, std
         const bool smaller = smallerFile(s, change);
         const bool reduced = std::all_of(pictures.begin(), pictures.end(), [](const Dib& d) { return d.bitsPerPixel() == 8; });
         if (reduced) {
-            for (std::size_t i = 0; i < pictures.size(); ++i)
-                if (Status added = add(pictures[i], i); !added)
+            for (const int i : order)
+                if (Status added = add(pictures[static_cast<std::size_t>(i)], static_cast<std::size_t>(i)); !added)
                     return added;
         } else {
             QualityStrip frames;
@@ -67,7 +82,7 @@ Status encodeGif(const GenerationSettings& s, std::span<const Dib> pictures, std
                 frames.Add(picture);
             if (Status made = frames.Reduce(s.ditherColor, stripColours(s, change)); !made)
                 return made;
-            for (int i = 0; i < frames.StripFrames(); ++i)
+            for (const int i : order)
                 if (Status added = add(frames.Frame(i), static_cast<std::size_t>(i)); !added)
                     return added;
         }
@@ -82,8 +97,8 @@ Status encodeGif(const GenerationSettings& s, std::span<const Dib> pictures, std
             image.CompactFrames(gif::CompactOptions::BestQuality());
         }
     } else {
-        for (std::size_t i = 0; i < pictures.size(); ++i)
-            if (Status added = add(pictures[i], i); !added)
+        for (const int i : order)
+            if (Status added = add(pictures[static_cast<std::size_t>(i)], static_cast<std::size_t>(i)); !added)
                 return added;
         gif::CompactOptions options = gif::CompactOptions::Standard();
         options.tolerance = change.tolerance;
@@ -96,12 +111,14 @@ Status encodeGif(const GenerationSettings& s, std::span<const Dib> pictures, std
 
 // Animated WebP and APNG: every picture a frame, as the run adds them.
 template <class Writer>
-Status encodeFrames(Writer& writer, std::span<const Dib> pictures, std::span<const std::uint16_t> delays,
-                    ByteSink& sink)
+Status encodeFrames(const GenerationSettings& s, Writer& writer, std::span<const Dib> pictures,
+                    std::span<const std::uint16_t> delays, ByteSink& sink)
 {
-    for (std::size_t i = 0; i < pictures.size(); ++i)
+    for (const int shown : shownOrder(s, pictures.size())) {
+        const auto i = static_cast<std::size_t>(shown);
         if (Status added = writer.addFrame(pictures[i], i < delays.size() ? delays[i] : 0); !added)
             return added;
+    }
     return writer.finish(sink);
 }
 
@@ -142,11 +159,11 @@ Status EncodeOutputFile(const GenerationSettings& settings, std::span<const Dib>
     case OutputFormat::AnimatedWebp: {
         anim::WebpWriter writer(anim::WebpOptions{settings.webpLossless, settings.still.jpegQuality},
                                 settings.loopCount);
-        return encodeFrames(writer, pictures, delays, sink);
+        return encodeFrames(settings, writer, pictures, delays, sink);
     }
     case OutputFormat::AnimatedPng: {
         anim::ApngWriter writer(settings.loopCount);
-        return encodeFrames(writer, pictures, delays, sink);
+        return encodeFrames(settings, writer, pictures, delays, sink);
     }
     default:
         break;

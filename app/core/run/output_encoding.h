@@ -26,7 +26,8 @@ struct EncodingChange {
 // Encodes the file of `settings`' format into `sink`: for an animation every picture as a
 // frame shown for its delay (hundredths of a second; a TV Wall is then the one frame), for
 // any other format the one picture (a still of the numbered series, or the TV Wall) with the
-// still options.
+// still options. With "Forward and back" an animation's pictures are shown forward, then back
+// to the second, as the run adds them (the delays stay with their pictures).
 //
 // A new animation format is one case in the dispatch of output_encoding.cpp.
 Status EncodeOutputFile(const GenerationSettings& settings, std::span<const Dib> pictures,

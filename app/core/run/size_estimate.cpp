@@ -204,6 +204,11 @@ std::vector<SampleRun> SampleRuns(std::size_t count, std::size_t runs, std::size
     return out;
 }
 
+std::size_t ShownFrameCount(const GenerationSettings& settings, std::size_t count)
+{
+    return settings.bounce && !settings.tvWall && count > 2 ? 2 * count - 2 : count;
+}
+
 std::uint64_t ScaleRunsUp(std::span<const RunBytes> runs, std::size_t count)
 {
     if (runs.empty() || count == 0)
@@ -225,7 +230,9 @@ Result<std::uint64_t> EstimateOutputBytes(video::FrameSource& source, const Size
                                           const StopRequested& stop)
 {
     using Bytes = Result<std::uint64_t>;
-    const GenerationSettings& s = request.settings;
+    // The runs are measured as they are shown forward; the way back is counted in scaling.
+    GenerationSettings s = request.settings;
+    s.bounce = false;
     const std::size_t count = request.kept.size();
     if (count == 0)
         return std::uint64_t{0};
@@ -321,9 +328,7 @@ Result<std::uint64_t> EstimateOutputBytes(video::FrameSource& source, const Size
     }
     if (measured.empty())
         return Bytes::failure(kNothingDecoded);
-    // "Forward and back" shows the frames again from the one before the last to the second.
-    const std::size_t shown = s.bounce && count > 2 ? 2 * count - 2 : count;
-    return ScaleRunsUp(measured, shown);
+    return ScaleRunsUp(measured, ShownFrameCount(request.settings, count));
 }
 
 } // namespace fw::run

@@ -65,6 +65,10 @@ struct RunBytes {
     std::uint64_t first = 0;
     std::size_t frames = 0;
 };
+// Frames an animation of `count` pictures shows: with "Forward and back", forward and then
+// back to the second.
+std::size_t ShownFrameCount(const GenerationSettings& settings, std::size_t count);
+
 // An animation of `count` frames from its runs: what a first frame costs, once (the file's
 // header and tables come with it), then each further frame at the runs' mean cost of a frame
 // after their first. A run of every frame is the answer itself.

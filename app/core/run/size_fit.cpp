@@ -117,8 +117,10 @@ struct Lever {
 class Fitter {
 public:
     Fitter(const GenerationSettings& s, const HeldFrames& frames, std::uint64_t limit, const FitProgress& progress)
-        : m_s(s), m_frames(frames), m_limit(limit), m_progress(progress)
+        : m_s(s), m_sampled(s), m_frames(frames), m_limit(limit), m_progress(progress)
     {
+        // The runs are measured as they are shown forward; the way back is counted in scaling.
+        m_sampled.bounce = false;
         m_width = frames.pictures.front().width();
         m_height = frames.pictures.front().height();
     }
@@ -138,7 +140,9 @@ public:
         buildLevers();
         m_measureLoss = m_levers.size() > 1;
         // One lever measured on every frame predicts exactly: no room is kept.
-        const bool exact = m_levers.size() == 1 && m_frames.pictures.size() <= kSampleRuns * kSampleRunLength;
+        const std::size_t count = m_frames.pictures.size();
+        const bool exact = m_levers.size() == 1 && count <= kSampleRuns * kSampleRunLength
+            && ShownFrameCount(m_s, count) == count;
         const double aim = static_cast<double>(m_limit) * (exact ? 1.0 : kAim);
 
         // From the unchanged output, one step of one lever at a time, each measured with the
@@ -378,7 +382,7 @@ private:
                     return Result<Sample>::failure(seen.error());
                 m_preparedLikeness = *seen;
             }
-            if (Status reduced = ReduceTogether(m_s, {c.tolerance}, m_pictures); !reduced)
+            if (Status reduced = ReduceTogether(m_sampled, {c.tolerance}, m_pictures); !reduced)
                 return Result<Sample>::failure(reduced.error());
             m_prepared = key;
         }
@@ -389,13 +393,13 @@ private:
             at += run.length;
             const std::span<const std::uint16_t> runDelays(delays.data() + run.first, run.length);
             CountingSink whole;
-            if (Status encoded = EncodeOutputFile(m_s, runPictures, runDelays, whole, {c.tolerance}); !encoded)
+            if (Status encoded = EncodeOutputFile(m_sampled, runPictures, runDelays, whole, {c.tolerance}); !encoded)
                 return Result<Sample>::failure(encoded.error());
             RunBytes measured{whole.written(), whole.written(), run.length};
             if (runs.size() > 1) {
                 CountingSink first;
                 if (Status encoded =
-                        EncodeOutputFile(m_s, runPictures.first(1), runDelays.first(1), first, {c.tolerance});
+                        EncodeOutputFile(m_sampled, runPictures.first(1), runDelays.first(1), first, {c.tolerance});
                     !encoded)
                     return Result<Sample>::failure(encoded.error());
                 measured.first = first.written();
@@ -405,7 +409,7 @@ private:
                 return Result<Sample>::failure(stepped.error());
         }
         Sample out;
-        out.bytes = static_cast<double>(ScaleRunsUp(bytes, kept.size()));
+        out.bytes = static_cast<double>(ScaleRunsUp(bytes, ShownFrameCount(m_s, kept.size())));
         out.ssim = m_measureLoss ? m_preparedLikeness - toleranceLoss(c.tolerance) : 1;
         return out;
     }
@@ -488,6 +492,7 @@ private:
     }
 
     const GenerationSettings& m_s;
+    GenerationSettings m_sampled;
     const HeldFrames& m_frames;
     const std::uint64_t m_limit;
     const FitProgress& m_progress;

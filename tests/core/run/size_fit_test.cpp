@@ -277,6 +277,7 @@ struct SameBytesCase {
     GifQuality quality;
     bool smaller;
     bool wall;
+    bool bounce = false; // "Forward and back"
     friend void PrintTo(const SameBytesCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -292,6 +293,7 @@ TEST_P(FitPathWritesTheRunsBytes, WhenTheFileIsUnderTheLimit)
     s.gifQuality = c.quality;
     s.optimizeFrames = c.smaller;
     s.tvWall = c.wall;
+    s.bounce = c.bounce;
     s.rowInfo = 3;
     s.colInfo = 4;
     const run::GenerationOutcome plain = r.generate(s);
@@ -312,7 +314,12 @@ INSTANTIATE_TEST_SUITE_P(Outputs, FitPathWritesTheRunsBytes, testing::Values(
     SameBytesCase{"gif_win256", OutputFormat::AnimatedGif, GifQuality::Windows256, false, false},
     SameBytesCase{"wall_gif", OutputFormat::AnimatedGif, GifQuality::BestQuality, false, true},
     SameBytesCase{"wall_jpg", OutputFormat::Jpeg, GifQuality::Windows256, false, true},
-    SameBytesCase{"wall_png", OutputFormat::Png, GifQuality::Windows256, false, true}),
+    SameBytesCase{"wall_png", OutputFormat::Png, GifQuality::Windows256, false, true},
+    SameBytesCase{"webp", OutputFormat::AnimatedWebp, GifQuality::Windows256, false, false},
+    SameBytesCase{"apng", OutputFormat::AnimatedPng, GifQuality::Windows256, false, false},
+    SameBytesCase{"gif_win256_bounce", OutputFormat::AnimatedGif, GifQuality::Windows256, false, false, true},
+    SameBytesCase{"gif_best_smaller_bounce", OutputFormat::AnimatedGif, GifQuality::BestQuality, true, false, true},
+    SameBytesCase{"apng_bounce", OutputFormat::AnimatedPng, GifQuality::Windows256, false, false, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(FitRunTest, AFileOverTheLimitIsFittedAndTheUserTold)
