@@ -129,6 +129,7 @@ int RunConvert(const ConvertOptions& o, std::istream& in, std::ostream& out, std
             pictures.reset();
         }
     }
+    extraction.SkipThumbnails(); // no strip shows them
     extraction.SetReadAhead(kReadAhead);
     const run::ExtractionOutcome extracted =
         extraction.Run({segmentStart, segmentEnd, clip->VideoFps, o.ips});

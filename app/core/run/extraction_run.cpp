@@ -79,7 +79,12 @@ ExtractionOutcome ExtractionRun::extract(const ExtractionSettings& settings)
     std::int64_t progressCount = 0;
     bool irregular = false;
     {
-        PacedFeed feed(reader, pacing.Rate, pacing.FrameStep, m_readAhead);
+        PacedFeed::Wanted wanted;
+        if (!m_thumbnails)
+            wanted = [pictures = m_pictures](std::int64_t take, std::int64_t slot) {
+                return pictures && pictures->Wants(take, slot);
+            };
+        PacedFeed feed(reader, pacing.Rate, pacing.FrameStep, m_readAhead, std::move(wanted));
         for (;;) {
             if (ExtractCancel)
                 break;
@@ -91,12 +96,13 @@ ExtractionOutcome ExtractionRun::extract(const ExtractionSettings& settings)
                 m_ui.setProgressPosition(progressCount);
             } else {
                 progressCount = frame.slot;
-                FrameRecord record = m_store.NewFrameRecord();
+                FrameRecord record = m_thumbnails ? m_store.NewFrameRecord() : FrameRecord{};
                 record.PictureTime = frame.time;
-                if (const Status drawn = m_store.DrawThumbnail(record.Bitmap, frame.picture, settings.look, &m_noise); !drawn) {
-                    failed(outcome, drawn.error());
-                    return outcome;
-                }
+                if (m_thumbnails)
+                    if (const Status drawn = m_store.DrawThumbnail(record.Bitmap, frame.picture, settings.look, &m_noise); !drawn) {
+                        failed(outcome, drawn.error());
+                        return outcome;
+                    }
                 record.Kept = true;
                 if (progressCount > pacing.FrameLimit)
                     break;

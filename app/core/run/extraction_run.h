@@ -71,6 +71,9 @@ public:
     // The convert command's one pass: each taken frame the kept range can reach is also made
     // ready for output in `pictures`, for the generation run to take instead of decoding again.
     void HoldPictures(PreparedPictures* pictures) { m_pictures = pictures; }
+    // Records without thumbnails, where nothing shows them (the convert command): then only the
+    // pictures held for the output are converted from the decoder's at all.
+    void SkipThumbnails() { m_thumbnails = false; }
     // Frames decoded ahead on a worker thread while the run draws and prepares the frame before
     // (0: none). The decoder then belongs to that thread until Run returns, so nothing else may
     // use it meanwhile (the windows pump events that could).
@@ -92,6 +95,7 @@ private:
     // The thumbnails' Noise, seeded once per run of the program as the preview's is.
     pixel::NoiseSource m_noise = pixel::NoiseSource::fromClock();
     int m_readAhead = 0;
+    bool m_thumbnails = true;
     bool m_running = false;
 };
 

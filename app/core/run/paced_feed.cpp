@@ -6,8 +6,10 @@
 
 namespace fw::run {
 
-PacedFeed::PacedFeed(video::AlignedReader& reader, video::FrameRate rate, float frameStep, int readAhead)
-    : m_reader(reader), m_paced(reader, rate, frameStep), m_capacity(static_cast<std::size_t>(std::max(readAhead, 0)))
+PacedFeed::PacedFeed(video::AlignedReader& reader, video::FrameRate rate, float frameStep, int readAhead,
+                     Wanted wanted)
+    : m_reader(reader), m_paced(reader, rate, frameStep), m_wanted(std::move(wanted)),
+      m_capacity(static_cast<std::size_t>(std::max(readAhead, 0)))
 {
     m_reader.SetOutputBits(32);
     if (m_capacity > 0)
@@ -45,6 +47,8 @@ PacedFrame PacedFeed::decodeOne()
     }
     frame.kind = PacedFrame::Kind::Take;
     frame.time = m_reader.PictureTime();
+    if (m_wanted && !m_wanted(m_takes++, frame.slot))
+        return frame; // no one looks at this picture: it is not converted
     {
         std::lock_guard lock(m_mutex);
         if (!m_spare.empty()) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,7 +21,7 @@ struct PacedFrame {
     enum class Kind { Skip, Take, End };
     Kind kind = Kind::End;
     Dib picture;               // Take only
-    bool pictureRead = false;  // PictureToBitmap succeeded
+    bool pictureRead = false;  // PictureToBitmap succeeded (false as well when it was not wanted)
     std::int64_t time = 0;     // the decoder's time of a taken picture
     std::int64_t slot = 0;     // frames counted before this one, at the video's rate
 };
@@ -35,7 +36,12 @@ struct PacedFrame {
 // destruction of the feed: the caller must not touch it in between.
 class PacedFeed {
 public:
-    PacedFeed(video::AlignedReader& reader, video::FrameRate rate, float frameStep, int readAhead);
+    // wanted(take, slot): whether the take-th taken picture (from 0), counted `slot` frames in,
+    // is converted; none converts every one. A take not converted comes without a picture. It
+    // is called on the worker.
+    using Wanted = std::function<bool(std::int64_t take, std::int64_t slot)>;
+    PacedFeed(video::AlignedReader& reader, video::FrameRate rate, float frameStep, int readAhead,
+              Wanted wanted = {});
     ~PacedFeed();
     PacedFeed(const PacedFeed&) = delete;
     PacedFeed& operator=(const PacedFeed&) = delete;
@@ -54,6 +60,8 @@ private:
 
     video::AlignedReader& m_reader;
     PacedReader m_paced;
+    Wanted m_wanted;
+    std::int64_t m_takes = 0;
     bool m_ended = false;        // the decoding side's
     bool m_endDelivered = false; // the caller's
 

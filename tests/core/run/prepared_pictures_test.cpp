@@ -56,6 +56,44 @@ TEST(PreparedPictures, HoldEveryFrameTheAllowedWideningKeeps)
     }
 }
 
+// Where no strip shows thumbnails, only the pictures held for the output are converted from
+// the decoder's: none of the lead-in before the widest front, none of the lead-out past the
+// widest back; and the records and kept range are those of a run with thumbnails.
+TEST(PreparedPictures, WithoutThumbnailsOnlyTheHeldPicturesAreConverted)
+{
+    for (const int readAhead : {0, 3}) {
+        FrameStore stores[2];
+        std::vector<int> converted[2];
+        for (const bool thumbnails : {true, false}) {
+            ScriptedSource source(750, 25);
+            FrameStore& store = stores[thumbnails ? 0 : 1];
+            PreparedPictures pictures(kShape, 3, 4);
+            fw::enginetest::SilentExtractionUi ui;
+            ExtractionRun run(source, store, ui);
+            run.HoldPictures(&pictures);
+            run.SetReadAhead(readAhead);
+            if (!thumbnails)
+                run.SkipThumbnails();
+            run.Run({10000000, 12000000, 25, 10});
+            converted[thumbnails ? 0 : 1] = source.converted;
+            EXPECT_EQ(store.FrameList.front().Bitmap.isEmpty(), !thumbnails);
+        }
+        ASSERT_EQ(stores[0].FrameList.size(), stores[1].FrameList.size());
+        EXPECT_EQ(stores[0].FirstKeptIndex, stores[1].FirstKeptIndex);
+        EXPECT_EQ(stores[0].LastKeptIndex, stores[1].LastKeptIndex);
+        for (std::size_t i = 0; i < stores[0].FrameList.size(); ++i) {
+            EXPECT_EQ(stores[0].FrameList[i].Kept, stores[1].FrameList[i].Kept) << "record " << i;
+            EXPECT_EQ(stores[0].FrameList[i].PictureTime, stores[1].FrameList[i].PictureTime) << "record " << i;
+        }
+        // Records 47 (50 less the front's 3) to 76, the last taken within the back's 4 and the
+        // rounding's 2 records past the segment's end (slot 190): 30 pictures of 131 records.
+        ASSERT_GE(converted[0].size(), stores[0].FrameList.size());
+        ASSERT_EQ(converted[1].size(), 30u) << "read ahead " << readAhead;
+        EXPECT_EQ(converted[1].front(), converted[0][47]);
+        EXPECT_EQ(converted[1].back(), converted[0][76]);
+    }
+}
+
 // Widening past what was allowed for, or narrowing, is told apart: only a kept frame without a
 // picture asks for a second decode.
 TEST(PreparedPictures, AKeptFrameWithoutPictureAsksForTheSecondPass)
