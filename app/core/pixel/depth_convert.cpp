@@ -1,9 +1,14 @@
 #include "core/pixel/depth_convert.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace fw::pixel {
 
 Status To24Bits(const Dib& source, Dib& target)
 {
+    static_assert(std::endian::native == std::endian::little, "pixels are packed as little-endian words");
     if (source.bitsPerPixel() == 24) {
         target = source;
         return {};
@@ -12,10 +17,20 @@ Status To24Bits(const Dib& source, Dib& target)
         return Status::failure("Unsupported picture depth");
     if (!target.resize(source.width(), source.height(), 24))
         return Status::failure("Out of memory");
+    const int width = source.width();
     for (int y = 0; y < source.height(); ++y) {
         const std::uint8_t* s = source.memoryRow(y);
         std::uint8_t* t = target.memoryRow(y);
-        for (int x = 0; x < source.width(); ++x, s += 4, t += 3) {
+        int x = 0;
+        // Four pixels at a time: four words in, three out (B, G, R of each, little-endian).
+        for (; x + 4 <= width; x += 4, s += 16, t += 12) {
+            std::uint32_t p[4];
+            std::memcpy(p, s, 16);
+            const std::uint32_t out[3] = {(p[0] & 0xFFFFFFu) | (p[1] << 24), ((p[1] >> 8) & 0xFFFFu) | (p[2] << 16),
+                                          ((p[2] >> 16) & 0xFFu) | (p[3] << 8)};
+            std::memcpy(t, out, 12);
+        }
+        for (; x < width; ++x, s += 4, t += 3) {
             t[0] = s[0];
             t[1] = s[1];
             t[2] = s[2];
