@@ -7,10 +7,10 @@
 #include "core/run/pacing.h"
 #include "core/run/size_estimate.h"
 #include "core/run/size_text.h"
+#include "core/video/frame_rate.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <optional>
 #include <span>
@@ -61,18 +61,6 @@ int scaledSide(int side, int percent)
     return std::max(1, static_cast<int>(std::lround(static_cast<double>(side) * percent / 100.0)));
 }
 
-std::string numberText(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    std::string s = text;
-    while (s.back() == '0')
-        s.pop_back();
-    if (s.back() == '.')
-        s.pop_back();
-    return s;
-}
-
 // Images per second of video the output shows: the pacing's, times the share kept.
 double imagesPerSecond(const GenerationSettings& s, const FitChange& c)
 {
@@ -88,7 +76,7 @@ std::string changeText(const GenerationSettings& s, const FitChange& c, const ch
     if (c.scalePercent != 100)
         parts.push_back(std::to_string(c.scalePercent) + " % size");
     if (c.keepNumerator != c.keepDenominator) {
-        const std::string rate = numberText(imagesPerSecond(s, c));
+        const std::string rate = video::FormatHundredths(imagesPerSecond(s, c));
         parts.push_back(rate + (rate == "1" ? " image per second" : " images per second"));
     }
     if (c.tolerance > 0)

@@ -8,7 +8,12 @@ namespace fw::video {
 
 std::string FormatRate(FrameRate rate)
 {
-    const long double hundredths = std::roundl(rate.perSecond() * 100.0L);
+    return FormatHundredths(rate.perSecond());
+}
+
+std::string FormatHundredths(long double value)
+{
+    const long double hundredths = std::roundl(value * 100.0L);
     char buf[48];
     std::snprintf(buf, sizeof buf, "%.2Lf", hundredths / 100.0L);
     std::string text = buf;

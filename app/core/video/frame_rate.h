@@ -28,6 +28,8 @@ struct FrameRate {
 
 // "29.97", "59.94", "60", "0.5": at most two decimals, no trailing zeros.
 std::string FormatRate(FrameRate rate);
+// Any number so: rounded to hundredths, no trailing zeros.
+std::string FormatHundredths(long double value);
 
 std::ostream& operator<<(std::ostream& out, const FrameRate& rate);
 
