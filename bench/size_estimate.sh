@@ -39,4 +39,8 @@ jpg-80          --format jpg
 png             --format png
 wall-gif        --tvwall 3x3 --gif-quality best
 wall-jpg        --tvwall 3x3 --format jpg
+webp            --format webp
+webp-lossless   --format webp --webp-lossless
+apng            --format apng
+gif-best-bounce --gif-quality best --bounce
 VARIANTS
