@@ -29,6 +29,8 @@ constexpr const char* kOutputFormat = "OutputFormat";
 constexpr const char* kOptimizeFrames = "OptimizeFrames";
 constexpr const char* kForwardAndBack = "ForwardAndBack";
 constexpr const char* kSizeLimit = "SizeLimit";
+constexpr const char* kGifQuality = "GifQuality";
+constexpr const char* kDitherColor = "DitherColor";
 constexpr int kMaxValue = 10000; // the upper bound of every number box of the main window
 constexpr std::size_t kMaxSetupIniBytes = 1024 * 1024; // said as "1 MB" in the message
 constexpr int kMaxLinkHops = 40; // as the system's own limit
@@ -333,6 +335,8 @@ Result<SetupValues> LoadSetupIni(const std::string& path)
     values.OptimizeFrames = IniValue(t, kSetupSection, kOptimizeFrames).value_or("0") != "0";
     values.ForwardAndBack = IniValue(t, kSetupSection, kForwardAndBack).value_or("0") != "0";
     values.SizeLimit = ParseSizeLimit(IniValue(t, kSetupSection, kSizeLimit).value_or("0")).value_or(0);
+    values.GifQuality = numberIn(t, kGifQuality, 0, 6).value_or(values.GifQuality);
+    values.DitherColor = IniValue(t, kSetupSection, kDitherColor).value_or("1") != "0";
     return values;
 }
 
@@ -349,7 +353,9 @@ Status WriteSetupIni(const std::string& path, const SetupValues& values)
                             {kOutputFormat, std::to_string(values.OutputFormat)},
                             {kOptimizeFrames, values.OptimizeFrames ? "1" : "0"},
                             {kForwardAndBack, values.ForwardAndBack ? "1" : "0", "0"},
-                            {kSizeLimit, values.SizeLimit > 0 ? SizeLimitText(values.SizeLimit) : "0", "0"}});
+                            {kSizeLimit, values.SizeLimit > 0 ? SizeLimitText(values.SizeLimit) : "0", "0"},
+                            {kGifQuality, std::to_string(values.GifQuality), "1"},
+                            {kDitherColor, values.DitherColor ? "1" : "0", "1"}});
 }
 
 MainChoices ReadMainChoices(const std::string& path)

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-// Setup.ini: the output window's destination, format, "Smaller file", "Forward and back" and
-// size limit choices, remembered between program starts.
+// Setup.ini: the output window's destination, format, GIF quality, "Dither Color", "Smaller
+// file", "Forward and back" and size limit choices, remembered between program starts.
 // The file is INI text that other programs and the installer may also write; only our keys of
 // section "Setup" are touched, every other byte is kept as it was.
 namespace fw::run {
@@ -25,6 +25,10 @@ struct SetupValues {
     // SizeLimit: the "Fit under" choice in bytes, written as the list shows it ("8 MB"); 0, or
     // anything that is no size, for "No limit". Added only once a limit was chosen, as above.
     std::uint64_t SizeLimit = 0;
+    // GifQuality: the GIF quality list's position, 0 ... 6; DitherColor: as OptimizeFrames.
+    // Each added only once it differs from the window's first choice, as above.
+    int GifQuality = 1;
+    bool DitherColor = true;
 };
 
 // The main window's choices, in the same section under keys of their own, so that the next
@@ -56,7 +60,8 @@ Result<SetupValues> LoadSetupIni(const std::string& path);
 SetupValues ReadSetupIni(const std::string& path);
 
 // Writes the keys, creating the folder, the file, the section or a key when missing
-// (ForwardAndBack and SizeLimit only when set or already there).
+// (ForwardAndBack, SizeLimit, GifQuality and DitherColor only when off their defaults or
+// already there).
 // The new text goes to a temporary file that replaces the old one only once it is complete.
 // A linked file is written where its links lead; a name holding anything else than a regular
 // file is refused as when reading.

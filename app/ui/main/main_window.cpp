@@ -9,6 +9,7 @@
 #include "platform/shell_services.h"
 #include "platform/window_region.h"
 #include "ui/main/about_window.h"
+#include "ui/main/help_window.h"
 #include "ui/main/program.h"
 
 #include <QCheckBox>
@@ -256,17 +257,23 @@ void TForm1::HELP_BUTTONClick()
         m_windows.shell.openUrl(QUrl::fromLocalFile(help));
         return;
     }
-    // Linux desktops seldom come with a CHM reader: the same pages as HTML go to the browser.
+    // Linux desktops seldom come with a CHM reader: the same pages as HTML go to the browser,
+    // and where there is none either, to a reader of our own, so help needs nothing installed.
     QString error;
     const QString pages = platform::helpPagesPath(AppFolder, platform::programCacheFolder(), &error);
-    if (!pages.isEmpty() && m_windows.shell.canOpenFile(pages)) {
+    if (pages.isEmpty()) {
+        showMessage(QStringLiteral("The help cannot be shown.\n") + error);
+        return;
+    }
+    if (m_windows.shell.canOpenFile(pages)) {
         m_windows.shell.openUrl(QUrl::fromLocalFile(pages));
         return;
     }
-    showMessage(QStringLiteral("No program on this computer opens the help file (CHM) or its pages (HTML).\n"
-                               "Please install a web browser or a CHM reader, for example xCHM (Debian package "
-                               "\"xchm\"),\nand click Help again.")
-                + (error.isEmpty() ? QString() : QStringLiteral("\n\n") + error));
+    if (!m_help) {
+        m_help = new HelpWindow(this);
+        m_help->setObjectName(QStringLiteral("help_window"));
+    }
+    m_help->showPage(QUrl::fromLocalFile(pages));
 }
 
 void TForm1::HOME_BUTTONClick()

@@ -47,6 +47,7 @@ namespace fw::ui::main {
 
 struct ProgramWindows;
 class CropOverlay;
+class HelpWindow;
 
 // What the capture's save dialog gives back: the name, its extension already added, and the
 // type chosen in it (an index into SaveDialogTypes(), -1 when not known).
@@ -353,6 +354,8 @@ private:
     // to the parents and passes the application filter again.
     const QEvent* m_previewedKey = nullptr;
     QObject* m_previewedReceiver = nullptr;
+    // The help pages read in the program, made on first need.
+    HelpWindow* m_help = nullptr;
 };
 
 // Marks a handler that processes pending events while it works, so that a close arriving

@@ -195,6 +195,8 @@ void TRUN_FORM::FormShow()
         RadioButton1->setChecked(true);
         RadioButton1Click();
     }
+    ComboBox2->setCurrentIndex(values.GifQuality);
+    DitherColor->setChecked(values.DitherColor);
     SmallerFile->setChecked(values.OptimizeFrames);
     ForwardAndBack->setChecked(values.ForwardAndBack);
     if (ComboBox1->currentIndex() == values.OutputFormat)
@@ -383,7 +385,8 @@ void TRUN_FORM::ico_cMouseDown()
 void TRUN_FORM::WriteSettings()
 {
     const run::SetupValues values{Edit1->text().toStdString(), RadioButton2->isChecked(), ComboBox1->currentIndex(),
-                                  SmallerFile->isChecked(), ForwardAndBack->isChecked(), m_sizeLimit.value_or(0)};
+                                  SmallerFile->isChecked(),     ForwardAndBack->isChecked(), m_sizeLimit.value_or(0),
+                                  ComboBox2->currentIndex(),    DitherColor->isChecked()};
     const Status written = run::WriteSetupIni(run::SetupIniPath(), values);
     // Said once: the run itself does not depend on it, and a message after every run would nag.
     if (!written && !m_settingsErrorShown) {

@@ -223,6 +223,49 @@ TEST(SetupIni, ForwardAndBackIsWrittenOnceTicked)
     EXPECT_FALSE(ReadSetupIni(file).ForwardAndBack);
 }
 
+TEST(SetupIni, GifQualityAndDitherAreWrittenOnceChanged)
+{
+    struct Read {
+        const char* text;
+        int quality;
+        bool dither;
+    };
+    const Read reads[] = {
+        {"[Setup]\r\nOutputFormat=0\r\n", 1, true}, // files written before the keys existed
+        {"[Setup]\r\nGifQuality=0\r\nDitherColor=0\r\n", 0, false},
+        {"[Setup]\r\nGifQuality=6\r\nDitherColor=1\r\n", 6, true},
+        {"[setup]\ngifquality = 3\nditherColor=no\n", 3, true},
+        {"[Setup]\r\nGifQuality=7\r\n", 1, true}, // no such quality
+        {"[Setup]\r\nGifQuality=-1\r\n", 1, true},
+        {"[Setup]\r\nGifQuality=best\r\n", 1, true},
+        {"[Other]\r\nGifQuality=0\r\nDitherColor=0\r\n", 1, true},
+    };
+    ScratchDir dir;
+    const std::string file = dir.file("Setup.ini");
+    for (const auto& [text, quality, dither] : reads) {
+        put(file, text);
+        EXPECT_EQ(ReadSetupIni(file).GifQuality, quality) << text;
+        EXPECT_EQ(ReadSetupIni(file).DitherColor, dither) << text;
+    }
+    // Left as the window first shows them: the file is what it was before the choices existed.
+    const std::string plain = "[Setup]\r\nOutputDir=/a\r\nOutputOption=0\r\nOutputFormat=0\r\nOptimizeFrames=0\r\n";
+    put(file, "");
+    ASSERT_TRUE(WriteSetupIni(file, SetupValues{"/a", false, 0, false}).ok());
+    EXPECT_EQ(get(file), plain);
+    SetupValues changed{"/a", false, 0, false};
+    changed.GifQuality = 0;
+    changed.DitherColor = false;
+    ASSERT_TRUE(WriteSetupIni(file, changed).ok());
+    EXPECT_EQ(get(file), plain + "GifQuality=0\r\nDitherColor=0\r\n");
+    EXPECT_EQ(ReadSetupIni(file).GifQuality, 0);
+    EXPECT_FALSE(ReadSetupIni(file).DitherColor);
+    // Once there, going back to the first choices is written in their place.
+    ASSERT_TRUE(WriteSetupIni(file, SetupValues{"/a", false, 0, false}).ok());
+    EXPECT_EQ(get(file), plain + "GifQuality=1\r\nDitherColor=1\r\n");
+    EXPECT_EQ(ReadSetupIni(file).GifQuality, 1);
+    EXPECT_TRUE(ReadSetupIni(file).DitherColor);
+}
+
 TEST(SetupIni, LineBreakInAFolderCannotAddAKey)
 {
     ScratchDir dir;

@@ -12,6 +12,7 @@
 #include "platform/window_region.h"
 #include "platform/host_names.h"
 #include "ui/main/about_window.h"
+#include "ui/main/help_window.h"
 #include "ui/main/main_window.h"
 #include "ui/main/program.h"
 #include "ui/main/splash_window.h"
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTextBrowser>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -131,7 +133,7 @@ private slots:
     void showInFolderWithoutFileManagerSaysWhere();
     void startsWithNoTextFieldFocused();
     void shellOpens();
-    void helpWithoutChmReaderNamesOne();
+    void helpReadInProgramWhenNothingOpensIt();
     void showInFolderOnlyForExistingFile();
     void openDialogFilterList();
     void cancelledDialogChangesNothing();
@@ -377,14 +379,39 @@ void MainWindowTest::shellOpens()
                           QStringLiteral("mailto:") + fw::platform::supportMailAddress()}));
 }
 
-void MainWindowTest::helpWithoutChmReaderNamesOne()
+void MainWindowTest::helpReadInProgramWhenNothingOpensIt()
 {
+    // Nothing opens any file: F1 shows the pages in the program, and a link there leads on.
     Program p;
     p.shell.opensFiles = false;
-    p.form().HELP_BUTTONClick();
+    p.form().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.form()));
+    QTest::keyClick(p.form().windowHandle(), Qt::Key_F1);
     QVERIFY(p.shell.opened.isEmpty());
-    QCOMPARE(p.messages.size(), 1);
-    QVERIFY(p.messages.first().contains(QStringLiteral("xchm")));
+    QVERIFY(p.messages.isEmpty());
+    auto* reader = p.form().findChild<fw::ui::main::HelpWindow*>(QStringLiteral("help_window"));
+    QVERIFY(reader);
+    QVERIFY(reader->isVisible());
+    QVERIFY(reader->isWindow());
+    const QString index = p.settings.cache() + QStringLiteral("/Corvalith/Framewick/Help/index.html");
+    QCOMPARE(reader->browser->source(), QUrl::fromLocalFile(index));
+    QVERIFY(reader->browser->toPlainText().contains(QStringLiteral("Framewick")));
+    QVERIFY(QTest::qWaitForWindowExposed(reader));
+    // Tab to the first link, Return follows it, as a keyboard user reads on.
+    reader->browser->setFocus();
+    QTest::keyClick(reader->windowHandle(), Qt::Key_Tab);
+    QTest::keyClick(reader->windowHandle(), Qt::Key_Return);
+    QVERIFY(reader->browser->source() != QUrl::fromLocalFile(index));
+    QCOMPARE(QFileInfo(reader->browser->source().toLocalFile()).path(), QFileInfo(index).path());
+    QVERIFY(QFileInfo::exists(reader->browser->source().toLocalFile()));
+
+    // Help again brings the same window back with the first page, not a second one.
+    reader->hide();
+    fw::testsupport::ClickAt(p.form().HELP_BUTTON);
+    QCOMPARE(p.form().findChildren<fw::ui::main::HelpWindow*>().size(), 1);
+    QVERIFY(reader->isVisible());
+    QCOMPARE(reader->browser->source(), QUrl::fromLocalFile(index));
+    QVERIFY(p.messages.isEmpty());
 }
 
 void MainWindowTest::showInFolderOnlyForExistingFile()
@@ -859,12 +886,14 @@ void MainWindowTest::helpPagesWithoutChmReader()
                               "images/main_window.png"})
         QVERIFY2(QFileInfo::exists(QFileInfo(page).path() + QLatin1Char('/') + QLatin1String(other)), other);
 
-    // Neither CHM nor HTML opens: told what to install.
+    // Neither CHM nor HTML opens: the pages are read in the program, nothing to install.
     p.shell.unopened = QStringList{QStringLiteral("chm"), QStringLiteral("html")};
-    p.form().HELP_BUTTONClick();
+    fw::testsupport::ClickAt(p.form().HELP_BUTTON);
     QCOMPARE(p.shell.opened.size(), 1);
-    QCOMPARE(p.messages.size(), 1);
-    QVERIFY(p.messages.first().contains(QStringLiteral("web browser")));
+    QVERIFY(p.messages.isEmpty());
+    auto* reader = p.form().findChild<fw::ui::main::HelpWindow*>(QStringLiteral("help_window"));
+    QVERIFY(reader && reader->isVisible());
+    QCOMPARE(reader->browser->source(), QUrl::fromLocalFile(page));
 }
 
 void MainWindowTest::showInFolderWithoutFileManagerSaysWhere()

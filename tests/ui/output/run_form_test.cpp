@@ -192,6 +192,7 @@ private slots:
     void webpQualityIsTheJpegBar();
     void previewPlaysForwardAndBack();
     void animatedPngChosenByKeysAndRun();
+    void gifQualityAndDitherRemembered();
     void losslessWebpHasThePixelsOfTheBmps();
     void trueColourPngFromTheWindow();
     void generationPerFormat_data();
@@ -816,6 +817,42 @@ void RunFormTest::animatedPngChosenByKeysAndRun()
     again.form().show();
     QCOMPARE(again.form().ComboBox1->currentIndex(), 10);
     QVERIFY(again.form().ForwardAndBack->isChecked());
+}
+
+void RunFormTest::gifQualityAndDitherRemembered()
+{
+    fw::fixtures::TempDir out;
+    std::string remembered;
+    {
+        Program p;
+        p.loadAndExtract("clip.mkv", 10, 5); // two kept frames
+        TRUN_FORM& f = p.form();
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        p.toFolder(out.path());
+        QCOMPARE(f.ComboBox1->currentIndex(), 0); // Animated GIF: its quality box is shown
+        // Best Quality picked from the opened list with Home and Return, dithering unticked.
+        fw::testsupport::ClickAt(f.ComboBox2);
+        QVERIFY(QApplication::activePopupWidget());
+        QTest::keyClick(f.ComboBox2->view(), Qt::Key_Home);
+        QTest::keyClick(f.ComboBox2->view(), Qt::Key_Return);
+        QCOMPARE(f.ComboBox2->currentText(), QStringLiteral("Best Quality (slowest)"));
+        fw::testsupport::ClickAt(f.DitherColor);
+        QVERIFY(!f.DitherColor->isChecked());
+        fw::testsupport::ClickAt(f.ZNQButton1);
+        QVERIFY2(p.messages.isEmpty(), qPrintable(p.messages.join(QLatin1Char('|'))));
+        QCOMPARE(filesIn(out.path()), QStringList{QStringLiteral("clip.gif")});
+        remembered = readAll(p.settingsFile());
+        QVERIFY(remembered.find("GifQuality=0\r\n") != std::string::npos);
+        QVERIFY(remembered.find("DitherColor=0\r\n") != std::string::npos);
+    }
+    // The next start shows both choices again.
+    Program again;
+    fs::create_directories(again.settingsFile().parent_path());
+    writeAll(again.settingsFile(), remembered);
+    again.form().show();
+    QCOMPARE(again.form().ComboBox2->currentIndex(), 0);
+    QVERIFY(!again.form().DitherColor->isChecked());
 }
 
 void RunFormTest::losslessWebpHasThePixelsOfTheBmps()
