@@ -3,6 +3,7 @@
 #include "fuzz_support.h"
 
 #include "core/run/settings_file.h"
+#include "core/run/size_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -109,21 +110,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     values.OptimizeFrames = input.ConsumeBool();
     values.OutputFormat = input.ConsumeIntegralInRange(0, 10);
     values.ForwardAndBack = input.ConsumeBool();
+    values.SizeLimit = input.ConsumeBool() ? input.ConsumeIntegralInRange<std::uint64_t>(1, std::uint64_t{1} << 40) : 0;
+    values.GifQuality = input.ConsumeIntegralInRange(0, 6);
+    values.DitherColor = input.ConsumeBool();
     const std::string text = input.ConsumeRemainingBytesAsString();
 
-    // The text level, key by key; ForwardAndBack is not added while unticked.
-    const char* keys[] = {"OutputDir", "OutputOption", "OutputFormat", "OptimizeFrames", "ForwardAndBack"};
-    const std::string written[] = {values.OutputDir, values.toFolder ? "1" : "0", std::to_string(values.OutputFormat),
-                                   values.OptimizeFrames ? "1" : "0", values.ForwardAndBack ? "1" : "0"};
+    // The text level, key by key; a key with a quiet value is not added while it has it.
+    struct Key {
+        const char* name;
+        std::string written;
+        const char* quiet;
+    };
+    const Key keys[] = {
+        {"OutputDir", values.OutputDir, nullptr},
+        {"OutputOption", values.toFolder ? "1" : "0", nullptr},
+        {"OutputFormat", std::to_string(values.OutputFormat), nullptr},
+        {"OptimizeFrames", values.OptimizeFrames ? "1" : "0", nullptr},
+        {"ForwardAndBack", values.ForwardAndBack ? "1" : "0", "0"},
+        {"SizeLimit", values.SizeLimit > 0 ? fw::run::SizeLimitText(values.SizeLimit) : "0", "0"},
+        {"GifQuality", std::to_string(values.GifQuality), "1"},
+        {"DitherColor", values.DitherColor ? "1" : "0", "1"},
+    };
     std::string now = text;
-    for (int k = 0; k < 5; ++k) {
-        if (k == 4 && !values.ForwardAndBack && !fw::run::IniValue(now, fw::run::kSetupSection, keys[k]))
+    for (const Key& key : keys) {
+        if (key.quiet && key.written == key.quiet && !fw::run::IniValue(now, fw::run::kSetupSection, key.name))
             continue;
-        const std::string next = fw::run::WithIniValue(now, fw::run::kSetupSection, keys[k], written[k]);
+        const std::string next = fw::run::WithIniValue(now, fw::run::kSetupSection, key.name, key.written);
         if (next != now)
-            requireOneEdit(now, next, keys[k]);
-        require(fw::run::IniValue(next, fw::run::kSetupSection, keys[k]) == readBack(written[k]),
-                std::string("the value of ") + keys[k] + " does not read back");
+            requireOneEdit(now, next, key.name);
+        require(fw::run::IniValue(next, fw::run::kSetupSection, key.name) == readBack(key.written),
+                std::string("the value of ") + key.name + " does not read back");
         now = next;
     }
 
@@ -140,7 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fw::run::SetupValues read = fw::run::ReadSetupIni(path);
     require(read.OutputDir == readBack(values.OutputDir), "OutputDir does not read back");
     require(read.toFolder == values.toFolder && read.OptimizeFrames == values.OptimizeFrames
-                && read.OutputFormat == values.OutputFormat && read.ForwardAndBack == values.ForwardAndBack,
+                && read.OutputFormat == values.OutputFormat && read.ForwardAndBack == values.ForwardAndBack
+                && read.SizeLimit == values.SizeLimit && read.GifQuality == values.GifQuality
+                && read.DitherColor == values.DitherColor,
             "a choice does not read back");
     return 0;
 }
