@@ -13,6 +13,7 @@
 #include "ui/extraction/wait_form.h"
 #include "ui/main/main_window.h"
 #include "ui/main/program.h"
+#include "ui/main/splash_window.h"
 #include "ui/output/run_form.h"
 
 #include <QComboBox>
@@ -47,6 +48,7 @@ std::map<std::string, std::string> filesOf(const fs::path& folder)
 struct WindowRun {
     bool heldBefore = false;
     bool heldAfter = true;
+    bool fromHeld = false;
     std::map<std::string, std::string> files;
     QStringList messages;
 };
@@ -132,6 +134,7 @@ void WindowConvertTest::windowsWriteTheBytesOfConvert()
             run.heldBefore = r.holdsPictures();
             fw::testsupport::ClickAt(r.ZNQButton1);
             run.heldAfter = r.holdsPictures();
+            run.fromHeld = r.lastOutcome().fromPreparedPictures;
             run.messages = p.messages;
             p.messages.clear();
             fs::rename(windowOut, keep);
@@ -169,11 +172,13 @@ void WindowConvertTest::windowsWriteTheBytesOfConvert()
     const std::map<std::string, std::string> expected = filesOf(convertOut);
     QVERIFY(!expected.empty());
     if (format == 3)
-        QCOMPARE(expected.size(), std::size_t{25});
+        QCOMPARE(expected.size(), std::size_t{26}); // 1.5 s to 4 s, both ends kept
 
     QVERIFY(runs[0].heldBefore);  // the extraction window handed its pictures over
-    QVERIFY(!runs[0].heldAfter);  // the run took them
+    QVERIFY(runs[0].fromHeld);    // the run took them
+    QVERIFY(!runs[0].heldAfter);
     QVERIFY(!runs[1].heldBefore); // so the second run decoded the segment again
+    QVERIFY(!runs[1].fromHeld);
     for (const WindowRun& run : runs) {
         QVERIFY2(run.messages.isEmpty(), qPrintable(run.messages.join(QLatin1Char('\n'))));
         QCOMPARE(run.files.size(), expected.size());
