@@ -1,8 +1,10 @@
 // Timing helper for bench/windows_vs_convert.sh, not a test: the offscreen windows convert a
 // segment as a user would (Convert, then Run in the output window, GIF Best Quality) and the
 // time from the Convert click to the output window's run end is printed, in seconds.
-//   window_convert_timing CLIP START_S END_S IPS WIDTH OUT_DIR
-// Prints "SECONDS WxH"; the size is what the main window made of WIDTH, for convert's --size.
+//   window_convert_timing CLIP START_S END_S IPS WIDTH OUT_DIR [gif|bmp]
+// gif: GIF Best Quality (the default); bmp: numbered 24-bit BMP.
+// Prints "SECONDS WxH EXTRACTION_S RUN_S": the whole, the size the main window made of WIDTH
+// (for convert's --size), then the time to the output window's showing and that of the run.
 #include "support/recording_shell.h"
 #include "support/user_input.h"
 
@@ -32,10 +34,11 @@ int main(int argc, char* argv[])
     QTemporaryDir config; // no settings of a real user are read or written
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QApplication app(argc, argv);
-    if (argc != 7) {
-        std::fprintf(stderr, "usage: window_convert_timing CLIP START_S END_S IPS WIDTH OUT_DIR\n");
+    if (argc != 7 && argc != 8) {
+        std::fprintf(stderr, "usage: window_convert_timing CLIP START_S END_S IPS WIDTH OUT_DIR [gif|bmp]\n");
         return 2;
     }
+    const bool bmp = argc == 8 && QLatin1String(argv[7]) == QLatin1String("bmp");
     RecordingShell shell;
     fw::ui::main::ProgramWindows windows(shell);
     windows.CreateWindows().reset();
@@ -63,12 +66,16 @@ int main(int argc, char* argv[])
             return;
         ran = true;
         watch.stop();
-        out.ComboBox1->setCurrentIndex(0);
+        const double extracted = clock.nsecsElapsed() / 1e9;
+        out.ComboBox1->setCurrentIndex(bmp ? 3 : 0);
         out.ComboBox2->setCurrentIndex(static_cast<int>(fw::run::GifQuality::BestQuality));
         out.RadioButton2->setChecked(true);
         out.Edit1->setText(QString::fromLocal8Bit(argv[6]));
+        QElapsedTimer run;
+        run.start();
         fw::testsupport::ClickAt(out.ZNQButton1);
-        std::printf("%.3f %dx%d\n", clock.nsecsElapsed() / 1e9, clip.picWidth, clip.picHeight);
+        std::printf("%.3f %dx%d %.3f %.3f\n", clock.nsecsElapsed() / 1e9, clip.picWidth, clip.picHeight, extracted,
+                    run.nsecsElapsed() / 1e9);
         fw::testsupport::ClickAt(out.ZNQButton2);
     });
     watch.start();
