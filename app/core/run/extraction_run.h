@@ -72,8 +72,9 @@ public:
     // as a failed outcome with the run ended and the store emptied.
     ExtractionOutcome Run(const ExtractionSettings& settings);
 
-    // One pass (the convert command, the extraction window): each taken frame the kept range can reach is also made
-    // ready for output in `pictures`, for the generation run to take instead of decoding again.
+    // One pass (the convert command, the extraction window): each taken frame the kept range
+    // can reach is also made ready for output in `pictures`, for the generation run to take
+    // instead of decoding again.
     void HoldPictures(PreparedPictures* pictures) { m_pictures = pictures; }
     // Records without thumbnails, where nothing shows them (the convert command): then only the
     // pictures held for the output are converted from the decoder's at all.

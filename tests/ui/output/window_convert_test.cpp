@@ -60,8 +60,11 @@ struct Program {
         windows.CreateWindows().reset();
         main().setMessageBox([this](const QString& text) { messages.append(text); });
         form().setMessageBox([this](const QString& text) { messages.append(text); });
-        // "Open the destination folder?" is answered Cancel; no other question comes.
-        windows.sure_Form->setModalRunner([](fw::ui::controls::Tsure_Form& d) { d.handOver().AskResult = false; });
+        // "Open the destination folder?" is answered Cancel; notices are only recorded.
+        windows.sure_Form->setModalRunner([this](fw::ui::controls::Tsure_Form& d) {
+            asked.append(d.handOver().AskMessage);
+            d.handOver().AskResult = false;
+        });
     }
     fw::ui::main::TForm1& main() { return *windows.Form1; }
     TRUN_FORM& form() { return *windows.RUN_FORM; }
@@ -70,6 +73,7 @@ struct Program {
     RecordingShell shell;
     fw::ui::main::ProgramWindows windows{shell};
     QStringList messages;
+    QStringList asked;
 };
 
 } // namespace
@@ -115,6 +119,8 @@ void WindowConvertTest::windowsWriteTheBytesOfConvert()
 
     std::vector<WindowRun> runs;
     fw::run::GenerationSettings used;
+    std::pair<bool, bool> stoppedEarly{false, false};
+    QStringList askedEarly;
     QTimer watch;
     watch.setInterval(5);
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -126,6 +132,12 @@ void WindowConvertTest::windowsWriteTheBytesOfConvert()
         r.ComboBox1->setCurrentIndex(format);
         r.ComboBox2->setCurrentIndex(gifQuality);
         r.RadioButton2->setChecked(true);
+        // A run that stops at the destination takes no picture: they wait for the next.
+        r.Edit1->clear();
+        fw::testsupport::ClickAt(r.ZNQButton1);
+        stoppedEarly = {r.lastOutcome().validationFailed, r.holdsPictures()};
+        askedEarly = p.asked;
+        p.asked.clear();
         r.Edit1->setText(QString::fromStdString(windowOut.string()));
         used = r.CollectSettings();
         // Run twice: the first takes the held pictures, the second decodes again.
@@ -174,6 +186,8 @@ void WindowConvertTest::windowsWriteTheBytesOfConvert()
     if (format == 3)
         QCOMPARE(expected.size(), std::size_t{26}); // 1.5 s to 4 s, both ends kept
 
+    QCOMPARE(askedEarly, QStringList{QString::fromLatin1(fw::run::kSelectFolderMessage)});
+    QCOMPARE(stoppedEarly, std::make_pair(true, true));
     QVERIFY(runs[0].heldBefore);  // the extraction window handed its pictures over
     QVERIFY(runs[0].fromHeld);    // the run took them
     QVERIFY(!runs[0].heldAfter);
