@@ -24,13 +24,6 @@
 
 namespace fw::cli {
 
-namespace {
-
-// Frames the extraction decodes ahead on its worker while the one before is drawn and prepared.
-constexpr int kReadAhead = 3;
-
-} // namespace
-
 int RunConvertCommand(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err,
                       bool interactive)
 {
@@ -130,7 +123,7 @@ int RunConvert(const ConvertOptions& o, std::istream& in, std::ostream& out, std
         }
     }
     extraction.SkipThumbnails(); // no strip shows them
-    extraction.SetReadAhead(kReadAhead);
+    extraction.SetReadAhead(run::kReadAheadFrames);
     const run::ExtractionOutcome extracted =
         extraction.Run({segmentStart, segmentEnd, clip->VideoFps, o.ips});
     extractionUi.endLine();

@@ -18,7 +18,7 @@ public:
 
 inline void HandOverToRunForm(ui::output::TRUN_FORM& f, const run::FrameStore& store)
 {
-    f.TakeStrip({store.KeptCount});
+    f.TakeStrip({store.KeptCount, nullptr});
 }
 
 inline run::ExtractionOutcome ExtractSegment(ui::main::TForm1& main)

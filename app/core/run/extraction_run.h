@@ -34,6 +34,10 @@ struct ExtractionSettings {
     ThumbnailLook look{};
 };
 
+// Frames decoded ahead on the worker while the one before is drawn and prepared (the convert
+// command and the extraction window alike).
+inline constexpr int kReadAheadFrames = 3;
+
 // The start of the message of a run that stopped on a failure.
 inline constexpr const char* kExtractionFailedText = "The frames could not be extracted: ";
 
@@ -68,8 +72,9 @@ public:
     // as a failed outcome with the run ended and the store emptied.
     ExtractionOutcome Run(const ExtractionSettings& settings);
 
-    // The convert command's one pass: each taken frame the kept range can reach is also made
-    // ready for output in `pictures`, for the generation run to take instead of decoding again.
+    // One pass (the convert command, the extraction window): each taken frame the kept range
+    // can reach is also made ready for output in `pictures`, for the generation run to take
+    // instead of decoding again.
     void HoldPictures(PreparedPictures* pictures) { m_pictures = pictures; }
     // Records without thumbnails, where nothing shows them (the convert command): then only the
     // pictures held for the output are converted from the decoder's at all.

@@ -388,6 +388,7 @@ GenerationOutcome GenerationRun::generate(const GenerationSettings& settings)
     }
 
     if (m_pictures) {
+        st.out.fromPreparedPictures = true;
         writePrepared(st); // every kept frame is there: none goes missing
     } else if (pairDecoded(st, reader) && st.wallPending && st.out.framesMissing > 0) {
         // The wall holds the frames that came: it is written as the last frame would have.

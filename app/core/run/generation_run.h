@@ -111,6 +111,7 @@ struct GenerationOutcome {
     std::vector<std::string> written; // files created or replaced, in order
     std::string fitted;            // what the fit under the size limit changed, as the user was told
     std::string error;             // the first error met, for the caller's report
+    bool fromPreparedPictures = false; // the pictures came from the extraction pass, not a decode
     bool wroteSomething() const { return !written.empty(); }
 };
 

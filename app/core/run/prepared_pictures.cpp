@@ -4,6 +4,7 @@
 #include "core/run/frame_store.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace fw::run {
@@ -110,6 +111,22 @@ void PreparedPictures::Drop(std::size_t index)
 {
     if (index < m_entries.size())
         m_entries[index] = Entry{};
+}
+
+std::unique_ptr<PreparedPictures> PicturesForStrip(const OutputShape& shape, const Pacing& pacing)
+{
+    // The editor widens into the lead-in and the lead-out, which ends at the frame limit.
+    const double step = std::max(static_cast<double>(pacing.FrameStep), 1.0);
+    const std::int64_t leadOut = std::max<std::int64_t>(pacing.FrameLimit - pacing.PreRollFrames - pacing.SegmentFrames, 0);
+    const auto records = [](double n) { return static_cast<int>(std::clamp(n, 0.0, static_cast<double>(INT_MAX / 2))); };
+    const int front = records(static_cast<double>(FirstKeptIndexFor(pacing)));
+    const int back = records(std::ceil(static_cast<double>(leadOut) / step));
+    for (const auto& [f, b] : {std::pair{front, back}, std::pair{0, 0}}) {
+        auto pictures = std::make_unique<PreparedPictures>(shape, f, b);
+        if (pictures->FitsBudget(pacing))
+            return pictures;
+    }
+    return nullptr;
 }
 
 } // namespace fw::run

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct OutputShape {
     pixel::ResizeFilter interpolation = pixel::ResizeFilter::Sharpen;
     // The part of the upright picture kept; none keeps all of it.
     std::optional<pixel::CropRect> crop;
+    friend bool operator==(const OutputShape&, const OutputShape&) = default;
 };
 
 // A decoded picture made ready for the effect: cropped and converted to 24 bits, then scaled to
@@ -35,7 +37,7 @@ Status PrepareOutputPicture(const Dib& decoded, Dib& picture, Dib& full, pixel::
                             const OutputShape& shape);
 
 // Output pictures kept from the extraction pass so that the generation run need not decode the
-// segment a second time (the convert command, where no strip editor sits between the runs).
+// segment a second time (the convert command, and the extraction window for the output window).
 // The effect is not applied here: the generation applies it to the frames it writes, in their
 // order, so the Noise effect draws the same numbers as when it decodes again.
 //
@@ -51,6 +53,9 @@ public:
     // `front` and `back`: the widest widening the kept range will get at either end (the
     // convert command's --front and --back).
     PreparedPictures(const OutputShape& shape, int front, int back);
+
+    // The shape the pictures are prepared for.
+    const OutputShape& shape() const { return m_shape; }
 
     // The most memory the pictures of a pass with this pacing can take.
     std::uint64_t MaxBytesFor(const Pacing& pacing) const;
@@ -90,5 +95,10 @@ private:
     Dib m_full;
     std::vector<Entry> m_entries;
 };
+
+// Pictures to hold through the extraction window's pass, where the strip editor comes before
+// the generation: every record the editor can reach when they fit the budget, else those of
+// the range as extracted; none (decode twice) when even those do not fit.
+std::unique_ptr<PreparedPictures> PicturesForStrip(const OutputShape& shape, const Pacing& pacing);
 
 } // namespace fw::run

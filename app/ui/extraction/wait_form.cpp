@@ -1,5 +1,8 @@
 #include "ui/extraction/wait_form.h"
 
+#include "core/run/generation_run.h"
+#include "core/run/pacing.h"
+#include "core/run/prepared_pictures.h"
 #include "core/video/frame_source.h"
 #include "ui/controls/artwork.h"
 #include "ui/output/run_form.h"
@@ -13,6 +16,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 namespace fw::ui::extraction {
 
@@ -106,6 +111,9 @@ void TForm_wait::setProgressPosition(std::int64_t position)
 void TForm_wait::pumpEvents()
 {
     QCoreApplication::processEvents();
+    // The main window closing: its decoder goes once the run has ended, so the run ends now.
+    if (m_host.closing())
+        ExtractCancel = true;
     if (m_passObserver)
         m_passObserver(ProgressBar1->value());
     if (ExtractCancel && m_run)
@@ -132,14 +140,28 @@ void TForm_wait::FormActivate()
     frames.StripHeight = m_runForm.StripHeight();
 
     output::BusyScope busy(m_host); // a close of the main window waits for the run
+    const run::ExtractionSettings settings = m_host.extractionSettings();
+    // The output pictures are prepared on the way, for the shape the output window's run will
+    // ask for, so that it need not decode the segment again.
+    run::GenerationSettings shaped;
+    static_cast<run::ClipSettings&>(shaped) = m_host.clipSettings();
+    std::unique_ptr<run::PreparedPictures> pictures = run::PicturesForStrip(
+        run::OutputShapeOf(shaped),
+        run::ComputePacing(settings.SegmentStart, settings.SegmentEnd, settings.VideoFps, settings.ImagesPerSecond));
     video::DecoderFrameSource source(*decoder);
     run::ExtractionRun extraction(source, frames, *this);
+    extraction.HoldPictures(pictures.get());
+    // The decoder is the worker's until Run returns: the main window's player is stopped, and
+    // nothing else reaches the decoder while this window is up (see the main window's drop).
+    extraction.SetReadAhead(run::kReadAheadFrames);
     m_run = &extraction;
-    m_outcome = extraction.Run(m_host.extractionSettings());
+    m_outcome = extraction.Run(settings);
     m_run = nullptr;
     if (m_outcome.failed())
         ExtractCancel = true; // closes as cancelled; the main window tells why
-    m_runForm.TakeStrip({frames.KeptCount});
+    if (m_outcome.failed() || m_outcome.cancelled || m_outcome.empty())
+        pictures.reset();
+    m_runForm.TakeStrip({frames.KeptCount, std::move(pictures)});
     m_running = false;
     Timer1.start();
 }

@@ -313,6 +313,8 @@ private:
     void endLoad();
     // Processes pending events; false when a close arrived meanwhile.
     bool pump();
+    // The extraction window's run is under way; its worker reads the decoder meanwhile.
+    bool extracting() const;
     // Key preview: Space and Escape for the whole window, any key in a size edit.
     void FormKeyDown(QObject* watched, QKeyEvent* event);
     void FormKeyUp(QKeyEvent* event);

@@ -4,6 +4,8 @@
 
 #include "core/timeline/timeline_math.h"
 #include "ui/controls/znq_button.h"
+#include "ui/extraction/wait_form.h"
+#include "ui/main/program.h"
 
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -80,6 +82,11 @@ std::optional<QString> TForm1::DroppedVideo(const QMimeData* data)
     return std::nullopt;
 }
 
+bool TForm1::extracting() const
+{
+    return m_windows.Form_wait && m_windows.Form_wait->running();
+}
+
 bool TForm1::DropEvent(QEvent* event)
 {
     // Wherever on the window the file lands, edit boxes included: a dropped video is loaded,
@@ -97,7 +104,8 @@ bool TForm1::DropEvent(QEvent* event)
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
         const std::optional<QString> file = DroppedVideo(drop->mimeData());
-        if (!file || !OPEN_BUTTON->isEnabled()) {
+        // Nor while the extraction's worker holds the decoder: a new video would replace it.
+        if (!file || !OPEN_BUTTON->isEnabled() || extracting()) {
             drop->ignore();
             return true;
         }
@@ -105,7 +113,7 @@ bool TForm1::DropEvent(QEvent* event)
         // Loaded once the drop has been answered: the source waits for that answer, and the
         // load may ask questions of its own.
         QTimer::singleShot(0, this, [this, name = *file] {
-            if (!m_closing && OPEN_BUTTON->isEnabled())
+            if (!m_closing && OPEN_BUTTON->isEnabled() && !extracting())
                 LoadVideo(name);
         });
         return true;

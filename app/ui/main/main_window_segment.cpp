@@ -109,6 +109,9 @@ void TForm1::RUN_BUTTONClick()
         return;
     SaveChoices();
     BusyScope busy(*this);
+    // The extraction's worker owns the decoder until it ends: the player must not read it.
+    PlaybackStopped = true;
+    Timer1.stop();
     setCursor(Qt::WaitCursor);
     SeekToTime(SegmentStart);
     if (m_closing)

@@ -147,6 +147,7 @@ void TRUN_FORM::hideEvent(QHideEvent* event)
     EstimateTimer->stop();
     m_estimator->cancel();
     m_estimateOpen = false;
+    m_heldPictures.reset(); // a closed window runs nothing more
     QDialog::hideEvent(event);
 }
 

@@ -67,6 +67,8 @@ struct RunFormContext {
 // What the extraction hands over once it has filled the frame store.
 struct ExtractedStrip {
     std::int32_t keptCount = 0;
+    // The output pictures the pass prepared, if any; the first run takes them while they fit.
+    std::unique_ptr<run::PreparedPictures> pictures;
 };
 
 // The output window, 476 x 640: the frame strip editor and animation preview above, the
@@ -143,7 +145,9 @@ public:
     // The height of the strip's thumbnails.
     int StripHeight() const;
     // After the extraction: the strip of its kept frames, the preview playing from the start.
-    void TakeStrip(const ExtractedStrip& strip);
+    void TakeStrip(ExtractedStrip strip);
+    // Whether the next run may take the pictures the extraction prepared.
+    bool holdsPictures() const { return m_heldPictures != nullptr; }
 
     // The settings the run reads: the host's, then this window's controls.
     run::GenerationSettings CollectSettings() const;
@@ -298,6 +302,9 @@ private:
     QColor m_lastPickedColor = Qt::black;
     run::GenerationRun* m_run = nullptr;
     run::GenerationOutcome m_outcome;
+    // The extraction's prepared pictures until a run uses them or they no longer fit the
+    // settings or the strip; then the run decodes the segment again.
+    std::unique_ptr<run::PreparedPictures> m_heldPictures;
     bool m_settingsErrorShown = false;
     std::function<void(const QString&)> m_messageBox;
     std::function<std::optional<QString>(const QString&)> m_folderDialog;

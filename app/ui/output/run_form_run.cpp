@@ -270,11 +270,21 @@ void TRUN_FORM::GenerateOutput()
     pixel::NoiseSource noise = pixel::NoiseSource::fromClock();
     WindowGenerationUi ui(*this, m_run, settings.folderText);
     run::GenerationRun generation(source, host.frames(), host.workingImage(), noise, ui);
+    // The pictures serve one run, when the shape they were prepared for still holds and the
+    // strip kept nothing beyond them; they leave with it either way.
+    std::unique_ptr<run::PreparedPictures> pictures = std::move(m_heldPictures);
+    if (pictures && pictures->shape() == run::OutputShapeOf(settings) && pictures->KeepOnly(host.frames()))
+        generation.UsePreparedPictures(pictures.get());
+    else
+        pictures.reset();
     Generating = true;
     CancelRequested = false;
     m_run = &generation;
     m_outcome = generation.GenerateOutput(settings);
     m_run = nullptr;
+    // A run stopped at the destination took no picture: the next one may still use them.
+    if (m_outcome.validationFailed)
+        m_heldPictures = std::move(pictures);
     Generating = false;
     setEnabled(true);
     Label4->setText(QStringLiteral("Current Progress :"));

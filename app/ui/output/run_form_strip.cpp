@@ -41,8 +41,9 @@ int TRUN_FORM::StripHeight() const
     return PaintBox2->height();
 }
 
-void TRUN_FORM::TakeStrip(const ExtractedStrip& strip)
+void TRUN_FORM::TakeStrip(ExtractedStrip strip)
 {
+    m_heldPictures = std::move(strip.pictures);
     PaintBox2->resize(strip.keptCount * kThumbWidth, PaintBox2->height());
     PaintBox2->update();
     PreviewIndex = 0;

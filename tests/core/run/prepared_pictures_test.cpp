@@ -133,4 +133,43 @@ TEST(PreparedPictures, BudgetCountsTheRecordsThatCanBeKept)
     EXPECT_FALSE(large.FitsBudget(fw::run::ComputePacing(10000000, 1210000000, 25, 25)));
 }
 
+// The extraction window holds for the strip editor, which can widen to either end of the list:
+// after the widest widening every kept frame still has its picture. Where that would pass the
+// budget the pictures of the extracted range are held, and none where even those would.
+TEST(PreparedPictures, TheStripHoldsAllItsEditorCanReach)
+{
+    for (const int readAhead : {0, 3}) {
+        ScriptedSource source(750, 25);
+        FrameStore store;
+        const auto pacing = fw::run::ComputePacing(10000000, 12000000, 25, 10);
+        const std::unique_ptr<PreparedPictures> pictures = fw::run::PicturesForStrip(kShape, pacing);
+        ASSERT_TRUE(pictures);
+        EXPECT_EQ(pictures->shape(), kShape);
+        extract(source, store, *pictures, readAhead);
+        ASSERT_EQ(store.KeptCount, 21);
+        fw::run::WidenBy(store, KeptEnd::Front, 1000);
+        fw::run::WidenBy(store, KeptEnd::Back, 1000);
+        ASSERT_EQ(store.KeptCount, static_cast<std::int32_t>(store.FrameList.size()));
+        ASSERT_TRUE(pictures->KeepOnly(store)) << "read ahead " << readAhead;
+        for (std::size_t i = 0; i < store.FrameList.size(); ++i) {
+            auto picture = pictures->Take(i);
+            ASSERT_TRUE(picture) << "record " << i;
+            EXPECT_EQ(ScriptedSource::frameNumberOf(*picture, 5, 5),
+                      ScriptedSource::frameNumberOf(store.FrameList[i].Bitmap, 10, 10)) << "record " << i;
+        }
+    }
+
+    // 40 kept frames of 2000 x 2000 fit; the strip's lead-in and lead-out besides would not.
+    const OutputShape big{2000, 2000, 2000, 2000, fw::pixel::ResizeFilter::Sharpen, std::nullopt};
+    const auto pacing = fw::run::ComputePacing(100000000, 102000000, 25, 20);
+    PreparedPictures kept(big, 0, 0);
+    ASSERT_TRUE(kept.FitsBudget(pacing));
+    ASSERT_FALSE(PreparedPictures(big, 100, 100).FitsBudget(pacing));
+    const std::unique_ptr<PreparedPictures> narrow = fw::run::PicturesForStrip(big, pacing);
+    ASSERT_TRUE(narrow);
+    EXPECT_EQ(narrow->MaxBytesFor(pacing), kept.MaxBytesFor(pacing));
+    // Ten minutes of them fit in no way: the segment is decoded twice.
+    EXPECT_FALSE(fw::run::PicturesForStrip(big, fw::run::ComputePacing(100000000, 700000000, 25, 20)));
+}
+
 } // namespace
