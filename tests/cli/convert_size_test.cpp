@@ -11,7 +11,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
+#include <optional>
+#include <sstream>
 
 namespace fw::enginetest {
 namespace {
@@ -83,6 +84,22 @@ struct EstimateCase {
 
 class ConvertEstimate : public testing::TestWithParam<EstimateCase> {};
 
+// The bytes of the line "About 4.2 MB (4404019 bytes)" among the lines convert printed.
+std::optional<double> estimatedBytes(const std::string& printed)
+{
+    std::istringstream lines(printed);
+    for (std::string line; std::getline(lines, line);) {
+        const bool unit = line.ends_with(" bytes)") && line.starts_with("About ")
+            && (line.find(" KB (") != std::string::npos || line.find(" MB (") != std::string::npos);
+        if (!unit)
+            continue;
+        const std::string number = line.substr(line.rfind('(') + 1, line.size() - line.rfind('(') - 1 - 7);
+        if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos)
+            return std::stod(number);
+    }
+    return std::nullopt;
+}
+
 // The bytes the estimate prints are within 15 % of the files written, over clips of different
 // kinds, every kind of output and enough frames that the estimate samples runs of them.
 TEST_P(ConvertEstimate, IsWithinFifteenPercentOfTheFilesWritten)
@@ -96,16 +113,13 @@ TEST_P(ConvertEstimate, IsWithinFifteenPercentOfTheFilesWritten)
                                       c.segment),
                                  c.output));
     ASSERT_EQ(cli.code, 0) << cli.err;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(cli.err, m, std::regex("^About [0-9.]+ [KM]B \\(([0-9]+) bytes\\)$",
-                                                         std::regex::multiline)))
-        << cli.err;
-    const double estimate = std::stod(m[1]);
+    const std::optional<double> estimate = estimatedBytes(cli.err);
+    ASSERT_TRUE(estimate) << cli.err;
     double written = 0;
     for (const std::string& file : cli.files)
         written += static_cast<double>(fs::file_size(file));
     ASSERT_GT(written, 0);
-    EXPECT_NEAR(estimate / written, 1.0, 0.15) << "estimate " << estimate << ", written " << written << " in "
+    EXPECT_NEAR(*estimate / written, 1.0, 0.15) << "estimate " << *estimate << ", written " << written << " in "
                                                << cli.files.size() << " files";
 }
 
