@@ -10,4 +10,8 @@ namespace fw::run {
 // One or two frames have no way back: they play as they are. None for a count below 1.
 std::vector<int> BounceOrder(int count);
 
+// The frames an animation of `count` pictures shows, in order: BounceOrder with "Forward and
+// back", else 0 … count−1.
+std::vector<int> ShownOrder(int count, bool bounce);
+
 } // namespace fw::run

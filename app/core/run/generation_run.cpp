@@ -31,7 +31,9 @@ constexpr std::uint64_t kMaxPictureBytes = std::uint64_t{1} << 31; // one workin
 constexpr int kGifMaxSide = 65535;
 constexpr int kWebpMaxSide = 16383;
 
-gif::PaletteMode paletteModeFor(GifQuality quality)
+} // namespace
+
+gif::PaletteMode PaletteModeFor(GifQuality quality)
 {
     switch (quality) {
     case GifQuality::BestQuality: return gif::PaletteMode::QuantizedPalette;
@@ -45,7 +47,7 @@ gif::PaletteMode paletteModeFor(GifQuality quality)
     return gif::PaletteMode::HalftonePalette;
 }
 
-stills::StillFormat stillFormatFor(OutputFormat format)
+stills::StillFormat StillFormatFor(OutputFormat format)
 {
     switch (format) {
     case OutputFormat::Jpeg: return stills::StillFormat::Jpeg;
@@ -63,15 +65,13 @@ stills::StillFormat stillFormatFor(OutputFormat format)
     return stills::StillFormat::Gif;
 }
 
-std::uint64_t pictureBytes(std::int64_t width, std::int64_t height)
+WallSize TvWallSize(const GenerationSettings& s)
 {
-    if (width <= 0 || height <= 0)
-        return 0;
-    return ((static_cast<std::uint64_t>(width) * 3 + 3) & ~std::uint64_t{3}) * static_cast<std::uint64_t>(height);
+    const std::int64_t c = s.colInfo, r = s.rowInfo, sp = s.spaceInfo;
+    return {s.picWidth * c + (c + 1) * sp, s.picHeight * r + (r + 1) * sp};
 }
 
-// Draws a 24-bit picture onto a larger one with its top-left corner at (left, top), clipped.
-void drawAt(Dib& target, const Dib& picture, int left, int top)
+void DrawOnWall(Dib& target, const Dib& picture, int left, int top)
 {
     for (int y = 0; y < picture.height(); ++y) {
         const int ty = top + y;
@@ -85,6 +85,16 @@ void drawAt(Dib& target, const Dib& picture, int left, int top)
                     static_cast<std::size_t>(x1 - x0) * 3);
     }
 }
+
+namespace {
+
+std::uint64_t pictureBytes(std::int64_t width, std::int64_t height)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    return ((static_cast<std::uint64_t>(width) * 3 + 3) & ~std::uint64_t{3}) * static_cast<std::uint64_t>(height);
+}
+
 
 // Best Quality reduces the colours of the frames together once all are in; the wall is one
 // picture and is reduced as every other GIF frame.
@@ -110,16 +120,6 @@ const char* animationName(OutputFormat format)
     }
 }
 
-struct WallSize {
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-};
-
-WallSize wallSizeOf(const GenerationSettings& s)
-{
-    const std::int64_t c = s.colInfo, r = s.rowInfo, sp = s.spaceInfo;
-    return {s.picWidth * c + (c + 1) * sp, s.picHeight * r + (r + 1) * sp};
-}
 
 // Why an animation cannot be width x height; empty when it can.
 std::string animationSideProblem(OutputFormat format, std::int64_t width, std::int64_t height)
@@ -161,7 +161,7 @@ std::string sizeProblem(const GenerationSettings& s, int framesToWrite)
             return wayBackProblem(w, h, framesToWrite);
         return {};
     }
-    const WallSize wall = wallSizeOf(s);
+    const WallSize wall = TvWallSize(s);
     if (pictureBytes(wall.width, wall.height) > kMaxPictureBytes || wall.width > INT32_MAX || wall.height > INT32_MAX)
         return "The TV Wall of " + std::to_string(wall.width) + " x " + std::to_string(wall.height)
             + " pixels is too large: one picture may take at most 2048 MB.";
@@ -276,16 +276,6 @@ OutputShape OutputShapeOf(const GenerationSettings& settings)
 {
     return {settings.picWidth,    settings.picHeight,     settings.VideoWidth,
             settings.VideoHeight, settings.interpolation, settings.crop};
-}
-
-gif::PaletteMode PaletteModeFor(GifQuality quality)
-{
-    return paletteModeFor(quality);
-}
-
-stills::StillFormat StillFormatFor(OutputFormat format)
-{
-    return stillFormatFor(format);
 }
 
 struct GenerationRun::State {
@@ -463,7 +453,7 @@ Status GenerationRun::startOutput(State& st)
     if (std::string problem = sizeProblem(s, st.FramesToWrite); !problem.empty())
         return Status::failure(std::move(problem));
     if (st.format == OutputFormat::AnimatedGif)
-        st.gif = std::make_unique<gif::TGIFImage>(paletteModeFor(s.gifQuality),
+        st.gif = std::make_unique<gif::TGIFImage>(PaletteModeFor(s.gifQuality),
                                                   s.ditherColor ? gif::DitherChoice::FloydSteinbergDither
                                                                 : gif::DitherChoice::NoDither);
     else if (st.format == OutputFormat::AnimatedWebp)
@@ -473,7 +463,7 @@ Status GenerationRun::startOutput(State& st)
     st.bestStrip = usesQualityStrip(s);
     st.bounce = bouncesFrames(s);
     if (s.sizeLimit && st.oneFile) {
-        const WallSize wall = wallSizeOf(s);
+        const WallSize wall = TvWallSize(s);
         const Status budget = s.tvWall ? CheckHeldBudget(static_cast<int>(wall.width), static_cast<int>(wall.height), 1)
                                        : CheckHeldBudget(s.picWidth, s.picHeight, st.FramesToWrite);
         if (!budget)
@@ -482,7 +472,7 @@ Status GenerationRun::startOutput(State& st)
     }
     if (!s.tvWall)
         return {};
-    const WallSize wall = wallSizeOf(s);
+    const WallSize wall = TvWallSize(s);
     // A wall of large frames takes a while to make: the window is pumped on the way.
     if (!st.WallImage.resize(static_cast<int>(wall.width), static_cast<int>(wall.height), 24))
         return Status::failure("Out of memory for the TV Wall picture.");
@@ -684,7 +674,7 @@ GenerationRun::Step GenerationRun::processFrame(State& st, int n)
 bool GenerationRun::placeOnWall(State& st)
 {
     const GenerationSettings& s = st.s;
-    drawAt(st.WallImage, m_image.picture(), st.WallX, st.WallY);
+    DrawOnWall(st.WallImage, m_image.picture(), st.WallX, st.WallY);
     st.wallPending = true;
     st.WallX += s.picWidth + s.spaceInfo;
     if (++st.WallColumn > s.colInfo) {
@@ -847,7 +837,7 @@ void GenerationRun::addWayBack(State& st)
 
 Status GenerationRun::saveStill(State& st)
 {
-    const stills::StillFormat format = stillFormatFor(st.format);
+    const stills::StillFormat format = StillFormatFor(st.format);
     if (Status prepared = stills::ApplyStillOptions(m_image, format, st.s.still); !prepared)
         return prepared;
     // A numbered file is one frame's work, finished once begun; the wall is stopped even at
@@ -860,19 +850,12 @@ Status GenerationRun::saveStill(State& st)
 
 void GenerationRun::addLoopExtension(State& st, int index)
 {
-    // The looping block belongs to the first frame, unless the animation plays once.
-    if (index != 0 || !st.s.loopCount)
-        return;
-    auto loop = std::make_unique<gif::TGIFAppExtNSLoop>();
-    loop->LoopCount = *st.s.loopCount;
-    st.gif->Frame(index).AddExtension(std::move(loop));
+    gif_parts::AddLoopBlock(*st.gif, index, st.s.loopCount);
 }
 
 void GenerationRun::addDelayExtension(State& st, int index)
 {
-    auto control = std::make_unique<gif::TGIFGraphicControlExtension>();
-    control->Delay = readDelay();
-    st.gif->Frame(index).AddExtension(std::move(control));
+    gif_parts::AddDelayBlock(*st.gif, index, readDelay());
 }
 
 std::uint16_t GenerationRun::readDelay()
@@ -962,17 +945,12 @@ Status GenerationRun::finishGif(State& st)
         if (frames == 0)
             return {}; // no kept frame was reached: there is nothing to save
         // "Forward and back" shows the strip's slices again on the way back.
-        std::vector<int> order = st.bounce ? BounceOrder(frames) : std::vector<int>{};
-        if (!st.bounce)
-            for (int i = 0; i < frames; ++i)
-                order.push_back(i);
+        const std::vector<int> order = ShownOrder(frames, st.bounce);
         const auto slices = static_cast<int>(order.size());
         m_ui.setGaugeRange(0, slices - 1);
         m_ui.setGaugeValue(0);
         m_ui.pumpEvents();
-        // "Smaller file" keeps one index of the table free for the transparent pixels.
-        const int colours = st.s.optimizeFrames ? gif::TGIFColorMap::kMaxColors - 1 : gif::TGIFColorMap::kMaxColors;
-        if (Status reduced = st.strip.Reduce(st.s.ditherColor, colours, stageCheck(Stage::BuildingPalette),
+        if (Status reduced = st.strip.Reduce(st.s.ditherColor, gif_parts::StripColours(st.s.optimizeFrames), stageCheck(Stage::BuildingPalette),
                                              stageCheck(Stage::ApplyingPalette));
             !reduced)
             return reduced;

@@ -66,6 +66,15 @@ OutputShape OutputShapeOf(const GenerationSettings& settings);
 gif::PaletteMode PaletteModeFor(GifQuality quality);
 stills::StillFormat StillFormatFor(OutputFormat format);
 
+// The TV Wall picture: the cells row by row, `spaceInfo` pixels apart and from the edges.
+struct WallSize {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+WallSize TvWallSize(const GenerationSettings& settings);
+// Draws a 24-bit picture onto a larger one with its top-left corner at (left, top), clipped.
+void DrawOnWall(Dib& wall, const Dib& picture, int left, int top);
+
 // What the run needs of the output window (or of the console, or of a test).
 class GenerationUi {
 public:

@@ -27,23 +27,15 @@ bool smallerFile(const GenerationSettings& s, const EncodingChange& change)
     return s.optimizeFrames || change.tolerance > 0;
 }
 
-// "Smaller file" keeps one index of the table free for the transparent pixels.
 int stripColours(const GenerationSettings& s, const EncodingChange& change)
 {
-    return smallerFile(s, change) ? gif::TGIFColorMap::kMaxColors - 1 : gif::TGIFColorMap::kMaxColors;
+    return gif_parts::StripColours(smallerFile(s, change));
 }
 
-// The order the frames are shown in: with "Forward and back", forward and then back to the
-// second, as the run adds them.
+// The order the frames are shown in, as the run adds them.
 std::vector<int> shownOrder(const GenerationSettings& s, std::size_t count)
 {
-    const auto n = static_cast<int>(count);
-    if (s.bounce && !s.tvWall)
-        return BounceOrder(n);
-    std::vector<int> order(count);
-    for (int i = 0; i < n; ++i)
-        order[static_cast<std::size_t>(i)] = i;
-    return order;
+    return ShownOrder(static_cast<int>(count), s.bounce && !s.tvWall);
 }
 
 // The animated GIF as the run builds it: each frame reduced as it comes, or, with Best
@@ -58,14 +50,8 @@ Status encodeGif(const GenerationSettings& s, std::span<const Dib> pictures, std
         Result<int> index = image.AppendFrame(picture);
         if (!index)
             return Status::failure(index.error());
-        if (*index == 0 && s.loopCount) {
-            auto loop = std::make_unique<gif::TGIFAppExtNSLoop>();
-            loop->LoopCount = *s.loopCount;
-            image.Frame(*index).AddExtension(std::move(loop));
-        }
-        auto control = std::make_unique<gif::TGIFGraphicControlExtension>();
-        control->Delay = i < delays.size() ? delays[i] : 0;
-        image.Frame(*index).AddExtension(std::move(control));
+        gif_parts::AddLoopBlock(image, *index, s.loopCount);
+        gif_parts::AddDelayBlock(image, *index, i < delays.size() ? delays[i] : 0);
         return {};
     };
 
@@ -172,5 +158,30 @@ Status EncodeOutputFile(const GenerationSettings& settings, std::span<const Dib>
         return Status::failure("A still file holds one picture.");
     return encodeStill(settings, pictures.front(), sink);
 }
+
+namespace gif_parts {
+
+int StripColours(bool smallerFile)
+{
+    return smallerFile ? gif::TGIFColorMap::kMaxColors - 1 : gif::TGIFColorMap::kMaxColors;
+}
+
+void AddLoopBlock(gif::TGIFImage& image, int index, std::optional<std::uint16_t> loopCount)
+{
+    if (index != 0 || !loopCount)
+        return;
+    auto loop = std::make_unique<gif::TGIFAppExtNSLoop>();
+    loop->LoopCount = *loopCount;
+    image.Frame(index).AddExtension(std::move(loop));
+}
+
+void AddDelayBlock(gif::TGIFImage& image, int index, std::uint16_t delay)
+{
+    auto control = std::make_unique<gif::TGIFGraphicControlExtension>();
+    control->Delay = delay;
+    image.Frame(index).AddExtension(std::move(control));
+}
+
+} // namespace gif_parts
 
 } // namespace fw::run

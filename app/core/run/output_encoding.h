@@ -6,6 +6,7 @@
 #include "core/run/generation_settings.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -13,6 +14,10 @@
 // into any sink: what the size estimate measures and the size fit writes. It encodes as the
 // generation run does, with the same writers and the same steps, so that the bytes are the
 // run's own.
+namespace fw::gif {
+class TGIFImage;
+}
+
 namespace fw::run {
 
 // What the size fit may change beyond the settings.
@@ -44,5 +49,16 @@ class CountingSink final : public ByteSink {
 protected:
     void put(const std::uint8_t*, std::size_t) override {}
 };
+
+// Pieces of an animated GIF the run and this encoder build alike.
+namespace gif_parts {
+// Colours of a Best Quality palette: "Smaller file" keeps one index free for the transparent
+// pixels.
+int StripColours(bool smallerFile);
+// The looping block, on the first frame only and only when the animation loops.
+void AddLoopBlock(gif::TGIFImage& image, int index, std::optional<std::uint16_t> loopCount);
+// The frame's delay, in hundredths of a second.
+void AddDelayBlock(gif::TGIFImage& image, int index, std::uint16_t delay);
+} // namespace gif_parts
 
 } // namespace fw::run

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace fw::run {
 
@@ -140,22 +139,17 @@ private:
 // The TV Wall as the run composes it: white, the cells row by row, `space` pixels apart.
 Result<Dib> composeWall(const GenerationSettings& s, std::span<const Dib> cells)
 {
-    const std::int64_t c = s.colInfo, r = s.rowInfo, sp = s.spaceInfo;
-    const std::int64_t width = s.picWidth * c + (c + 1) * sp, height = s.picHeight * r + (r + 1) * sp;
+    const WallSize size = TvWallSize(s);
     Dib wall;
-    if (width > INT32_MAX || height > INT32_MAX || !wall.resize(static_cast<int>(width), static_cast<int>(height), 24))
+    if (size.width > INT32_MAX || size.height > INT32_MAX
+        || !wall.resize(static_cast<int>(size.width), static_cast<int>(size.height), 24))
         return Result<Dib>::failure("The TV Wall is too large to estimate.");
     wall.fill(255);
+    const auto columns = static_cast<std::size_t>(std::max(s.colInfo, 1));
     for (std::size_t k = 0; k < cells.size(); ++k) {
-        const Dib& cell = cells[k];
-        const std::int64_t left = sp + static_cast<std::int64_t>(k % static_cast<std::size_t>(c)) * (s.picWidth + sp);
-        const std::int64_t top = sp + static_cast<std::int64_t>(k / static_cast<std::size_t>(c)) * (s.picHeight + sp);
-        for (int y = 0; y < cell.height() && top + y < height; ++y) {
-            const std::int64_t w = std::min<std::int64_t>(cell.width(), width - left);
-            if (w > 0)
-                std::memcpy(wall.scanLine(static_cast<int>(top + y)) + left * 3, cell.scanLine(y),
-                            static_cast<std::size_t>(w) * 3);
-        }
+        const std::int64_t left = s.spaceInfo + static_cast<std::int64_t>(k % columns) * (s.picWidth + s.spaceInfo);
+        const std::int64_t top = s.spaceInfo + static_cast<std::int64_t>(k / columns) * (s.picHeight + s.spaceInfo);
+        DrawOnWall(wall, cells[k], static_cast<int>(left), static_cast<int>(top));
     }
     return wall;
 }
