@@ -21,6 +21,16 @@ std::size_t Dib::strideFor(int width, int bitsPerPixel)
 
 bool Dib::resize(int width, int height, int bitsPerPixel)
 {
+    return setGeometry(width, height, bitsPerPixel, true);
+}
+
+bool Dib::reshape(int width, int height, int bitsPerPixel)
+{
+    return setGeometry(width, height, bitsPerPixel, false);
+}
+
+bool Dib::setGeometry(int width, int height, int bitsPerPixel, bool clearPixels)
+{
     const bool depthOk = bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8 || bitsPerPixel == 16
         || bitsPerPixel == 24 || bitsPerPixel == 32;
     if (!depthOk || width < 0 || height < 0)
@@ -29,23 +39,43 @@ bool Dib::resize(int width, int height, int bitsPerPixel)
     const std::uint64_t total = static_cast<std::uint64_t>(stride) * static_cast<std::uint64_t>(height);
     if (total > kMaxBytes)
         return false;
-    // Both buffers are had before anything changes, so a refused allocation leaves the size, the
-    // pixels and the palette agreeing as they were.
-    std::vector<std::uint8_t> bits;
-    std::vector<PaletteEntry> palette;
-    try {
-        bits.assign(static_cast<std::size_t>(total), 0);
-        if (bitsPerPixel <= 8)
-            palette.assign(std::size_t{1} << bitsPerPixel, PaletteEntry{});
-    } catch (const std::bad_alloc&) {
-        return false;
+    const std::size_t paletteSize = bitsPerPixel <= 8 ? std::size_t{1} << bitsPerPixel : 0;
+    if (!clearPixels && total <= m_bits.capacity()) {
+        // Nothing to allocate but a palette of at most 256 entries.
+        try {
+            m_palette.assign(paletteSize, PaletteEntry{});
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        m_bits.resize(static_cast<std::size_t>(total));
+    } else {
+        // Both buffers are had before anything changes, so a refused allocation leaves the size,
+        // the pixels and the palette agreeing as they were.
+        decltype(m_bits) bits;
+        std::vector<PaletteEntry> palette;
+        try {
+            if (clearPixels)
+                bits.assign(static_cast<std::size_t>(total), 0);
+            else
+                bits.resize(static_cast<std::size_t>(total));
+            palette.assign(paletteSize, PaletteEntry{});
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        m_bits = std::move(bits);
+        m_palette = std::move(palette);
     }
     m_width = width;
     m_height = height;
     m_bpp = bitsPerPixel;
     m_stride = stride;
-    m_bits = std::move(bits);
-    m_palette = std::move(palette);
+    if (!clearPixels) {
+        // The padding of each row is never drawn: zero, so that equal pictures compare equal.
+        const std::size_t used = (static_cast<std::size_t>(width) * static_cast<std::size_t>(bitsPerPixel) + 7) / 8;
+        if (used < stride)
+            for (int y = 0; y < height; ++y)
+                std::fill(memoryRow(y) + used, memoryRow(y) + stride, std::uint8_t{0});
+    }
     return true;
 }
 

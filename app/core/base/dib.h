@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace fw {
@@ -26,6 +28,9 @@ public:
     // when the depth is not one of 1, 4, 8, 16, 24, 32, the size is negative or too large to
     // hold, or the memory cannot be had.
     [[nodiscard]] bool resize(int width, int height, int bitsPerPixel);
+    // The same without clearing: the pixels are left undefined and the buffer is kept when it
+    // is large enough, for a picture about to be written over whole (a decoded or scaled frame).
+    [[nodiscard]] bool reshape(int width, int height, int bitsPerPixel);
     void clear();
 
     int width() const { return m_width; }
@@ -62,11 +67,34 @@ public:
     static constexpr std::size_t kMaxBytes = std::size_t{1} << 31;
 
 private:
+    // Bytes that are not set when the buffer grows: the callers that need zeros fill.
+    template <typename T>
+    struct Uncleared : std::allocator<T> {
+        template <typename U>
+        struct rebind {
+            using other = Uncleared<U>;
+        };
+        Uncleared() = default;
+        template <typename U>
+        Uncleared(const Uncleared<U>&) noexcept {}
+        template <typename U>
+        void construct(U* p) noexcept
+        {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <typename U, typename... Args>
+        void construct(U* p, Args&&... args)
+        {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+    bool setGeometry(int width, int height, int bitsPerPixel, bool clearPixels);
+
     int m_width = 0;
     int m_height = 0;
     int m_bpp = 24;
     std::size_t m_stride = 0;
-    std::vector<std::uint8_t> m_bits;
+    std::vector<std::uint8_t, Uncleared<std::uint8_t>> m_bits;
     std::vector<PaletteEntry> m_palette;
 };
 

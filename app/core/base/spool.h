@@ -1,0 +1,184 @@
+#pragma once
+
+#include "core/base/dib.h"
+#include "core/base/result.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// Pictures that wait for a later step of a run (the frames of a Best Quality animation until its
+// palette is known, the compacted frames of an animation until its file is written, the output
+// pictures of `convert`'s one pass). They stay in memory while every spool together holds less
+// than the budget below, and go to a temporary file beyond it, so that a run of any length
+// holds about the same memory.
+namespace fw {
+
+// What every spool together may hold in memory. Large enough that a clip of a few seconds at any
+// size never touches the disk, small enough that a long one stays well under a gigabyte.
+inline constexpr std::uint64_t kHeldPictureBudget = std::uint64_t{384} << 20;
+
+// Bytes the spools hold in memory now, and the budget they share (tests lower it; 0 sends
+// every picture to the file).
+std::uint64_t HeldPictureBytes();
+void SetHeldPictureBudget(std::uint64_t bytes);
+std::uint64_t HeldPictureBudget();
+
+// A temporary file without a name in the temporary folder (TMPDIR, else /tmp): it disappears
+// with the process whatever ends it, and no other program can open it.
+class SpillFile {
+public:
+    SpillFile() = default;
+    ~SpillFile();
+    SpillFile(const SpillFile&) = delete;
+    SpillFile& operator=(const SpillFile&) = delete;
+
+    // Appends the bytes and tells where they start.
+    Result<std::uint64_t> Append(const std::uint8_t* data, std::size_t size);
+    // Reads bytes written before; safe from several threads at once.
+    Status Read(std::uint64_t offset, std::uint8_t* data, std::size_t size) const;
+
+private:
+    Status open();
+    int m_fd = -1;
+    std::uint64_t m_size = 0;
+};
+
+// How a spool stores one kind of item: its bytes, and an item made again around them.
+template <typename Item>
+struct SpoolTraits;
+
+// Pictures of 16 bits and more (a palette is not kept).
+template <>
+struct SpoolTraits<Dib> {
+    struct Shape {
+        int width = 0, height = 0, bits = 24;
+    };
+    static Shape shapeOf(const Dib& picture) { return {picture.width(), picture.height(), picture.bitsPerPixel()}; }
+    static std::size_t sizeOf(const Dib& picture) { return picture.sizeBytes(); }
+    static const std::uint8_t* dataOf(const Dib& picture) { return picture.bits(); }
+    static bool make(Dib& picture, const Shape& shape) { return picture.reshape(shape.width, shape.height, shape.bits); }
+    static std::uint8_t* dataOf(Dib& picture) { return picture.bits(); }
+};
+
+template <>
+struct SpoolTraits<std::vector<std::uint8_t>> {
+    struct Shape {
+        std::size_t size = 0;
+    };
+    static Shape shapeOf(const std::vector<std::uint8_t>& bytes) { return {bytes.size()}; }
+    static std::size_t sizeOf(const std::vector<std::uint8_t>& bytes) { return bytes.size(); }
+    static const std::uint8_t* dataOf(const std::vector<std::uint8_t>& bytes) { return bytes.data(); }
+    static bool make(std::vector<std::uint8_t>& bytes, const Shape& shape)
+    {
+        bytes.resize(shape.size);
+        return true;
+    }
+    static std::uint8_t* dataOf(std::vector<std::uint8_t>& bytes) { return bytes.data(); }
+};
+
+namespace spool_detail {
+// Takes `bytes` of the shared budget when they fit; false leaves it as it was.
+bool Reserve(std::uint64_t bytes);
+void Release(std::uint64_t bytes);
+Status NoMemory();
+} // namespace spool_detail
+
+// Items by number, each put once and taken (or dropped) once.
+template <typename Item>
+class Spool {
+    using Traits = SpoolTraits<Item>;
+
+public:
+    Spool() = default;
+    ~Spool() { Clear(); }
+    Spool(const Spool&) = delete;
+    Spool& operator=(const Spool&) = delete;
+
+    std::size_t Count() const { return m_slots.size(); }
+    bool Has(std::size_t index) const { return index < m_slots.size() && m_slots[index].state != State::Gone; }
+
+    // Keeps the item as number `index` (Count() when it is left out); numbers skipped stay empty.
+    Status Put(std::size_t index, Item item)
+    {
+        if (m_slots.size() <= index)
+            m_slots.resize(index + 1);
+        Slot& slot = m_slots[index];
+        forget(slot);
+        const std::size_t size = Traits::sizeOf(item);
+        slot.shape = Traits::shapeOf(item);
+        if (spool_detail::Reserve(size)) {
+            slot.item = std::move(item);
+            slot.heldBytes = size;
+            slot.state = State::Held;
+            return {};
+        }
+        if (!m_file)
+            m_file = std::make_unique<SpillFile>();
+        Result<std::uint64_t> offset = m_file->Append(Traits::dataOf(item), size);
+        if (!offset)
+            return Status::failure(offset.error());
+        slot.offset = *offset;
+        slot.state = State::Spilled;
+        return {};
+    }
+    Status Put(Item item) { return Put(m_slots.size(), std::move(item)); }
+
+    // The item, read back when it went to the file; it leaves the spool. `item` lends its
+    // buffer when it has one.
+    Status Take(std::size_t index, Item& item)
+    {
+        if (!Has(index))
+            return Status::failure("A picture that was set aside is missing.");
+        Slot& slot = m_slots[index];
+        if (slot.state == State::Held) {
+            item = std::move(slot.item);
+            forget(slot);
+            return {};
+        }
+        if (!Traits::make(item, slot.shape))
+            return spool_detail::NoMemory();
+        const Status read = m_file->Read(slot.offset, Traits::dataOf(item), Traits::sizeOf(item));
+        forget(slot);
+        return read;
+    }
+
+    void Drop(std::size_t index)
+    {
+        if (index < m_slots.size())
+            forget(m_slots[index]);
+    }
+
+    void Clear()
+    {
+        for (Slot& slot : m_slots)
+            forget(slot);
+        m_slots.clear();
+        m_file.reset();
+    }
+
+private:
+    enum class State { Gone, Held, Spilled };
+    struct Slot {
+        State state = State::Gone;
+        Item item{};
+        typename Traits::Shape shape{};
+        std::uint64_t offset = 0;
+        std::size_t heldBytes = 0;
+    };
+    void forget(Slot& slot)
+    {
+        if (slot.state == State::Held)
+            spool_detail::Release(slot.heldBytes);
+        slot.item = Item{};
+        slot.heldBytes = 0;
+        slot.state = State::Gone;
+    }
+
+    std::vector<Slot> m_slots;
+    std::unique_ptr<SpillFile> m_file;
+};
+
+} // namespace fw
