@@ -427,5 +427,64 @@ TEST_P(GenerationGifSmallerFile, OneThreadAndAllCoresWriteTheSameFile)
 INSTANTIATE_TEST_SUITE_P(DitherColor, GenerationGifSmallerFile, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& param) { return param.param ? "Dither" : "NoDither"; });
 
+// Twenty frames that give the optimiser every case: a square moving over a ramp with grain,
+// then resting (frames left with nothing hand their delay on), then moving again, with one
+// corner of grain changing from frame to frame.
+void movingRestingSquare(Dib& picture, int frame)
+{
+    const int at = frame < 6 ? frame * 3 : frame < 12 ? 15 : 15 + (frame - 11) * 2;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const unsigned hash = static_cast<unsigned>(x * 73856093) ^ static_cast<unsigned>(y * 19349663)
+                ^ static_cast<unsigned>((x < 8 && y < 8 ? std::min(frame, 6) + std::max(frame - 11, 0) : 0) * 83492791);
+            const int grain = static_cast<int>(hash % 7);
+            if (x >= at && x < at + 9 && y >= 6 && y < 15)
+                putPixel(picture, x, y, 240, 200, 30);
+            else
+                putPixel(picture, x, y, 20 + x * 4 + grain, 60 + y * 5, 150 - x + grain);
+        }
+}
+
+struct PinCase {
+    run::GifQuality quality;
+    bool dither;
+    bool optimize;
+    const char* delay;
+    std::uint64_t hash;
+};
+
+// The bytes of every colour reduction and compaction, pinned: how the frames travel through the
+// run (held, written out to a temporary file, read back) must not change a byte of them.
+class GenerationGifPinned : public testing::TestWithParam<PinCase> {};
+
+TEST_P(GenerationGifPinned, WritesThePinnedBytes)
+{
+    const PinCase& c = GetParam();
+    GifRun gif(20, 48, 32);
+    gif.source.paint = movingRestingSquare;
+    gif.settings.gifQuality = c.quality;
+    gif.settings.ditherColor = c.dither;
+    gif.settings.optimizeFrames = c.optimize;
+    gif.ui.delay = c.delay;
+    ASSERT_TRUE(gif.run());
+    EXPECT_EQ(fnv1a(gif.bytes), c.hash) << std::hex << "got 0x" << fnv1a(gif.bytes);
+}
+
+using Q = run::GifQuality;
+INSTANTIATE_TEST_SUITE_P(Modes, GenerationGifPinned, testing::Values(
+    PinCase{Q::Windows256, true, false, "0.1", 0x5e024f723ea6b28bull},
+    PinCase{Q::Windows256, false, false, "0.1", 0xc0d1bdc2dc19ba4ull},
+    PinCase{Q::Netscape216, true, false, "0.1", 0x1a421ea3dc98e9eeull},
+    PinCase{Q::GrayScale, true, false, "0.1", 0x96d3bbba8668cbfbull},
+    PinCase{Q::Windows20, true, false, "0.1", 0xce43b6074df16409ull},
+    PinCase{Q::Windows20, false, false, "0.1", 0x76746b7d40289d46ull},
+    PinCase{Q::FourGray, true, false, "0.1", 0x1c988f9267346f0aull},
+    PinCase{Q::Monochrome, false, false, "0.1", 0xf06c0575823964f3ull},
+    PinCase{Q::BestQuality, true, false, "0.1", 0xc1c1abc07a8b7c71ull},
+    PinCase{Q::BestQuality, false, false, "0.1", 0xc1c1abc07a8b7c71ull},
+    PinCase{Q::BestQuality, true, true, "0.1", 0xca481c3d106da951ull},
+    PinCase{Q::BestQuality, false, true, "400", 0xf631f32a0db2e0c1ull}),
+    [](const testing::TestParamInfo<PinCase>& param) { return std::to_string(param.index); });
+
 } // namespace
 } // namespace fw::enginetest
