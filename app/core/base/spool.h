@@ -50,7 +50,7 @@ private:
 template <typename Item>
 struct SpoolTraits;
 
-// Pictures of 16 bits and more (a palette is not kept).
+// Pictures; an indexed one comes back with a black palette, which its owner sets again.
 template <>
 struct SpoolTraits<Dib> {
     struct Shape {
@@ -143,6 +143,25 @@ public:
         const Status read = m_file->Read(slot.offset, Traits::dataOf(item), Traits::sizeOf(item));
         forget(slot);
         return read;
+    }
+
+    // The item without taking it: `item` points at the one held, or at `buffer` read back from
+    // the file (its buffer used when it has one).
+    Status Look(std::size_t index, Item& buffer, const Item*& item) const
+    {
+        if (!Has(index))
+            return Status::failure("A picture that was set aside is missing.");
+        const Slot& slot = m_slots[index];
+        if (slot.state == State::Held) {
+            item = &slot.item;
+            return {};
+        }
+        if (!Traits::make(buffer, slot.shape))
+            return spool_detail::NoMemory();
+        if (Status read = m_file->Read(slot.offset, Traits::dataOf(buffer), Traits::sizeOf(buffer)); !read)
+            return read;
+        item = &buffer;
+        return {};
     }
 
     void Drop(std::size_t index)

@@ -246,45 +246,69 @@ Result<Dib> MapToPalette(const Dib& picture, std::span<const PaletteEntry> palet
     }
 }
 
+StripMapping::StripMapping(std::vector<PaletteEntry> palette, bool dither, int maxColors)
+    : m_palette(std::move(palette)), m_dither(dither)
+{
+    maxColors = std::clamp(maxColors, 1, 256);
+    if (m_palette.empty())
+        m_palette.push_back({0, 0, 0});
+    if (m_palette.size() > static_cast<std::size_t>(maxColors))
+        m_palette.resize(static_cast<std::size_t>(maxColors));
+    m_table = m_palette;
+    m_table.resize(static_cast<std::size_t>(maxColors), PaletteEntry{0, 0, 0});
+    m_lookup = std::make_unique<TSharedColorLookup>(m_palette);
+}
+
+StripMapping::~StripMapping() = default;
+
+std::size_t StripMapping::Batch()
+{
+    return static_cast<std::size_t>(std::max(1, WorkerThreads()));
+}
+
+Status StripMapping::Map(std::span<Dib> frames, const ProgressCheck& check, int done, int total) const
+{
+    // Each frame's mapping depends on that frame alone. A frame per core is mapped a band at a
+    // time, so that the check is asked on this thread between bands.
+    const std::size_t threads = Batch();
+    for (std::size_t first = 0; first < frames.size(); first += threads) {
+        std::vector<StripFrameMapper> mappers;
+        mappers.reserve(threads);
+        for (std::size_t i = first; i < std::min(frames.size(), first + threads); ++i) {
+            mappers.emplace_back(frames[i], m_table, m_dither);
+            if (!mappers.back().allocated())
+                return Status::failure(kNoMemory);
+        }
+        for (bool pending = true; pending;) {
+            ParallelFor(mappers.size(), [&](std::size_t k) { mappers[k].mapRows(kRowsPerCheck, *m_lookup); });
+            pending = std::any_of(mappers.begin(), mappers.end(), [](const StripFrameMapper& m) { return !m.done(); });
+            const int at = done + static_cast<int>(first) + (pending ? 0 : static_cast<int>(mappers.size()));
+            if (StopAsked(check, at, total))
+                return Status::failure(kStoppedText);
+        }
+    }
+    return {};
+}
+
 Result<std::vector<PaletteEntry>> ReduceStrip(std::vector<Dib>& frames, bool dither, int maxColors,
                                               const ProgressCheck& paletteCheck, const ProgressCheck& mapCheck)
 {
     using Outcome = Result<std::vector<PaletteEntry>>;
     maxColors = std::clamp(maxColors, 1, 256);
-    bool stopped = false;
-    ProgressCheck counted;
-    if (paletteCheck)
-        counted = [&](int done, int total) { return stopped = paletteCheck(done, total); };
-    std::vector<PaletteEntry> palette = StripPalette(frames, maxColors, counted);
-    if (stopped)
-        return Outcome::failure(kStoppedText);
-    if (palette.empty())
-        palette.push_back({0, 0, 0});
-    std::vector<PaletteEntry> table = palette;
-    table.resize(static_cast<std::size_t>(maxColors), PaletteEntry{0, 0, 0});
-    TSharedColorLookup lookup(palette);
-
-    // Each frame's mapping depends on that frame alone. A frame per core is mapped a band at a
-    // time, so that the check is asked on this thread between bands.
-    const std::size_t threads = static_cast<std::size_t>(std::max(1, WorkerThreads()));
-    const int total = static_cast<int>(frames.size());
-    for (std::size_t first = 0; first < frames.size(); first += threads) {
-        std::vector<StripFrameMapper> mappers;
-        mappers.reserve(threads);
-        for (std::size_t i = first; i < std::min(frames.size(), first + threads); ++i) {
-            mappers.emplace_back(frames[i], table, dither);
-            if (!mappers.back().allocated())
-                return Outcome::failure(kNoMemory);
-        }
-        for (bool pending = true; pending;) {
-            ParallelFor(mappers.size(), [&](std::size_t k) { mappers[k].mapRows(kRowsPerCheck, lookup); });
-            pending = std::any_of(mappers.begin(), mappers.end(), [](const StripFrameMapper& m) { return !m.done(); });
-            const int done = static_cast<int>(first) + (pending ? 0 : static_cast<int>(mappers.size()));
-            if (StopAsked(mapCheck, done, total))
-                return Outcome::failure(kStoppedText);
-        }
-    }
-    return palette;
+    std::uint64_t pixels = 0;
+    for (const Dib& f : frames)
+        pixels += static_cast<std::uint64_t>(std::max(f.width(), 0)) * static_cast<std::uint64_t>(std::max(f.height(), 0));
+    const StripFrameAt frameAt = [&frames](std::size_t i, const Dib*& frame) {
+        frame = &frames[i];
+        return Status();
+    };
+    Outcome palette = StripPalette(frames.size(), pixels, frameAt, maxColors, paletteCheck);
+    if (!palette)
+        return palette;
+    const StripMapping mapping(std::move(*palette), dither, maxColors);
+    if (Status mapped = mapping.Map(frames, mapCheck, 0, static_cast<int>(frames.size())); !mapped)
+        return Outcome::failure(mapped.error());
+    return mapping.Palette();
 }
 
 } // namespace fw::gif

@@ -4,6 +4,7 @@
 #include "core/base/progress_check.h"
 #include "core/base/result.h"
 
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -59,5 +60,34 @@ Result<Dib> MapToPalette(const Dib& picture, std::span<const PaletteEntry> palet
 Result<std::vector<PaletteEntry>> ReduceStrip(std::vector<Dib>& frames, bool dither, int maxColors = 256,
                                               const ProgressCheck& paletteCheck = {},
                                               const ProgressCheck& mapCheck = {});
+
+class TSharedColorLookup;
+
+// ReduceStrip's mapping, for frames that come a few at a time once the palette is known.
+class StripMapping {
+public:
+    // palette: at most maxColors entries (an empty one becomes black).
+    StripMapping(std::vector<PaletteEntry> palette, bool dither, int maxColors = 256);
+    ~StripMapping();
+    StripMapping(const StripMapping&) = delete;
+    StripMapping& operator=(const StripMapping&) = delete;
+
+    // Reduces the frames in place as ReduceStrip does, Batch() at a time on every core. `check`
+    // is asked after every band of kRowsPerCheck rows with `done` plus the frames finished, out
+    // of `total`. Fails with "Failed to allocate memory for GIF DIB" or kStoppedText; the frames
+    // are then only fit to be dropped.
+    Status Map(std::span<Dib> frames, const ProgressCheck& check = {}, int done = 0, int total = 0) const;
+    const std::vector<PaletteEntry>& Palette() const { return m_palette; }
+    // Each mapped frame's own table: the palette, then black up to maxColors entries.
+    const std::vector<PaletteEntry>& Table() const { return m_table; }
+    // The frames mapped side by side: one per core.
+    static std::size_t Batch();
+
+private:
+    std::vector<PaletteEntry> m_palette;
+    std::vector<PaletteEntry> m_table; // the palette, then black up to maxColors entries
+    bool m_dither;
+    std::unique_ptr<TSharedColorLookup> m_lookup; // its cache is shared by the threads
+};
 
 } // namespace fw::gif

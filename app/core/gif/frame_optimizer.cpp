@@ -50,12 +50,8 @@ void remapPixels(TGIFSubImage& frame, const std::array<std::uint8_t, 256>& map)
 // the next frame is only part of it, the restored area stays visible and must be kept.
 void cleanUpFirst(TGIFImage& image)
 {
-    for (int i = 0; i < image.FrameCount(); ++i) {
-        TGIFSubImage& frame = image.Frame(i);
-        auto* gce = frame.GraphicControlExtension();
-        if (gce && gce->Transparent && !hasPixel(frame, gce->TransparentIndex))
-            gce->Transparent = false;
-    }
+    for (int i = 0; i < image.FrameCount(); ++i)
+        DropUnusedTransparency(image.Frame(i));
     for (int i = 0; i + 1 < image.FrameCount(); ++i) {
         TGIFSubImage& frame = image.Frame(i);
         const TGIFSubImage& next = image.Frame(i + 1);
@@ -73,10 +69,9 @@ void cleanUpFirst(TGIFImage& image)
     }
 }
 
-// A frame left with nothing is deleted. Its delay goes to the frame before when that one is
-// transparent, or, with `keepTiming`, to any frame before; when that frame's delay cannot take
-// it, the frame stays as one transparent pixel carrying its own. `asked(k)` is the check with k
-// frames looked at; false when it stopped the step.
+// A frame left with nothing by its crop is dropped (DropEmptiedFrame); the frames are visited
+// from the last, so each one hands on what the frames after it handed to it. `asked(k)` is the
+// check with k frames looked at; false when it stopped the step.
 template <typename Asked>
 bool cropFrames(TGIFImage& image, bool keepTiming, Asked asked)
 {
@@ -87,43 +82,11 @@ bool cropFrames(TGIFImage& image, bool keepTiming, Asked asked)
         TGIFSubImage& frame = image.Frame(i);
         if (frame.Empty() || !frame.Transparent())
             continue;
-        const std::uint16_t delay = frame.GraphicControlExtension()->Delay;
-        const int transparent = frame.TransparentIndex();
         TrimTransparentBorder(frame);
-        if (!frame.Empty())
-            continue;
-        if (i > 0 && (keepTiming || image.Frame(i - 1).Transparent())) {
-            auto& before = image.Frame(i - 1).EnsureGraphicControlExtension();
-            if (keepTiming && before.Delay + delay > 0xFFFF) {
-                frame.SetSize(1, 1);
-                frame.Row(0)[0] = static_cast<std::uint8_t>(transparent);
-                frame.Left = frame.Top = 0;
-                continue;
-            }
-            before.Delay = static_cast<std::uint16_t>(before.Delay + delay);
-        }
-        image.DeleteFrame(i);
+        if (frame.Empty())
+            DropEmptiedFrame(image, i, keepTiming);
     }
     return true;
-}
-
-void cleanUpFinal(TGIFImage& image)
-{
-    for (int i = image.FrameCount() - 1; i >= 0; --i) {
-        TGIFSubImage& frame = image.Frame(i);
-        auto& extensions = frame.Extensions();
-        const bool single = image.FrameCount() == 1;
-        std::erase_if(extensions, [&](const std::unique_ptr<TGIFExtension>& extension) {
-            if (dynamic_cast<const TGIFAppExtNSLoop*>(extension.get()))
-                return i != 0 || single;
-            if (auto* gce = dynamic_cast<const TGIFGraphicControlExtension*>(extension.get()))
-                return (gce->Delay == 0 || single) && !gce->Transparent && !gce->UserInput
-                    && (gce->Disposal < 2 || single);
-            return true; // comments, plain text, foreign application blocks
-        });
-        if (frame.Empty() && extensions.empty())
-            image.DeleteFrame(i);
-    }
 }
 
 // Turns into the transparent index every pixel of frame, within the screen rectangle, that
@@ -173,33 +136,56 @@ void markPixels(TGIFImage& image, TGIFSubImage& frame, int left, int top, int ri
     }
 }
 
+} // namespace
+
 // Merge with a tolerance. Each frame is compared with the picture on screen when it comes (the
 // frames before it composed, their disposal applied), not with the frame before: a pixel left
 // transparent keeps showing the older colour, and comparing with the frame before would let
 // the difference grow by up to the tolerance at every frame.
 // Scattered unchanged pixels among changed ones (grain, a moving camera) break the runs LZW
 // lives on, so a frame then keeps its own pixels inside the rectangle that changed and is
-// transparent only around it, whichever of the two compresses smaller. `asked(k)` is the check
-// with k frames merged, asked between the costly parts of each frame; false when it stopped.
-template <typename Asked>
-bool mergeWithScreen(TGIFImage& image, int tolerance, Asked asked)
+// transparent only around it, whichever of the two compresses smaller.
+void ScreenMerge::fit(int width, int height)
 {
-    const int width = image.Header().ScreenWidth;
-    const int height = image.Header().ScreenHeight;
-    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (width <= m_width && height <= m_height)
+        return;
+    // The screen grows with the frames; what no frame painted is unknown.
+    const int w = std::max(width, m_width), h = std::max(height, m_height);
+    const std::size_t size = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     std::vector<PaletteEntry> screen(size);
-    std::vector<std::uint8_t> known(size, 0); // 0 where no frame has painted, or disposal cleared it
-    std::vector<std::uint8_t> unchanged(size), solid, sparse;
+    std::vector<std::uint8_t> known(size, 0);
+    for (int y = 0; y < m_height; ++y)
+        for (int x = 0; x < m_width; ++x) {
+            const std::size_t from = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x);
+            const std::size_t to = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+            screen[to] = m_screen[from];
+            known[to] = m_known[from];
+        }
+    m_screen = std::move(screen);
+    m_known = std::move(known);
+    m_unchanged.assign(size, 0);
+    m_width = w;
+    m_height = h;
+}
+
+bool ScreenMerge::Merge(TGIFImage& image, TGIFSubImage& frame, const ProgressCheck& check, int step, int steps)
+{
+    fit(image.Header().ScreenWidth, image.Header().ScreenHeight);
+    const int width = m_width;
+    const int height = m_height;
+    const int tolerance = m_tolerance;
+    std::vector<PaletteEntry>& screen = m_screen;
+    std::vector<std::uint8_t>& known = m_known;
+    std::vector<std::uint8_t>& unchanged = m_unchanged;
+    std::vector<std::uint8_t>& solid = m_solid;
+    std::vector<std::uint8_t>& sparse = m_sparse;
     auto at = [width](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x); };
     auto close = [tolerance](const PaletteEntry& a, const PaletteEntry& b) {
         return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
     };
-    for (int i = 0; i < image.FrameCount(); ++i) {
-        if (asked(i))
-            return false;
-        TGIFSubImage& frame = image.Frame(i);
+    {
         if (frame.Empty())
-            continue;
+            return true;
         const int left = std::max(frame.Left, 0);
         const int top = std::max(frame.Top, 0);
         const int right = std::min(frame.Left + frame.Width(), width);
@@ -230,7 +216,7 @@ bool mergeWithScreen(TGIFImage& image, int tolerance, Asked asked)
         const int standIn = transparent ? t : table.Count();
         bool onlyAround = false;
         if (anyUnchanged && boxLeft < boxRight && standIn < TGIFColorMap::kMaxColors) {
-            if (asked(i))
+            if (StopAsked(check, step, steps))
                 return false;
             solid.clear();
             sparse.clear();
@@ -247,7 +233,7 @@ bool mergeWithScreen(TGIFImage& image, int tolerance, Asked asked)
             std::size_t sizes[2] = {};
             ParallelFor(2, [&](std::size_t k) { sizes[k] = LzwCodeStream(views[k], 8).size(); });
             onlyAround = sizes[0] <= sizes[1];
-            if (asked(i))
+            if (StopAsked(check, step, steps))
                 return false;
         }
         markPixels(image, frame, left, top, right, bottom, [&](int x, int y, int) {
@@ -257,7 +243,7 @@ bool mergeWithScreen(TGIFImage& image, int tolerance, Asked asked)
 
         const int disposal = disposalOf(frame);
         if (disposal == 3) // the screen goes back to what it was before this frame
-            continue;
+            return true;
         const bool nowTransparent = frame.Transparent();
         const int nowT = frame.TransparentIndex();
         for (int y = top; y < bottom; ++y) {
@@ -276,7 +262,53 @@ bool mergeWithScreen(TGIFImage& image, int tolerance, Asked asked)
     return true;
 }
 
-} // namespace
+void DropUnusedTransparency(TGIFSubImage& frame)
+{
+    auto* gce = frame.GraphicControlExtension();
+    if (gce && gce->Transparent && !hasPixel(frame, gce->TransparentIndex))
+        gce->Transparent = false;
+}
+
+// A frame left with nothing is deleted. Its delay goes to the frame before when that one is
+// transparent, or, with `keepTiming`, to any frame before; when that frame's delay cannot take
+// it, the frame stays as one transparent pixel carrying its own.
+bool DropEmptiedFrame(TGIFImage& image, int i, bool keepTiming)
+{
+    TGIFSubImage& frame = image.Frame(i);
+    const std::uint16_t delay = frame.GraphicControlExtension()->Delay;
+    const int transparent = frame.TransparentIndex();
+    if (i > 0 && (keepTiming || image.Frame(i - 1).Transparent())) {
+        auto& before = image.Frame(i - 1).EnsureGraphicControlExtension();
+        if (keepTiming && before.Delay + delay > 0xFFFF) {
+            frame.SetSize(1, 1);
+            frame.Row(0)[0] = static_cast<std::uint8_t>(transparent);
+            frame.Left = frame.Top = 0;
+            return false;
+        }
+        before.Delay = static_cast<std::uint16_t>(before.Delay + delay);
+    }
+    image.DeleteFrame(i);
+    return true;
+}
+
+void CleanUpExtensions(TGIFImage& image)
+{
+    for (int i = image.FrameCount() - 1; i >= 0; --i) {
+        TGIFSubImage& frame = image.Frame(i);
+        auto& extensions = frame.Extensions();
+        const bool single = image.FrameCount() == 1;
+        std::erase_if(extensions, [&](const std::unique_ptr<TGIFExtension>& extension) {
+            if (dynamic_cast<const TGIFAppExtNSLoop*>(extension.get()))
+                return i != 0 || single;
+            if (auto* gce = dynamic_cast<const TGIFGraphicControlExtension*>(extension.get()))
+                return (gce->Delay == 0 || single) && !gce->Transparent && !gce->UserInput
+                    && (gce->Disposal < 2 || single);
+            return true; // comments, plain text, foreign application blocks
+        });
+        if (frame.Empty() && extensions.empty())
+            image.DeleteFrame(i);
+    }
+}
 
 void SortTableByUse(TGIFImage& image, TGIFSubImage* frame)
 {
@@ -416,8 +448,10 @@ void TGIFImage::CompactFrames(const CompactOptions& options, const ProgressCheck
     if (options.cleanup)
         cleanUpFirst(*this);
     if (options.merge && options.tolerance > 0) {
-        if (!mergeWithScreen(*this, options.tolerance, asked(0)))
-            return;
+        ScreenMerge screen(options.tolerance);
+        for (int i = 0; i < FrameCount(); ++i)
+            if (StopAsked(check, i, 2 * frames) || !screen.Merge(*this, Frame(i), check, i, 2 * frames))
+                return;
     } else if (options.merge) {
         for (int i = FrameCount() - 1; i >= 1; --i) {
             if (StopAsked(check, FrameCount() - 1 - i, 2 * frames))
@@ -431,7 +465,7 @@ void TGIFImage::CompactFrames(const CompactOptions& options, const ProgressCheck
     if (options.crop && !cropFrames(*this, options.tolerance > 0, asked(frames)))
         return;
     if (options.cleanup)
-        cleanUpFinal(*this);
+        CleanUpExtensions(*this);
     // reduce-colours: the program always passes clean-up with it, which turns it off, and its
     // reduction arguments (no reduction) would leave every frame as it is anyway.
 }

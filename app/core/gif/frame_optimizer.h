@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/base/progress_check.h"
 #include "core/gif/gif_image.h"
+
+#include <cstdint>
+#include <vector>
 
 // Compaction of an animated GIF's frames: colour tables sorted by use, unchanged pixels made
 // transparent, frames cropped to what changed, empty frames and idle extensions dropped.
@@ -18,5 +22,38 @@ void MarkUnchangedPixels(TGIFImage& image, TGIFSubImage& frame, const TGIFSubIma
 // Crops a transparent frame to the rectangle of its non-transparent pixels; empties it when
 // none is left.
 void TrimTransparentBorder(TGIFSubImage& frame);
+
+// The steps of CompactFrames that an animation built frame by frame (StreamedGif) runs on each
+// frame as it comes.
+
+// A transparent flag that no pixel uses is dropped.
+void DropUnusedTransparency(TGIFSubImage& frame);
+
+// Frame i, transparent and left empty by its crop, hands its delay to the frame before (always
+// with `keepTiming`, else when that frame is transparent) and is deleted: true. When the frame
+// before cannot take the delay, frame i stays as one transparent pixel with its own: false.
+bool DropEmptiedFrame(TGIFImage& image, int i, bool keepTiming);
+
+// The final clean-up: extensions that do nothing are removed, and empty frames without any.
+// It reads only the frames' rectangles and extensions.
+void CleanUpExtensions(TGIFImage& image);
+
+// The merge with a tolerance: each frame, in order, against the picture the frames before it
+// compose on the screen. Merge asks `check` with (step, steps) between the costly parts of the
+// frame; false when it stopped there, the frame then only fit to be dropped.
+class ScreenMerge {
+public:
+    explicit ScreenMerge(int tolerance) : m_tolerance(tolerance) {}
+    bool Merge(TGIFImage& image, TGIFSubImage& frame, const ProgressCheck& check = {}, int step = 0, int steps = 0);
+
+private:
+    void fit(int width, int height);
+    int m_tolerance;
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<PaletteEntry> m_screen;
+    std::vector<std::uint8_t> m_known; // 0 where no frame has painted, or disposal cleared it
+    std::vector<std::uint8_t> m_unchanged, m_solid, m_sparse;
+};
 
 } // namespace fw::gif

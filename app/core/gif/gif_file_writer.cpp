@@ -15,8 +15,8 @@ namespace {
 // The writer's state for one save.
 class GifFileWriter {
 public:
-    GifFileWriter(TGIFImage& image, ByteSink& sink, const ProgressCheck& check)
-        : m_image(image), m_sink(sink), m_check(check)
+    GifFileWriter(TGIFImage& image, ByteSink& sink, const ProgressCheck& check, const TGIFImage::Unparker& unpark)
+        : m_image(image), m_sink(sink), m_check(check), m_unpark(unpark)
     {
     }
 
@@ -41,6 +41,7 @@ private:
     TGIFImage& m_image;
     ByteSink& m_sink;
     const ProgressCheck& m_check;
+    const TGIFImage::Unparker& m_unpark;
     int m_largestBits = 0;
 };
 
@@ -67,12 +68,27 @@ Status GifFileWriter::Write()
     bool stopped = false;
     for (int first = 0; first < count && !stopped && m_sink.ok(); first += batch) {
         const int last = std::min(count, first + batch);
+        for (int i = first; i < last && m_unpark; ++i) {
+            TGIFSubImage& frame = m_image.Frame(i);
+            if (!frame.Parked())
+                continue;
+            if (const Status back = m_unpark(frame); !back) {
+                m_sink.fail(back.error());
+                break;
+            }
+        }
+        if (!m_sink.ok())
+            break;
         data.assign(static_cast<std::size_t>(last - first), {});
         ParallelFor(data.size(), [&](std::size_t k) {
             data[k] = compress(m_image.Frame(first + static_cast<int>(k)));
         });
         for (int i = first; i < last; ++i) {
-            if (!m_sink.ok() || !writeFrame(m_image.Frame(i), data[static_cast<std::size_t>(i - first)])) {
+            TGIFSubImage& frame = m_image.Frame(i);
+            const bool written = m_sink.ok() && writeFrame(frame, data[static_cast<std::size_t>(i - first)]);
+            if (m_unpark)
+                (void)frame.Park(frame.ParkedAt()); // written: its pixels are not needed again
+            if (!written) {
                 stopped = true;
                 break;
             }
@@ -227,22 +243,22 @@ std::vector<std::uint8_t> GifFileWriter::compress(const TGIFSubImage& frame) con
 
 } // namespace
 
-Status TGIFImage::SaveToStream(ByteSink& sink, const ProgressCheck& check)
+Status TGIFImage::SaveToStream(ByteSink& sink, const ProgressCheck& check, const Unparker& unpark)
 {
     if (FrameCount() == 0) {
         sink.fail("Unsupported GIF version");
         return sink.status();
     }
-    return GifFileWriter(*this, sink, check).Write();
+    return GifFileWriter(*this, sink, check, unpark).Write();
 }
 
-Status TGIFImage::SaveToFile(const std::string& path, const ProgressCheck& check)
+Status TGIFImage::SaveToFile(const std::string& path, const ProgressCheck& check, const Unparker& unpark)
 {
     // Checked before the file is touched, so a refused save leaves any earlier file alone.
     if (FrameCount() == 0)
         return Status::failure("Unsupported GIF version");
     ReplacingFileSink sink(path);
-    const Status written = SaveToStream(sink, check); // a stopped save drops its temporary
+    const Status written = SaveToStream(sink, check, unpark); // a stopped save drops its temporary
     if (!written)
         return written;
     return sink.commit();

@@ -84,6 +84,36 @@ void TGIFSubImage::SetSize(int width, int height)
     m_pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     m_offset = 0;
     m_stride = width;
+    m_parked = false;
+}
+
+std::vector<std::uint8_t> TGIFSubImage::Park(std::size_t where)
+{
+    std::vector<std::uint8_t> pixels;
+    if (!m_parked && !Empty()) {
+        if (m_offset == 0 && m_stride == m_width && m_pixels.size() == static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height)) {
+            pixels = std::move(m_pixels);
+        } else {
+            pixels.resize(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height));
+            for (int y = 0; y < m_height; ++y)
+                std::memcpy(pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width), Row(y),
+                            static_cast<std::size_t>(m_width));
+        }
+    }
+    m_pixels = {};
+    m_offset = 0;
+    m_stride = m_width;
+    m_parked = true;
+    m_parkedAt = where;
+    return pixels;
+}
+
+void TGIFSubImage::Unpark(std::vector<std::uint8_t> pixels)
+{
+    m_pixels = std::move(pixels);
+    m_offset = 0;
+    m_stride = m_width;
+    m_parked = false;
 }
 
 void TGIFSubImage::Crop(int x, int y, int width, int height)

@@ -74,6 +74,14 @@ public:
 
     // Fresh zero-filled pixels of the given size (0 × 0 empties the frame).
     void SetSize(int width, int height);
+    // The pixels can wait outside the frame (an animation built frame by frame keeps them on the
+    // disk until its file is written): Park hands them over, row after row, with a number to
+    // find them by, and the frame keeps its rectangle, table and extensions, but no rows until
+    // Unpark gives them back.
+    std::vector<std::uint8_t> Park(std::size_t where);
+    void Unpark(std::vector<std::uint8_t> pixels);
+    bool Parked() const { return m_parked; }
+    std::size_t ParkedAt() const { return m_parkedAt; }
     // Narrows the view to a rectangle given relative to the current one; Left and Top follow.
     void Crop(int x, int y, int width, int height);
     void ClearPixels() { SetSize(0, 0); }
@@ -107,6 +115,8 @@ private:
     std::vector<std::uint8_t> m_pixels;
     std::size_t m_offset = 0;
     std::ptrdiff_t m_stride = 0;
+    bool m_parked = false;
+    std::size_t m_parkedAt = 0;
     TGIFLocalColorMap m_colorMap;
     std::vector<std::unique_ptr<TGIFExtension>> m_extensions;
 };
@@ -202,8 +212,11 @@ public:
     // Writes the whole file (gif_file_writer.cpp). The file is replaced only once everything
     // has been written. `check` is asked after each batch of frames compressed, with the frames
     // written out of all; stopped there, the save fails with kStoppedText and leaves no file.
-    Status SaveToStream(ByteSink& sink, const ProgressCheck& check = {});
-    Status SaveToFile(const std::string& path, const ProgressCheck& check = {});
+    // For an image whose frames are parked, `unpark` gives each one its pixels back just before
+    // it is written, and they are let go again once it is.
+    using Unparker = std::function<Status(TGIFSubImage& frame)>;
+    Status SaveToStream(ByteSink& sink, const ProgressCheck& check = {}, const Unparker& unpark = {});
+    Status SaveToFile(const std::string& path, const ProgressCheck& check = {}, const Unparker& unpark = {});
 
     void SetProgressHandler(ProgressHandler* handler) { m_progress = handler; }
     ProgressHandler* progressHandler() const { return m_progress; }

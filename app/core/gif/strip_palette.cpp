@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <optional>
 
 namespace fw::gif {
 
@@ -86,9 +85,9 @@ public:
     }
 
     // (colour, count) in colour order.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> sorted() const
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> sorted() const
     {
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+        std::vector<std::pair<std::uint32_t, std::uint64_t>> out;
         out.reserve(m_size);
         for (std::size_t i = 0; i < m_keys.size(); ++i)
             if (m_keys[i] != kEmpty)
@@ -101,7 +100,8 @@ private:
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu; // no 24-bit colour
     void rehash(int bits)
     {
-        std::vector<std::uint32_t> keys(std::size_t{1} << bits, kEmpty), counts(keys.size(), 0);
+        std::vector<std::uint32_t> keys(std::size_t{1} << bits, kEmpty);
+        std::vector<std::uint64_t> counts(keys.size(), 0);
         for (std::size_t i = 0; i < m_keys.size(); ++i) {
             if (m_keys[i] == kEmpty)
                 continue;
@@ -116,55 +116,21 @@ private:
         m_bits = bits;
     }
 
-    std::vector<std::uint32_t> m_keys, m_counts;
+    std::vector<std::uint32_t> m_keys;
+    std::vector<std::uint64_t> m_counts; // a long strip passes 2^32 pixels of one colour
     int m_bits = 0;
     std::size_t m_size = 0;
     std::uint32_t m_lastColour = kEmpty;
     std::size_t m_lastSlot = 0;
 };
 
-// Every pixel's colour, counted at full precision, plus an octree over a sample of them.
+// What the palette is computed from: every colour with its pixel count, in colour order, and
+// the octree palette of the sample.
 struct StripColours {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> counts; // (colour, pixels), colour order
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> counts;
     std::uint64_t pixels = 0;
     std::vector<PaletteEntry> octreePalette;
 };
-
-// Nothing when the check stopped the count.
-std::optional<StripColours> countColours(const std::vector<Dib>& frames, const ProgressCheck& check, int steps)
-{
-    StripColours colours;
-    std::uint64_t pixels = 0;
-    for (const Dib& f : frames)
-        pixels += static_cast<std::uint64_t>(std::max(f.width(), 0)) * static_cast<std::uint64_t>(std::max(f.height(), 0));
-    const std::uint64_t sampleStep = std::max<std::uint64_t>(1, pixels / kOctreeSamples);
-    TColorQuantizer octree(8);
-    ColourCounter counter;
-    std::uint64_t seen = 0, asked = 0;
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        const Dib& f = frames[i];
-        const int bpp = f.bitsPerPixel() / 8;
-        for (int y = 0; bpp >= 3 && y < f.height(); ++y) {
-            const std::uint8_t* p = f.scanLine(y);
-            for (int x = 0; x < f.width(); ++x, p += bpp, ++seen) {
-                counter.add(packColour(p[2], p[1], p[0]));
-                if (seen % sampleStep == 0)
-                    octree.addColor(p[2], p[1], p[0]);
-            }
-            if (seen - asked >= kPixelsPerCheck) {
-                asked = seen;
-                if (StopAsked(check, static_cast<int>(i), steps))
-                    return std::nullopt;
-            }
-        }
-        if (StopAsked(check, static_cast<int>(i + 1), steps))
-            return std::nullopt;
-    }
-    colours.counts = counter.sorted();
-    colours.pixels = seen;
-    colours.octreePalette = octree.palette();
-    return colours;
-}
 
 // Points for the refinement: each distinct colour, or, for many colours, the heavy ones exact
 // and the others pooled by cube.
@@ -186,9 +152,9 @@ std::vector<Point> pointsOf(const StripColours& colours)
         }
         Pool& pool = pools[static_cast<std::size_t>(((r >> shift) << (2 * kBinBits)) | ((g >> shift) << kBinBits) | (b >> shift))];
         pool.count += n;
-        pool.r += std::uint64_t{n} * static_cast<std::uint64_t>(r);
-        pool.g += std::uint64_t{n} * static_cast<std::uint64_t>(g);
-        pool.b += std::uint64_t{n} * static_cast<std::uint64_t>(b);
+        pool.r += n * static_cast<std::uint64_t>(r);
+        pool.g += n * static_cast<std::uint64_t>(g);
+        pool.b += n * static_cast<std::uint64_t>(b);
     }
     for (const Pool& pool : pools)
         if (pool.count)
@@ -300,14 +266,72 @@ int StripPaletteExtraSteps()
     return kRefinePasses + 1;
 }
 
-std::vector<PaletteEntry> StripPalette(const std::vector<Dib>& frames, int maxColors, const ProgressCheck& check)
+struct StripHistogram::Counts {
+    ColourCounter counter;
+};
+
+StripHistogram::StripHistogram(std::uint64_t expectedPixels)
+    : m_sampleStep(std::max<std::uint64_t>(1, expectedPixels / kOctreeSamples)),
+      m_counts(std::make_unique<Counts>()), m_octree(std::make_unique<TColorQuantizer>(8))
+{
+}
+
+StripHistogram::~StripHistogram() = default;
+StripHistogram::StripHistogram(StripHistogram&&) noexcept = default;
+StripHistogram& StripHistogram::operator=(StripHistogram&&) noexcept = default;
+
+bool StripHistogram::Add(const Dib& frame, const ProgressCheck& check, int step, int steps)
+{
+    const int bpp = frame.bitsPerPixel() / 8;
+    if (bpp < 3)
+        return true;
+    ColourCounter& counter = m_counts->counter;
+    for (int y = 0; y < frame.height(); ++y) {
+        const std::uint8_t* p = frame.scanLine(y);
+        for (int x = 0; x < frame.width(); ++x, p += bpp, ++m_pixels) {
+            counter.add(packColour(p[2], p[1], p[0]));
+            if (m_pixels % m_sampleStep == 0)
+                m_octree->addColor(p[2], p[1], p[0]);
+        }
+        if (m_pixels - m_asked >= kPixelsPerCheck) {
+            m_asked = m_pixels;
+            if (StopAsked(check, step, steps))
+                return false;
+        }
+    }
+    return true;
+}
+
+Result<std::vector<PaletteEntry>> StripPalette(std::size_t count, std::uint64_t pixels, const StripFrameAt& frameAt,
+                                               int maxColors, const ProgressCheck& check)
+{
+    using Outcome = Result<std::vector<PaletteEntry>>;
+    const int steps = static_cast<int>(count) + StripPaletteExtraSteps();
+    StripHistogram histogram(pixels);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Dib* frame = nullptr;
+        if (Status had = frameAt(i, frame); !had)
+            return Outcome::failure(had.error());
+        if (!histogram.Add(*frame, check, static_cast<int>(i), steps) || StopAsked(check, static_cast<int>(i + 1), steps))
+            return Outcome::failure(kStoppedText);
+    }
+    bool stopped = false;
+    ProgressCheck passes;
+    if (check)
+        passes = [&](int done, int total) { return stopped = check(done, total); };
+    std::vector<PaletteEntry> palette = histogram.Palette(maxColors, passes, static_cast<int>(count), steps);
+    if (stopped)
+        return Outcome::failure(kStoppedText);
+    return palette;
+}
+
+std::vector<PaletteEntry> StripHistogram::Palette(int maxColors, const ProgressCheck& check, int firstStep, int steps) const
 {
     maxColors = std::clamp(maxColors, 1, 256);
-    const int steps = static_cast<int>(frames.size()) + StripPaletteExtraSteps();
-    const std::optional<StripColours> counted = countColours(frames, check, steps);
-    if (!counted)
-        return {};
-    const StripColours& colours = *counted;
+    StripColours colours;
+    colours.counts = m_counts->counter.sorted();
+    colours.pixels = m_pixels;
+    colours.octreePalette = m_octree->palette();
     std::vector<PaletteEntry> palette;
     if (colours.counts.size() <= static_cast<std::size_t>(maxColors)) {
         // Few colours come back exactly, in colour order.
@@ -328,7 +352,7 @@ std::vector<PaletteEntry> StripPalette(const std::vector<Dib>& frames, int maxCo
     // Lloyd's passes, weighted by pixel count: each centre moves to the mean of the colours
     // nearest to it, which lowers the squared error the octree's fixed cells leave.
     std::vector<int> owner(points.size());
-    int done = static_cast<int>(frames.size());
+    int done = firstStep;
     for (int pass = 0; pass < kRefinePasses; ++pass) {
         refine(centres, points, owner);
         if (StopAsked(check, ++done, steps))
