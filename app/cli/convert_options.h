@@ -32,7 +32,7 @@ struct ConvertOptions {
     bool help = false;
 
     // Not on the command line; tests and benchmarks set them.
-    bool onePass = true;                    // decode once when the kept pictures fit the budget
+    bool onePass = true;                    // decode once, keeping the output pictures (tests turn it off)
     std::optional<std::uint32_t> noiseSeed; // the Noise effect's seed (default: from the clock)
 };
 

@@ -104,7 +104,7 @@ int RunConvert(const ConvertOptions& o, std::istream& in, std::ostream& out, std
     g.folderText = o.outDir.value_or(std::string());
 
     // Extraction run, then the strip editor's edits. No editor waits between the runs here, so
-    // one pass can also keep the output pictures, unless they would take too much memory.
+    // one pass can also keep the output pictures (beyond the memory budget, in a temporary file).
     video::DecoderFrameSource source(decoder);
     run::FrameStore store;
     ConsoleExtractionUi extractionUi(err, o.quiet);
@@ -112,15 +112,7 @@ int RunConvert(const ConvertOptions& o, std::istream& in, std::ostream& out, std
     std::optional<run::PreparedPictures> pictures;
     if (o.onePass) {
         pictures.emplace(run::OutputShapeOf(g), o.front, o.back);
-        const run::Pacing pacing = run::ComputePacing(segmentStart, segmentEnd, clip->VideoFps, o.ips);
-        if (pictures->FitsBudget(pacing)) {
-            extraction.HoldPictures(&*pictures);
-        } else {
-            if (o.verbose)
-                err << "The output pictures could take " << pictures->MaxBytesFor(pacing) / (1024 * 1024)
-                    << " MB: the segment is decoded twice.\n";
-            pictures.reset();
-        }
+        extraction.HoldPictures(&*pictures);
     }
     extraction.SkipThumbnails(); // no strip shows them
     extraction.SetReadAhead(run::kReadAheadFrames);

@@ -108,7 +108,10 @@ ExtractionOutcome ExtractionRun::extract(const ExtractionSettings& settings)
                     break;
                 const std::size_t index = m_store.FrameList.size();
                 if (m_pictures && m_pictures->Wants(static_cast<std::int64_t>(index), progressCount))
-                    m_pictures->Hold(index, frame.picture, frame.pictureRead);
+                    if (const Status held = m_pictures->Hold(index, frame.picture, frame.pictureRead); !held) {
+                        failed(outcome, held.error());
+                        return outcome;
+                    }
                 m_store.FrameList.push_back(std::move(record));
                 feed.Recycle(std::move(frame.picture));
                 m_ui.setProgressPosition(progressCount);

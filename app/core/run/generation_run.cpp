@@ -4,6 +4,7 @@
 #include "core/anim/webp_writer.h"
 #include "core/gif/gif_image.h"
 #include "core/gif/gif_timing.h"
+#include "core/gif/spooled_gif.h"
 #include "core/run/frame_order.h"
 #include "core/run/output_files.h"
 #include "core/run/output_encoding.h"
@@ -131,35 +132,15 @@ std::string animationSideProblem(OutputFormat format, std::int64_t width, std::i
     return {};
 }
 
-// The way back holds every kept frame after the first until the end of the run.
-std::string wayBackProblem(int width, int height, int framesToWrite)
-{
-    const std::uint64_t perFrame = pictureBytes(width, height);
-    const std::uint64_t held = framesToWrite > 1 ? static_cast<std::uint64_t>(framesToWrite - 1) : 0;
-    if (perFrame == 0 || held <= kMaxPictureBytes / perFrame)
-        return {};
-    return "\"Forward and back\" holds the frames for the way back: " + std::to_string(held) + " frames of "
-        + std::to_string(width) + " x " + std::to_string(height) + " need " + std::to_string(perFrame * held >> 20)
-        + " MB, more than the 2048 MB limit. Keep at most " + std::to_string(kMaxPictureBytes / perFrame + 1)
-        + " frames, choose a smaller size or untick \"Forward and back\".";
-}
-
 // The first size the output cannot be made at, in the user's words; empty when all fit.
-std::string sizeProblem(const GenerationSettings& s, int framesToWrite)
+std::string sizeProblem(const GenerationSettings& s)
 {
     const int w = s.picWidth, h = s.picHeight;
     if (pictureBytes(w, h) > kMaxPictureBytes)
         return "The output size " + std::to_string(w) + " x " + std::to_string(h)
             + " is too large: one picture may take at most 2048 MB.";
     if (!s.tvWall) {
-        if (std::string side = animationSideProblem(s.format, w, h); !side.empty())
-            return side;
-        if (usesQualityStrip(s))
-            if (const Status budget = QualityStrip::CheckBudget(w, h, framesToWrite); !budget)
-                return budget.error();
-        if (bouncesFrames(s) && !usesQualityStrip(s))
-            return wayBackProblem(w, h, framesToWrite);
-        return {};
+        return animationSideProblem(s.format, w, h);
     }
     const WallSize wall = TvWallSize(s);
     if (pictureBytes(wall.width, wall.height) > kMaxPictureBytes || wall.width > INT32_MAX || wall.height > INT32_MAX)
@@ -291,14 +272,14 @@ struct GenerationRun::State {
     int FramesDone = 0;
     int FramesRefused = 0;
 
-    std::unique_ptr<gif::TGIFImage> gif;
+    std::unique_ptr<gif::SpooledGif> gif;
     std::unique_ptr<anim::WebpWriter> webp;
     std::unique_ptr<anim::ApngWriter> apng;
     bool bestStrip = false;
     QualityStrip strip;
     int framesAdded = 0;      // pictures the animation took, the way back included
     bool bounce = false;      // "Forward and back"
-    std::vector<Dib> wayBack; // the frames added after the first, held for the way back
+    Spool<Dib> wayBack;       // the frames added after the first, set aside for the way back
 
     Dib WallImage;
     int WallX = 0, WallY = 0, WallRow = 1, WallColumn = 1;
@@ -401,7 +382,7 @@ GenerationOutcome GenerationRun::generate(const GenerationSettings& settings)
         st.gif.reset();
         st.webp.reset();
         st.apng.reset();
-        st.wayBack.clear();
+        st.wayBack.Clear();
         st.strip.Clear();
         st.WallImage.clear();
         if (!st.oneFile)
@@ -450,10 +431,10 @@ bool GenerationRun::chooseFolder(State& st, MadeFolder& madeFolder)
 Status GenerationRun::startOutput(State& st)
 {
     const GenerationSettings& s = st.s;
-    if (std::string problem = sizeProblem(s, st.FramesToWrite); !problem.empty())
+    if (std::string problem = sizeProblem(s); !problem.empty())
         return Status::failure(std::move(problem));
     if (st.format == OutputFormat::AnimatedGif)
-        st.gif = std::make_unique<gif::TGIFImage>(PaletteModeFor(s.gifQuality),
+        st.gif = std::make_unique<gif::SpooledGif>(PaletteModeFor(s.gifQuality),
                                                   s.ditherColor ? gif::DitherChoice::FloydSteinbergDither
                                                                 : gif::DitherChoice::NoDither);
     else if (st.format == OutputFormat::AnimatedWebp)
@@ -696,10 +677,10 @@ Status GenerationRun::prepareFrame(State& st)
 {
     const GenerationSettings& s = st.s;
     if (m_pictures) {
-        Result<Dib> picture = m_pictures->Take(st.recordIndex);
-        if (!picture)
-            return Status::failure(picture.error());
-        m_image.assign(std::move(*picture));
+        Dib picture;
+        if (Status taken = m_pictures->Take(st.recordIndex, picture); !taken)
+            return taken;
+        m_image.assign(std::move(picture));
     } else {
         // The window is pumped between the parts of a large frame's preparation.
         Dib decoded;
@@ -725,16 +706,13 @@ Status GenerationRun::writeFrame(State& st)
         return holdFrame(st);
     if (!IsAnimated(st.format))
         return saveStill(st);
-    if (st.bestStrip) {
-        // The strip takes the picture over: the next frame replaces it anyway.
-        st.strip.Add(std::exchange(m_image.picture(), Dib{}));
-        return {};
-    }
+    if (st.bestStrip) // the strip takes the picture over: the next frame replaces it anyway
+        return st.strip.Add(m_image.picture());
     if (Status added = addAnimationFrame(st, m_image.picture()); !added)
         return added;
     // The first frame is not shown again: the way back ends at the second.
     if (st.bounce && st.framesAdded > 1)
-        st.wayBack.push_back(std::exchange(m_image.picture(), Dib{}));
+        return st.wayBack.Put(m_image.picture());
     return {};
 }
 
@@ -811,19 +789,22 @@ Status GenerationRun::addAnimationFrame(State& st, const Dib& picture)
 void GenerationRun::addWayBack(State& st)
 {
     // The held frames are 1 … n−1 of the n added; the bounce order's tail names n−2 … 1.
-    const auto forward = static_cast<int>(st.wayBack.size()) + 1;
+    const auto forward = static_cast<int>(st.wayBack.Count()) + 1;
     const std::vector<int> order = BounceOrder(forward);
     const int back = static_cast<int>(order.size()) - forward;
     m_ui.setGaugeRange(0, back);
     m_ui.setGaugeValue(0);
+    Dib picture; // each one shown once more, its buffer used for the next read back
     for (int k = 0; k < back; ++k) {
         m_ui.pumpEvents();
         if (CancelRequested) {
             st.out.cancelled = true;
             return;
         }
-        const Dib& picture = st.wayBack[static_cast<std::size_t>(order[static_cast<std::size_t>(forward + k)] - 1)];
-        if (Status added = addAnimationFrame(st, picture); !added && added.error() == kStoppedText) {
+        Status added = st.wayBack.Take(static_cast<std::size_t>(order[static_cast<std::size_t>(forward + k)] - 1), picture);
+        if (added)
+            added = addAnimationFrame(st, picture);
+        if (!added && added.error() == kStoppedText) {
             st.out.cancelled = true;
             return;
         } else if (!added) {
@@ -832,7 +813,7 @@ void GenerationRun::addWayBack(State& st)
         m_ui.setGaugeValue(k + 1);
         m_ui.showStage(Stage::Writing, forward + k + 1, forward + back);
     }
-    st.wayBack.clear();
+    st.wayBack.Clear();
 }
 
 Status GenerationRun::saveStill(State& st)
@@ -850,12 +831,12 @@ Status GenerationRun::saveStill(State& st)
 
 void GenerationRun::addLoopExtension(State& st, int index)
 {
-    gif_parts::AddLoopBlock(*st.gif, index, st.s.loopCount);
+    gif_parts::AddLoopBlock(st.gif->Image(), index, st.s.loopCount);
 }
 
 void GenerationRun::addDelayExtension(State& st, int index)
 {
-    gif_parts::AddDelayBlock(*st.gif, index, readDelay());
+    gif_parts::AddDelayBlock(st.gif->Image(), index, readDelay());
 }
 
 std::uint16_t GenerationRun::readDelay()
@@ -886,7 +867,7 @@ void GenerationRun::finish(State& st)
     st.gif.reset();
     st.webp.reset();
     st.apng.reset();
-    st.wayBack.clear();
+    st.wayBack.Clear();
     st.strip.Clear();
     st.WallImage.clear();
     if (st.out.cancelled) {
@@ -939,7 +920,7 @@ Status GenerationRun::finishAnimation(State& st)
 Status GenerationRun::finishGif(State& st)
 {
     const Status stopped = Status::failure(kStoppedText);
-    gif::TGIFImage& image = *st.gif;
+    gif::SpooledGif& image = *st.gif;
     if (st.bestStrip) {
         const int frames = st.strip.StripFrames();
         if (frames == 0)
@@ -955,13 +936,17 @@ Status GenerationRun::finishGif(State& st)
             !reduced)
             return reduced;
         m_ui.setGaugeRange(0, slices - 1);
+        Dib buffer; // a slice read back from the temporary file
         for (int i = 0; i < slices; ++i) {
             m_ui.setGaugeValue(i);
             m_ui.showStage(Stage::Adding, i + 1, slices);
             m_ui.pause(10);
             if (CancelRequested)
                 return stopped;
-            Result<int> index = image.AppendFrame(st.strip.Frame(order[static_cast<std::size_t>(i)]));
+            const Dib* slice = nullptr;
+            if (Status had = st.strip.Frame(order[static_cast<std::size_t>(i)], buffer, slice); !had)
+                return had;
+            Result<int> index = image.AppendFrame(*slice);
             if (!index)
                 return Status::failure(index.error());
             addLoopExtension(st, *index);
@@ -973,22 +958,19 @@ Status GenerationRun::finishGif(State& st)
         st.strip.Clear();
         if (st.s.optimizeFrames) {
             // The frames share one palette, so the shared table is that palette, written once.
-            image.CompactFrames(gif::CompactOptions::SmallerFile(), stageCheck(Stage::Optimising));
-            if (CancelRequested)
-                return stopped;
+            if (Status compacted = image.CompactFrames(gif::CompactOptions::SmallerFile(), stageCheck(Stage::Optimising)); !compacted)
+                return compacted;
             if (Status shared = image.BuildSharedColorTable(stageCheck(Stage::ColourTable)); !shared)
                 return shared;
-        } else {
-            image.CompactFrames(gif::CompactOptions::BestQuality(), stageCheck(Stage::Optimising));
-            if (CancelRequested)
-                return stopped;
+        } else if (Status compacted = image.CompactFrames(gif::CompactOptions::BestQuality(), stageCheck(Stage::Optimising));
+                   !compacted) {
+            return compacted;
         }
     } else {
         if (image.FrameCount() == 0)
             return {};
-        image.CompactFrames(gif::CompactOptions::Standard(), stageCheck(Stage::Optimising));
-        if (CancelRequested)
-            return stopped;
+        if (Status compacted = image.CompactFrames(gif::CompactOptions::Standard(), stageCheck(Stage::Optimising)); !compacted)
+            return compacted;
         if (Status shared = image.BuildSharedColorTable(stageCheck(Stage::ColourTable)); !shared)
             return shared;
     }

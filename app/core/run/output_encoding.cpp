@@ -2,10 +2,10 @@
 
 #include "core/anim/apng_writer.h"
 #include "core/anim/webp_writer.h"
+#include "core/gif/color_reduction.h"
 #include "core/gif/gif_image.h"
 #include "core/run/frame_order.h"
 #include "core/run/generation_run.h"
-#include "core/run/quality_strip.h"
 #include "core/stills/still_options.h"
 #include "core/stills/working_image.h"
 
@@ -63,13 +63,11 @@ Status encodeGif(const GenerationSettings& s, std::span<const Dib> pictures, std
                 if (Status added = add(pictures[static_cast<std::size_t>(i)], static_cast<std::size_t>(i)); !added)
                     return added;
         } else {
-            QualityStrip frames;
-            for (const Dib& picture : pictures)
-                frames.Add(picture);
-            if (Status made = frames.Reduce(s.ditherColor, stripColours(s, change)); !made)
-                return made;
+            std::vector<Dib> frames(pictures.begin(), pictures.end());
+            if (auto made = gif::ReduceStrip(frames, s.ditherColor, stripColours(s, change)); !made)
+                return Status::failure(made.error());
             for (const int i : order)
-                if (Status added = add(frames.Frame(i), static_cast<std::size_t>(i)); !added)
+                if (Status added = add(frames[static_cast<std::size_t>(i)], static_cast<std::size_t>(i)); !added)
                     return added;
         }
         if (smaller) {
@@ -124,13 +122,8 @@ Status ReduceTogether(const GenerationSettings& settings, const EncodingChange& 
 {
     if (!usesStrip(settings) || pictures.empty())
         return {};
-    QualityStrip frames;
-    for (Dib& picture : pictures)
-        frames.Add(std::move(picture));
-    if (Status made = frames.Reduce(settings.ditherColor, stripColours(settings, change)); !made)
-        return made;
-    for (std::size_t i = 0; i < pictures.size(); ++i)
-        pictures[i] = frames.Frame(static_cast<int>(i));
+    if (auto made = gif::ReduceStrip(pictures, settings.ditherColor, stripColours(settings, change)); !made)
+        return Status::failure(made.error());
     return {};
 }
 

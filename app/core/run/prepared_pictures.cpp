@@ -60,6 +60,7 @@ std::uint64_t PreparedPictures::MaxBytesFor(const Pacing& pacing) const
 void PreparedPictures::Begin(const Pacing& pacing)
 {
     m_entries.clear();
+    m_pictures.Clear();
     m_firstIndex = firstWanted(pacing);
     m_lastDecoded = lastDecodedWanted(pacing);
 }
@@ -69,16 +70,17 @@ bool PreparedPictures::Wants(std::int64_t index, std::int64_t decodedBefore) con
     return index >= m_firstIndex && decodedBefore <= m_lastDecoded;
 }
 
-void PreparedPictures::Hold(std::size_t index, const Dib& decoded, bool read)
+Status PreparedPictures::Hold(std::size_t index, const Dib& decoded, bool read)
 {
     if (m_entries.size() <= index)
         m_entries.resize(index + 1);
     Entry& entry = m_entries[index];
     entry.held = true;
-    entry.status = read ? PrepareOutputPicture(decoded, entry.picture, m_full, m_resampler, m_shape)
+    entry.status = read ? PrepareOutputPicture(decoded, m_picture, m_full, m_resampler, m_shape)
                         : Status::failure("The frame could not be read.");
     if (!entry.status)
-        entry.picture.clear();
+        return {}; // told when the picture is taken
+    return m_pictures.Put(index, m_picture);
 }
 
 bool PreparedPictures::KeepOnly(const FrameStore& store)
@@ -91,26 +93,29 @@ bool PreparedPictures::KeepOnly(const FrameStore& store)
         else if (!held)
             complete = false;
     }
+    for (std::size_t i = store.FrameList.size(); i < m_entries.size(); ++i)
+        Drop(i);
     if (m_entries.size() > store.FrameList.size())
         m_entries.resize(store.FrameList.size());
     return complete;
 }
 
-Result<Dib> PreparedPictures::Take(std::size_t index)
+Status PreparedPictures::Take(std::size_t index, Dib& picture)
 {
     if (index >= m_entries.size() || !m_entries[index].held)
-        return Result<Dib>::failure("The frame could not be read.");
+        return Status::failure("The frame could not be read.");
     Entry entry = std::move(m_entries[index]);
     m_entries[index] = Entry{};
     if (!entry.status)
-        return Result<Dib>::failure(entry.status.error());
-    return Result<Dib>(std::move(entry.picture));
+        return entry.status;
+    return m_pictures.Take(index, picture);
 }
 
 void PreparedPictures::Drop(std::size_t index)
 {
     if (index < m_entries.size())
         m_entries[index] = Entry{};
+    m_pictures.Drop(index);
 }
 
 std::unique_ptr<PreparedPictures> PicturesForStrip(const OutputShape& shape, const Pacing& pacing)

@@ -2,10 +2,10 @@
 
 #include "core/base/dib.h"
 #include "core/base/result.h"
+#include "core/base/spool.h"
 #include "core/pixel/crop.h"
 #include "core/pixel/output_resampler.h"
 #include "core/run/pacing.h"
-#include "core/run/quality_strip.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,12 +43,13 @@ Status PrepareOutputPicture(const Dib& decoded, Dib& picture, Dib& full, pixel::
 //
 // Only the records the kept range can reach are held: from the first kept one (less the frames
 // the front may be widened by) to a little past the segment end (plus the frames the back may
-// be widened by).
+// be widened by). They wait in a spool, so that a segment of any length holds about the memory
+// of a short one, the rest in a temporary file.
 class PreparedPictures {
 public:
-    // What the held pictures may take at most, as much as the Best Quality strip; beyond it
-    // the runs decode twice.
-    static constexpr std::uint64_t kMaxBytes = QualityStrip::kMaxBytes;
+    // What the extraction window's pictures may take at most, in memory and in the temporary
+    // file; beyond it the window's runs decode twice. The convert command holds all it needs.
+    static constexpr std::uint64_t kMaxBytes = std::uint64_t{1} << 31;
 
     // `front` and `back`: the widest widening the kept range will get at either end (the
     // convert command's --front and --back).
@@ -66,22 +67,23 @@ public:
     void Begin(const Pacing& pacing);
     bool Wants(std::int64_t index, std::int64_t decodedBefore) const;
     // `read`: the decoder gave the picture; otherwise the frame is remembered as unreadable.
-    void Hold(std::size_t index, const Dib& decoded, bool read);
+    // Fails only when the picture could not be set aside (a full temporary folder).
+    Status Hold(std::size_t index, const Dib& decoded, bool read);
 
     // Once the kept range is final: frees the pictures of the records not kept. False when a
     // kept record has no picture here; then the generation run must decode again.
     bool KeepOnly(const FrameStore& store);
 
-    // The generation's side: the prepared picture of a record, or why it could not be made.
-    // The picture leaves this store.
-    Result<Dib> Take(std::size_t index);
+    // The generation's side: the prepared picture of a record (into `picture`, whose buffer is
+    // used when it is read back from the temporary file), or why it could not be made. The
+    // picture leaves this store.
+    Status Take(std::size_t index, Dib& picture);
     void Drop(std::size_t index);
 
 private:
     struct Entry {
         bool held = false;
-        Status status;
-        Dib picture;
+        Status status; // why the picture could not be made
     };
     std::int64_t firstWanted(const Pacing& pacing) const;
     std::int64_t lastDecodedWanted(const Pacing& pacing) const;
@@ -93,7 +95,9 @@ private:
     std::int64_t m_lastDecoded = -1;
     pixel::OutputResampler m_resampler;
     Dib m_full;
+    Dib m_picture; // the one being prepared, whose buffer stays here when it goes to the file
     std::vector<Entry> m_entries;
+    Spool<Dib> m_pictures; // by record
 };
 
 // Pictures to hold through the extraction window's pass, where the strip editor comes before

@@ -1,36 +1,69 @@
 #include "core/run/quality_strip.h"
 
 #include "core/gif/color_reduction.h"
+#include "core/gif/strip_palette.h"
+
+#include <algorithm>
 
 namespace fw::run {
 
-Status QualityStrip::CheckBudget(int width, int height, std::int64_t frames)
+Status QualityStrip::Add(Dib& frame)
 {
-    if (width <= 0 || height <= 0 || frames <= 0)
-        return {};
-    const std::uint64_t perFrame = static_cast<std::uint64_t>(Dib::strideFor(width, 24)) * static_cast<std::uint64_t>(height);
-    const std::uint64_t limitFrames = kMaxBytes / perFrame;
-    if (static_cast<std::uint64_t>(frames) <= limitFrames)
-        return {};
-    return Status::failure("Best Quality holds every frame at full size: " + std::to_string(frames) + " frames of "
-                           + std::to_string(width) + " x " + std::to_string(height) + " need "
-                           + std::to_string(perFrame * static_cast<std::uint64_t>(frames) >> 20)
-                           + " MB, more than the 2048 MB limit. Keep at most " + std::to_string(limitFrames)
-                           + " frames, choose a smaller size or another quality.");
+    return m_frames.Put(frame);
 }
 
-void QualityStrip::Add(Dib frame)
+void QualityStrip::Clear()
 {
-    m_frames.push_back(std::move(frame));
+    m_frames.Clear();
+    m_palette.clear();
+    m_table.clear();
 }
 
 Status QualityStrip::Reduce(bool dither, int maxColors, const ProgressCheck& paletteCheck,
                             const ProgressCheck& mapCheck)
 {
-    Result<std::vector<PaletteEntry>> palette = gif::ReduceStrip(m_frames, dither, maxColors, paletteCheck, mapCheck);
+    const std::size_t count = m_frames.Count();
+    std::uint64_t pixels = 0;
+    Dib buffer;
+    const gif::StripFrameAt frameAt = [&](std::size_t i, const Dib*& frame) { return m_frames.Look(i, buffer, frame); };
+    // The frames share one size: the first tells the pixels of all.
+    const Dib* first = nullptr;
+    if (count > 0) {
+        if (Status looked = m_frames.Look(0, buffer, first); !looked)
+            return looked;
+        pixels = static_cast<std::uint64_t>(first->width()) * static_cast<std::uint64_t>(first->height()) * count;
+    }
+    Result<std::vector<PaletteEntry>> palette =
+        gif::StripPalette(count, pixels, frameAt, maxColors, paletteCheck);
     if (!palette)
         return Status::failure(palette.error());
-    m_palette = std::move(*palette);
+
+    const gif::StripMapping mapping(std::move(*palette), dither, maxColors);
+    m_palette = mapping.Palette();
+    m_table = mapping.Table();
+    std::vector<Dib> batch;
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t size = std::min(gif::StripMapping::Batch(), count - done);
+        batch.resize(size);
+        for (std::size_t k = 0; k < size; ++k)
+            if (Status taken = m_frames.Take(done + k, batch[k]); !taken)
+                return taken;
+        if (Status mapped = mapping.Map(batch, mapCheck, static_cast<int>(done), static_cast<int>(count)); !mapped)
+            return mapped;
+        for (std::size_t k = 0; k < size; ++k)
+            if (Status put = m_frames.Put(done + k, batch[k]); !put)
+                return put;
+        done += size;
+    }
+    return {};
+}
+
+Status QualityStrip::Frame(int index, Dib& buffer, const Dib*& frame) const
+{
+    if (Status looked = m_frames.Look(static_cast<std::size_t>(index), buffer, frame); !looked)
+        return looked;
+    if (frame == &buffer)
+        buffer.palette() = m_table; // the file keeps the pixels only
     return {};
 }
 

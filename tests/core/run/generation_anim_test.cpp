@@ -322,9 +322,7 @@ TEST(GenerationAnimation, SizesTheFormatsCannotHoldAreToldBeforeAnyWork)
         const char* words;
     };
     for (const SizeCase& c : {SizeCase{OutputFormat::AnimatedWebp, 16384, 4, 2, false, "16383"},
-                              SizeCase{OutputFormat::AnimatedWebp, 4, 16384, 2, false, "16383"},
-                              // 300 MB a picture: seven held ones fit in 2048 MB, eight do not.
-                              SizeCase{OutputFormat::AnimatedPng, 10000, 10000, 9, true, "Keep at most 8 frames"}}) {
+                              SizeCase{OutputFormat::AnimatedWebp, 4, 16384, 2, false, "16383"}}) {
         AnimRun a(c.format, c.kept, 8, 6);
         a.settings.picWidth = c.width;
         a.settings.picHeight = c.height;

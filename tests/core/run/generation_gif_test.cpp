@@ -3,6 +3,7 @@
 #include "core/stills/working_image.h"
 #include "core/pixel/noise_source.h"
 #include "core/base/parallel.h"
+#include "core/base/spool.h"
 #include "core/gif/gif_image.h"
 #include "support/ffmpeg_gif_reader.h"
 #include "support/gif_blocks.h"
@@ -188,18 +189,6 @@ TEST(GenerationGifBestQuality, SharesOnePaletteAndPausesBetweenSlices)
         EXPECT_EQ(image.width, 32);
     }
     EXPECT_EQ(gif.ui.pausedMs, 5 * 60);
-}
-
-TEST(GenerationGifBestQuality, ALongStripPastTheMemoryLimitFailsClearly)
-{
-    GifRun gif(40, 8, 8);
-    gif.settings.gifQuality = run::GifQuality::BestQuality;
-    gif.settings.picWidth = 10000;
-    gif.settings.picHeight = 10000;
-    EXPECT_FALSE(gif.run());
-    ASSERT_EQ(gif.ui.errors.size(), 1u);
-    EXPECT_NE(gif.ui.errors[0].find("2048 MB"), std::string::npos) << gif.ui.errors[0];
-    EXPECT_TRUE(gif.source.converted.empty());
 }
 
 TEST(GenerationGifTvWall, TheWallIsTheOnlyFrame)
@@ -460,14 +449,29 @@ class GenerationGifPinned : public testing::TestWithParam<PinCase> {};
 TEST_P(GenerationGifPinned, WritesThePinnedBytes)
 {
     const PinCase& c = GetParam();
-    GifRun gif(20, 48, 32);
-    gif.source.paint = movingRestingSquare;
-    gif.settings.gifQuality = c.quality;
-    gif.settings.ditherColor = c.dither;
-    gif.settings.optimizeFrames = c.optimize;
-    gif.ui.delay = c.delay;
-    ASSERT_TRUE(gif.run());
-    EXPECT_EQ(fnv1a(gif.bytes), c.hash) << std::hex << "got 0x" << fnv1a(gif.bytes);
+    struct Restore {
+        ~Restore()
+        {
+            SetHeldPictureBudget(kHeldPictureBudget);
+            SetWorkerThreads(0);
+        }
+    } restore;
+    // Held in memory or every picture written to the temporary file, on one thread or on all.
+    for (const std::uint64_t budget : {kHeldPictureBudget, std::uint64_t{0}})
+        for (const int threads : {0, 1}) {
+            SetHeldPictureBudget(budget);
+            SetWorkerThreads(threads);
+            GifRun gif(20, 48, 32);
+            gif.source.paint = movingRestingSquare;
+            gif.settings.gifQuality = c.quality;
+            gif.settings.ditherColor = c.dither;
+            gif.settings.optimizeFrames = c.optimize;
+            gif.ui.delay = c.delay;
+            ASSERT_TRUE(gif.run());
+            EXPECT_EQ(fnv1a(gif.bytes), c.hash) << std::hex << "got 0x" << fnv1a(gif.bytes) << " with budget " << budget
+                                                << " on " << threads << " threads";
+            EXPECT_EQ(HeldPictureBytes(), 0u);
+        }
 }
 
 using Q = run::GifQuality;

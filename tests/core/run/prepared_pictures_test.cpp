@@ -18,6 +18,15 @@ using fw::testing_support::ScriptedSource;
 const OutputShape kShape{32, 24, 64, 48, fw::pixel::ResizeFilter::Sawtooth, std::nullopt};
 
 // 2 s from 10 s at 10 per second of a 25 fps video: 131 records, 21 kept from record 50.
+// The picture of a record, as the generation takes it.
+fw::Result<fw::Dib> taken(PreparedPictures& pictures, std::size_t index)
+{
+    fw::Dib picture;
+    if (fw::Status took = pictures.Take(index, picture); !took)
+        return fw::Result<fw::Dib>::failure(took.error());
+    return picture;
+}
+
 void extract(ScriptedSource& source, FrameStore& store, PreparedPictures& pictures, int readAhead)
 {
     fw::enginetest::SilentExtractionUi ui;
@@ -42,7 +51,7 @@ TEST(PreparedPictures, HoldEveryFrameTheAllowedWideningKeeps)
         ASSERT_EQ(store.KeptCount, 28);
         ASSERT_TRUE(pictures.KeepOnly(store));
         for (std::size_t i = 0; i < store.FrameList.size(); ++i) {
-            auto picture = pictures.Take(i);
+            auto picture = taken(pictures, i);
             ASSERT_EQ(picture.ok(), store.FrameList[i].Kept) << "record " << i;
             if (!picture)
                 continue;
@@ -51,7 +60,7 @@ TEST(PreparedPictures, HoldEveryFrameTheAllowedWideningKeeps)
             EXPECT_EQ(picture->bitsPerPixel(), 24);
             EXPECT_EQ(ScriptedSource::frameNumberOf(*picture, 5, 5),
                       ScriptedSource::frameNumberOf(store.FrameList[i].Bitmap, 10, 10)) << "record " << i;
-            EXPECT_FALSE(pictures.Take(i)) << "a picture is taken once";
+            EXPECT_FALSE(taken(pictures, i)) << "a picture is taken once";
         }
     }
 }
@@ -152,7 +161,7 @@ TEST(PreparedPictures, TheStripHoldsAllItsEditorCanReach)
         ASSERT_EQ(store.KeptCount, static_cast<std::int32_t>(store.FrameList.size()));
         ASSERT_TRUE(pictures->KeepOnly(store)) << "read ahead " << readAhead;
         for (std::size_t i = 0; i < store.FrameList.size(); ++i) {
-            auto picture = pictures->Take(i);
+            auto picture = taken(*pictures, i);
             ASSERT_TRUE(picture) << "record " << i;
             EXPECT_EQ(ScriptedSource::frameNumberOf(*picture, 5, 5),
                       ScriptedSource::frameNumberOf(store.FrameList[i].Bitmap, 10, 10)) << "record " << i;
