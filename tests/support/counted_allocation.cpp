@@ -1,5 +1,7 @@
 #include "support/counted_allocation.h"
 
+#include "support/replaced_allocation.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <malloc.h>
@@ -10,7 +12,7 @@ namespace {
 std::atomic<std::size_t> g_live{0};
 std::atomic<std::size_t> g_peak{0};
 
-void* allocate(std::size_t size) noexcept
+void* countedAllocate(std::size_t size) noexcept
 {
     void* p = std::malloc(size == 0 ? 1 : size);
     if (!p)
@@ -22,7 +24,7 @@ void* allocate(std::size_t size) noexcept
     return p;
 }
 
-void release(void* p) noexcept
+void countedRelease(void* p) noexcept
 {
     if (!p)
         return;
@@ -51,47 +53,12 @@ void ResetPeakBytes()
 
 } // namespace fw::testsupport
 
-// Every form without an alignment, so that each pairs with a delete of this file; the aligned
-// forms stay the library's and pair among themselves.
-void* operator new(std::size_t size)
+void* fw::testsupport::replaced::Allocate(std::size_t size) noexcept
 {
-    if (void* p = allocate(size))
-        return p;
-    throw std::bad_alloc();
+    return countedAllocate(size);
 }
-void* operator new[](std::size_t size)
+
+void fw::testsupport::replaced::Release(void* p) noexcept
 {
-    return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return allocate(size);
-}
-void operator delete(void* p) noexcept
-{
-    release(p);
-}
-void operator delete[](void* p) noexcept
-{
-    release(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    release(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    release(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    release(p);
+    countedRelease(p);
 }

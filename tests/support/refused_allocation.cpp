@@ -1,5 +1,7 @@
 #include "support/refused_allocation.h"
 
+#include "support/replaced_allocation.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -30,7 +32,7 @@ bool refuse(std::size_t size)
     return false;
 }
 
-void* allocate(std::size_t size) noexcept
+void* refusingAllocate(std::size_t size) noexcept
 {
     if (refuse(size))
         return nullptr;
@@ -66,47 +68,12 @@ void StopRefusingAllocations()
 
 } // namespace fw::testsupport
 
-// Every form without an alignment, so that each pairs with a delete of this file; the aligned
-// forms stay the library's and pair among themselves.
-void* operator new(std::size_t size)
+void* fw::testsupport::replaced::Allocate(std::size_t size) noexcept
 {
-    if (void* p = allocate(size))
-        return p;
-    throw std::bad_alloc();
+    return refusingAllocate(size);
 }
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return allocate(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
+
+void fw::testsupport::replaced::Release(void* p) noexcept
 {
     std::free(p);
 }
