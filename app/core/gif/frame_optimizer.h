@@ -23,8 +23,8 @@ void MarkUnchangedPixels(TGIFImage& image, TGIFSubImage& frame, const TGIFSubIma
 // none is left.
 void TrimTransparentBorder(TGIFSubImage& frame);
 
-// The steps of CompactFrames that an animation built frame by frame (StreamedGif) runs on each
-// frame as it comes.
+// The steps of CompactFrames that an animation set aside frame by frame (SpooledGif) runs on
+// each frame in turn.
 
 // A transparent flag that no pixel uses is dropped.
 void DropUnusedTransparency(TGIFSubImage& frame);
