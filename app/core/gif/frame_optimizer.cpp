@@ -3,6 +3,7 @@
 #include "core/base/parallel.h"
 #include "core/gif/descending_quicksort.h"
 #include "core/gif/lzw_encoder.h"
+#include "core/gif/tolerance_map.h"
 
 #include <algorithm>
 #include <array>
@@ -182,17 +183,17 @@ void markPixels(TGIFImage& image, TGIFSubImage& frame, int left, int top, int ri
 // transparent only around it, whichever of the two compresses smaller. `asked(k)` is the check
 // with k frames merged, asked between the costly parts of each frame; false when it stopped.
 template <typename Asked>
-bool mergeWithScreen(TGIFImage& image, int tolerance, Asked asked)
+bool mergeWithScreen(TGIFImage& image, int tolerance, bool followPicture, Asked asked)
 {
     const int width = image.Header().ScreenWidth;
     const int height = image.Header().ScreenHeight;
     const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     std::vector<PaletteEntry> screen(size);
     std::vector<std::uint8_t> known(size, 0); // 0 where no frame has painted, or disposal cleared it
-    std::vector<std::uint8_t> unchanged(size), solid, sparse;
+    std::vector<std::uint8_t> unchanged(size), solid, sparse, allowed;
     auto at = [width](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x); };
-    auto close = [tolerance](const PaletteEntry& a, const PaletteEntry& b) {
-        return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    auto close = [](const PaletteEntry& a, const PaletteEntry& b, int most) {
+        return std::abs(a.r - b.r) <= most && std::abs(a.g - b.g) <= most && std::abs(a.b - b.b) <= most;
     };
     for (int i = 0; i < image.FrameCount(); ++i) {
         if (asked(i))
@@ -207,6 +208,8 @@ bool mergeWithScreen(TGIFImage& image, int tolerance, Asked asked)
         const TGIFColorMap& table = tableOf(image, frame);
         const bool transparent = frame.Transparent();
         const int t = frame.TransparentIndex();
+        if (followPicture)
+            PictureTolerance(frame, table, tolerance, allowed);
 
         int boxLeft = right, boxTop = bottom, boxRight = left, boxBottom = top;
         bool anyUnchanged = false;
@@ -214,8 +217,9 @@ bool mergeWithScreen(TGIFImage& image, int tolerance, Asked asked)
             const std::uint8_t* row = frame.Row(y - frame.Top);
             for (int x = left; x < right; ++x) {
                 const int f = row[x - frame.Left];
+                const int own = followPicture ? allowed[static_cast<std::size_t>(y - frame.Top) * static_cast<std::size_t>(frame.Width()) + static_cast<std::size_t>(x - frame.Left)] : tolerance;
                 const bool same = (transparent && f == t)
-                    || (known[at(x, y)] && f < table.Count() && close(table[f], screen[at(x, y)]));
+                    || (known[at(x, y)] && f < table.Count() && close(table[f], screen[at(x, y)], own));
                 unchanged[at(x, y)] = same;
                 anyUnchanged = anyUnchanged || same;
                 if (!same) {
@@ -416,7 +420,7 @@ void TGIFImage::CompactFrames(const CompactOptions& options, const ProgressCheck
     if (options.cleanup)
         cleanUpFirst(*this);
     if (options.merge && options.tolerance > 0) {
-        if (!mergeWithScreen(*this, options.tolerance, asked(0)))
+        if (!mergeWithScreen(*this, options.tolerance, options.followPicture, asked(0)))
             return;
     } else if (options.merge) {
         for (int i = FrameCount() - 1; i >= 1; --i) {

@@ -162,6 +162,7 @@ CompactOptions CompactOptions::SmallerFile()
 {
     CompactOptions o = Standard();
     o.tolerance = kSmallerFileTolerance;
+    o.followPicture = true;
     return o;
 }
 
