@@ -162,7 +162,6 @@ CompactOptions CompactOptions::SmallerFile()
 {
     CompactOptions o = Standard();
     o.tolerance = kSmallerFileTolerance;
-    o.followPicture = true;
     return o;
 }
 

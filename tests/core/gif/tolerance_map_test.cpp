@@ -73,10 +73,12 @@ TGIFImage brighterTwice()
     return image;
 }
 
-TEST(PictureTolerance, SmallerFileLeavesTheBusyHalfToTheScreen)
+TEST(PictureTolerance, MergeLeavesTheBusyHalfToTheScreen)
 {
     TGIFImage image = brighterTwice();
-    image.CompactFrames(CompactOptions::SmallerFile());
+    CompactOptions following = CompactOptions::SmallerFile();
+    following.followPicture = true;
+    image.CompactFrames(following);
     ASSERT_TRUE(image.BuildSharedColorTable().ok());
     ASSERT_EQ(image.FrameCount(), 2);
     const TGIFSubImage& second = image.Frame(1);
@@ -100,9 +102,7 @@ TEST(PictureTolerance, SmallerFileLeavesTheBusyHalfToTheScreen)
 
     // With one tolerance for every pixel, the whole second frame is redrawn.
     TGIFImage even = brighterTwice();
-    CompactOptions options = CompactOptions::SmallerFile();
-    options.followPicture = false;
-    even.CompactFrames(options);
+    even.CompactFrames(CompactOptions::SmallerFile());
     ASSERT_EQ(even.FrameCount(), 2);
     EXPECT_EQ(even.Frame(1).Width(), 16);
 }

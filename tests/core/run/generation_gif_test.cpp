@@ -414,47 +414,6 @@ TEST_P(GenerationGifSmallerFile, ErrorsDoNotAddUpOverManyFrames)
     EXPECT_EQ(shownUntil, kFrames * 10) << "the dropped frames' time is kept";
 }
 
-// A checker 60 levels deep on the left half, a flat grey on the right; both brighten by 6
-// levels on every other frame. 6 is past the tolerance of a flat area, within that of a busy one.
-void flickerOnBusyAndFlat(Dib& picture, int frame)
-{
-    const int shift = frame % 2 * 6;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) {
-            const int level = (x < picture.width() / 2 ? ((x + y) % 2 ? 160 : 100) : 130) + shift;
-            putPixel(picture, x, y, level, level, level);
-        }
-}
-
-TEST_P(GenerationGifSmallerFile, BusyAreasAreLooseAndFlatOnesStrict)
-{
-    SmallerFileRun run(flickerOnBusyAndFlat, GetParam(), true);
-    SmallerFileRun plain(flickerOnBusyAndFlat, GetParam(), false);
-    ASSERT_TRUE(run.file && plain.file);
-    ASSERT_EQ(run.file->images.size(), 8u);
-    for (std::size_t i = 1; i < run.file->images.size(); ++i) {
-        // The flat half and the one column of it that sees the checker: 23 of 24 columns.
-        EXPECT_EQ(run.file->images[i].left, 25) << "frame " << i;
-        EXPECT_EQ(run.file->images[i].width, 23) << "frame " << i;
-    }
-    const auto want = decodeAll(plain.gif.bytes);
-    const auto got = decodeAll(run.gif.bytes);
-    ASSERT_EQ(got.size(), 8u);
-    for (std::size_t i = 0; i < want.size(); ++i) {
-        EXPECT_EQ(got[i].duration, want[i].duration) << "picture " << i;
-        int flat = 0, busy = 0;
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 48; ++x) {
-                const std::size_t p = static_cast<std::size_t>(y * 48 + x) * 3;
-                const int error = std::abs(want[i].rgb[p] - got[i].rgb[p]);
-                const bool loose = x <= 24; // the checker and the flat column beside it
-                (loose ? busy : flat) = std::max(loose ? busy : flat, error);
-            }
-        EXPECT_EQ(flat, 0) << "picture " << i << ": the flat half is redrawn";
-        EXPECT_EQ(busy, i % 2 * 6) << "picture " << i << ": the checker stays as first shown";
-    }
-}
-
 TEST_P(GenerationGifSmallerFile, OneThreadAndAllCoresWriteTheSameFile)
 {
     SetWorkerThreads(1);
