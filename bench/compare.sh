@@ -130,6 +130,7 @@ gifski=${GIFSKI:-$(command -v gifski || true)}
 if [ -n "$gifski" ] && [ -x "$gifski" ]; then
     # Timed together: FFmpeg decodes and scales to PNG files, gifski encodes them.
     mkdir -p "$work/png"
+    # shellcheck disable=SC2016 # the inner shell expands its own arguments
     measure "gifski 1.7 (FFmpeg's frames as PNG)" "$work/gifski.gif" bash -c \
         'ffmpeg -v error -y -ss "$1" -to "$2" -i "$3" -vf "$4scale=$5:$6:flags=lanczos" "$7/png/f%05d.png" \
          && "$8" --quiet --fps "$9" --width "$5" -o "$7/gifski.gif" "$7"/png/f*.png' \
