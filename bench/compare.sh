@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Side-by-side conversion of one clip segment to an animated GIF by `Framewick convert` (Best
 # Quality with and without dither and "Smaller file", Windows 256 Colors), by FFmpeg's two-stage
-# palette recipes and by gifsicle -O3 over the tuned recipe's file. Prints one Markdown
+# palette recipes, by gifsicle -O3 over the tuned recipe's file and by gifski (FFmpeg's frames
+# at the same times and size as PNG, then gifski at its default quality). Prints one Markdown
 # table row per tool: wall time, CPU time (user + system, the steadier figure on a shared
 # machine), peak memory, file size, frames, and quality as the mean PSNR and SSIM of every GIF
 # frame against the source frames at the same times and size.
@@ -11,7 +12,11 @@
 #   IPS         images per second; frames line up with FFmpeg's fps filter when IPS divides
 #               the clip's frame rate or is at least that rate (every frame taken)
 #   WIDTH       output width; the height keeps the clip's aspect (even)
-# Needs ffmpeg, ffprobe and GNU time (/usr/bin/time); bench only, not a build dependency.
+# Then the same frames for every tool (bench/same_frames.sh): the scores that compare colours
+# and compression alone.
+#   GIFSKI  path of a gifski binary (default: gifski on the PATH); skipped with a note if absent.
+# Needs ffmpeg, ffprobe and GNU time (/usr/bin/time); gifsicle and gifski are optional. Bench
+# only, not a build dependency.
 set -euo pipefail
 
 clip=$1 start=$2 end=$3 ips=$4 width=$5
@@ -121,3 +126,19 @@ measure "ffmpeg stats_mode=diff + bayer:5 rectangle" "$work/ff2.gif" \
 if command -v gifsicle >/dev/null; then
     measure "gifsicle -O3 on the tuned recipe's file" "$work/ff2o.gif" gifsicle -O3 "$work/ff2.gif" -o "$work/ff2o.gif"
 fi
+gifski=${GIFSKI:-$(command -v gifski || true)}
+if [ -n "$gifski" ] && [ -x "$gifski" ]; then
+    # Timed together: FFmpeg decodes and scales to PNG files, gifski encodes them.
+    mkdir -p "$work/png"
+    # shellcheck disable=SC2016 # the inner shell expands its own arguments
+    measure "gifski 1.7 (FFmpeg's frames as PNG)" "$work/gifski.gif" bash -c \
+        'ffmpeg -v error -y -ss "$1" -to "$2" -i "$3" -vf "$4scale=$5:$6:flags=lanczos" "$7/png/f%05d.png" \
+         && "$8" --quiet --fps "$9" --width "$5" -o "$7/gifski.gif" "$7"/png/f*.png' \
+        gifski "$s" "$e" "$clip" "$fpsfilter" "$width" "$height" "$work" "$gifski" "$ips"
+else
+    echo
+    echo "(gifski not found: set GIFSKI to its binary for its row)"
+fi
+
+echo
+GIFSKI=$gifski "$(dirname "$0")/same_frames.sh" "$clip" "$start" "$end" "$ips" "$width" "$framewick"

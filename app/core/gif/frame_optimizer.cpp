@@ -3,6 +3,7 @@
 #include "core/base/parallel.h"
 #include "core/gif/descending_quicksort.h"
 #include "core/gif/lzw_encoder.h"
+#include "core/gif/tolerance_map.h"
 
 #include <algorithm>
 #include <array>
@@ -174,14 +175,16 @@ bool ScreenMerge::Merge(TGIFImage& image, TGIFSubImage& frame, const ProgressChe
     const int width = m_width;
     const int height = m_height;
     const int tolerance = m_tolerance;
+    const bool followPicture = m_followPicture;
     std::vector<PaletteEntry>& screen = m_screen;
     std::vector<std::uint8_t>& known = m_known;
     std::vector<std::uint8_t>& unchanged = m_unchanged;
     std::vector<std::uint8_t>& solid = m_solid;
     std::vector<std::uint8_t>& sparse = m_sparse;
+    std::vector<std::uint8_t>& allowed = m_allowed;
     auto at = [width](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x); };
-    auto close = [tolerance](const PaletteEntry& a, const PaletteEntry& b) {
-        return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    auto close = [](const PaletteEntry& a, const PaletteEntry& b, int most) {
+        return std::abs(a.r - b.r) <= most && std::abs(a.g - b.g) <= most && std::abs(a.b - b.b) <= most;
     };
     {
         if (frame.Empty())
@@ -193,6 +196,8 @@ bool ScreenMerge::Merge(TGIFImage& image, TGIFSubImage& frame, const ProgressChe
         const TGIFColorMap& table = tableOf(image, frame);
         const bool transparent = frame.Transparent();
         const int t = frame.TransparentIndex();
+        if (followPicture)
+            PictureTolerance(frame, table, tolerance, allowed);
 
         int boxLeft = right, boxTop = bottom, boxRight = left, boxBottom = top;
         bool anyUnchanged = false;
@@ -200,8 +205,9 @@ bool ScreenMerge::Merge(TGIFImage& image, TGIFSubImage& frame, const ProgressChe
             const std::uint8_t* row = frame.Row(y - frame.Top);
             for (int x = left; x < right; ++x) {
                 const int f = row[x - frame.Left];
+                const int own = followPicture ? allowed[static_cast<std::size_t>(y - frame.Top) * static_cast<std::size_t>(frame.Width()) + static_cast<std::size_t>(x - frame.Left)] : tolerance;
                 const bool same = (transparent && f == t)
-                    || (known[at(x, y)] && f < table.Count() && close(table[f], screen[at(x, y)]));
+                    || (known[at(x, y)] && f < table.Count() && close(table[f], screen[at(x, y)], own));
                 unchanged[at(x, y)] = same;
                 anyUnchanged = anyUnchanged || same;
                 if (!same) {
@@ -448,7 +454,7 @@ void TGIFImage::CompactFrames(const CompactOptions& options, const ProgressCheck
     if (options.cleanup)
         cleanUpFirst(*this);
     if (options.merge && options.tolerance > 0) {
-        ScreenMerge screen(options.tolerance);
+        ScreenMerge screen(options.tolerance, options.followPicture);
         for (int i = 0; i < FrameCount(); ++i)
             if (StopAsked(check, i, 2 * frames) || !screen.Merge(*this, Frame(i), check, i, 2 * frames))
                 return;

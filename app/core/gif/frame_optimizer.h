@@ -43,17 +43,21 @@ void CleanUpExtensions(TGIFImage& image);
 // frame; false when it stopped there, the frame then only fit to be dropped.
 class ScreenMerge {
 public:
-    explicit ScreenMerge(int tolerance) : m_tolerance(tolerance) {}
+    explicit ScreenMerge(int tolerance, bool followPicture = false)
+        : m_tolerance(tolerance), m_followPicture(followPicture)
+    {
+    }
     bool Merge(TGIFImage& image, TGIFSubImage& frame, const ProgressCheck& check = {}, int step = 0, int steps = 0);
 
 private:
     void fit(int width, int height);
     int m_tolerance;
+    bool m_followPicture;
     int m_width = 0;
     int m_height = 0;
     std::vector<PaletteEntry> m_screen;
     std::vector<std::uint8_t> m_known; // 0 where no frame has painted, or disposal cleared it
-    std::vector<std::uint8_t> m_unchanged, m_solid, m_sparse;
+    std::vector<std::uint8_t> m_unchanged, m_solid, m_sparse, m_allowed;
 };
 
 } // namespace fw::gif

@@ -163,6 +163,11 @@ struct CompactOptions {
     // picture a viewer shows at that moment, so that small differences cannot add up from frame
     // to frame, and crop hands the delay of a frame left with nothing to the frame before.
     int tolerance = 0;
+    // With a tolerance: each pixel's own, from the picture around it (tolerance_map.h), the
+    // tolerance above being the one of flat areas. Not part of "Smaller file" yet: the size
+    // estimate measures short runs, in which the looser tolerance saves more than over the
+    // whole file, and would fall short of the file by more than it may.
+    bool followPicture = false;
 
     static CompactOptions Standard();     // crop, merge, clean-up, colour-map, reduce-colours
     static CompactOptions BestQuality();  // the same without colour-map

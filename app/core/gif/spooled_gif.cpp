@@ -74,7 +74,7 @@ Status SpooledGif::CompactFrames(const CompactOptions& options, const ProgressCh
 {
     std::optional<ScreenMerge> screen;
     if (options.merge && options.tolerance > 0)
-        screen.emplace(options.tolerance);
+        screen.emplace(options.tolerance, options.followPicture);
     std::unique_ptr<TGIFSubImage> previous, reference; // trade places, keeping their buffers
     const int frames = m_image.FrameCount();
     int lastKept = -1; // the last frame its crop did not empty; the emptied ones after it wait
