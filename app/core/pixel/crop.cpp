@@ -101,7 +101,7 @@ Status CropPicture(const Dib& source, const CropRect& crop, Dib& target)
         return {};
     }
     const CropRect c = ClampCrop(crop, source.width(), source.height());
-    if (!target.resize(c.width, c.height, bpp))
+    if (!target.reshape(c.width, c.height, bpp))
         return Status::failure("Out of memory");
     target.palette() = source.palette();
     const std::size_t bytes = static_cast<std::size_t>(bpp / 8);
@@ -120,7 +120,7 @@ Status CropTo24Bits(const Dib& source, const std::optional<CropRect>& crop, Dib&
     if (source.bitsPerPixel() != 32)
         return Status::failure("Unsupported picture depth");
     const CropRect c = ClampCrop(*crop, source.width(), source.height());
-    if (!target.resize(c.width, c.height, 24))
+    if (!target.reshape(c.width, c.height, 24))
         return Status::failure("Out of memory");
     for (int y = 0; y < c.height; ++y) {
         const std::uint8_t* s = source.scanLine(c.y + y) + static_cast<std::size_t>(c.x) * 4;

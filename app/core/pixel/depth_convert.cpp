@@ -15,7 +15,7 @@ Status To24Bits(const Dib& source, Dib& target)
     }
     if (source.bitsPerPixel() != 32)
         return Status::failure("Unsupported picture depth");
-    if (!target.resize(source.width(), source.height(), 24))
+    if (!target.reshape(source.width(), source.height(), 24))
         return Status::failure("Out of memory");
     const int width = source.width();
     for (int y = 0; y < source.height(); ++y) {

@@ -219,8 +219,11 @@ Status OutputResampler::ResampleInto(const Dib& source, Dib& out, int width, int
     if (width < 0 || height < 0)
         return Status::failure("ResampleToOutput: negative output size");
     try {
-        if (!out.resize(width, height, 24))
+        // Written over whole below, so the buffer is neither cleared nor made anew per frame.
+        if (!out.reshape(width, height, 24))
             return Status::failure("Not enough memory for the output picture");
+        if (source.isEmpty())
+            out.fill(0);
         if (!source.isEmpty() && !out.isEmpty()) {
             if (filter == ResizeFilter::Sawtooth) {
                 nearest(source, out);
