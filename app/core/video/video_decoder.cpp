@@ -559,7 +559,8 @@ bool VideoDecoder::PictureToBitmap(Dib& bitmap)
     const Orientation& o = d->orientation;
     const int outWidth = o.swapsSides() ? f->height : width;
     const int outHeight = o.swapsSides() ? width : f->height;
-    if (!bitmap.resize(outWidth, outHeight, dibDepth(bits)))
+    // Every pixel is written below, so a recycled picture keeps its buffer uncleared.
+    if (!bitmap.reshape(outWidth, outHeight, dibDepth(bits)))
         return d->fail("The picture is too large");
     if (bits == 8)
         fillPalette332(bitmap);
