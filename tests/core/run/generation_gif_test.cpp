@@ -424,8 +424,9 @@ void movingRestingSquare(Dib& picture, int frame)
     const int at = frame < 6 ? frame * 3 : frame < 12 ? 15 : 15 + (frame - 11) * 2;
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x) {
-            const unsigned hash = static_cast<unsigned>(x * 73856093) ^ static_cast<unsigned>(y * 19349663)
-                ^ static_cast<unsigned>((x < 8 && y < 8 ? std::min(frame, 6) + std::max(frame - 11, 0) : 0) * 83492791);
+            // Unsigned, so that the products wrap as a hash should.
+            const unsigned hash = static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u
+                ^ static_cast<unsigned>(x < 8 && y < 8 ? std::min(frame, 6) + std::max(frame - 11, 0) : 0) * 83492791u;
             const int grain = static_cast<int>(hash % 7);
             if (x >= at && x < at + 9 && y >= 6 && y < 15)
                 putPixel(picture, x, y, 240, 200, 30);
