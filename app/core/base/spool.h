@@ -101,7 +101,9 @@ public:
     bool Has(std::size_t index) const { return index < m_slots.size() && m_slots[index].state != State::Gone; }
 
     // Keeps the item as number `index` (Count() when it is left out); numbers skipped stay empty.
-    Status Put(std::size_t index, Item item)
+    // Held in memory, the item moves in and `item` is left empty; written to the file, it stays
+    // in `item`, whose buffer serves the next one.
+    Status Put(std::size_t index, Item& item)
     {
         if (m_slots.size() <= index)
             m_slots.resize(index + 1);
@@ -110,7 +112,7 @@ public:
         const std::size_t size = Traits::sizeOf(item);
         slot.shape = Traits::shapeOf(item);
         if (spool_detail::Reserve(size)) {
-            slot.item = std::move(item);
+            slot.item = std::exchange(item, Item{});
             slot.heldBytes = size;
             slot.state = State::Held;
             return {};
@@ -124,7 +126,9 @@ public:
         slot.state = State::Spilled;
         return {};
     }
-    Status Put(Item item) { return Put(m_slots.size(), std::move(item)); }
+    Status Put(std::size_t index, Item&& item) { return Put(index, item); }
+    Status Put(Item& item) { return Put(m_slots.size(), item); }
+    Status Put(Item&& item) { return Put(m_slots.size(), item); }
 
     // The item, read back when it went to the file; it leaves the spool. `item` lends its
     // buffer when it has one.
@@ -138,9 +142,7 @@ public:
             forget(slot);
             return {};
         }
-        if (!Traits::make(item, slot.shape))
-            return spool_detail::NoMemory();
-        const Status read = m_file->Read(slot.offset, Traits::dataOf(item), Traits::sizeOf(item));
+        const Status read = readBack(slot, item);
         forget(slot);
         return read;
     }
@@ -156,9 +158,7 @@ public:
             item = &slot.item;
             return {};
         }
-        if (!Traits::make(buffer, slot.shape))
-            return spool_detail::NoMemory();
-        if (Status read = m_file->Read(slot.offset, Traits::dataOf(buffer), Traits::sizeOf(buffer)); !read)
+        if (Status read = readBack(slot, buffer); !read)
             return read;
         item = &buffer;
         return {};
@@ -187,6 +187,13 @@ private:
         std::uint64_t offset = 0;
         std::size_t heldBytes = 0;
     };
+    // A spilled item's bytes into `item`, its buffer used when it has one.
+    Status readBack(const Slot& slot, Item& item) const
+    {
+        if (!Traits::make(item, slot.shape))
+            return spool_detail::NoMemory();
+        return m_file->Read(slot.offset, Traits::dataOf(item), Traits::sizeOf(item));
+    }
     void forget(Slot& slot)
     {
         if (slot.state == State::Held)

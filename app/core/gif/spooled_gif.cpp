@@ -51,8 +51,7 @@ Result<int> SpooledGif::AppendFrame(const Dib& bitmap, const ProgressCheck& chec
 Status SpooledGif::park(TGIFSubImage& frame)
 {
     const std::size_t slot = m_pixels.Count();
-    std::vector<std::uint8_t> pixels = frame.Park(slot);
-    return m_pixels.Put(slot, pixels);
+    return m_pixels.Put(slot, frame.Park(slot));
 }
 
 Status SpooledGif::unpark(TGIFSubImage& frame)

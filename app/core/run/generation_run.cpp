@@ -96,7 +96,6 @@ std::uint64_t pictureBytes(std::int64_t width, std::int64_t height)
     return ((static_cast<std::uint64_t>(width) * 3 + 3) & ~std::uint64_t{3}) * static_cast<std::uint64_t>(height);
 }
 
-
 // Best Quality reduces the colours of the frames together once all are in; the wall is one
 // picture and is reduced as every other GIF frame.
 bool usesQualityStrip(const GenerationSettings& s)
@@ -120,7 +119,6 @@ const char* animationName(OutputFormat format)
     default: return "GIF";
     }
 }
-
 
 // Why an animation cannot be width x height; empty when it can.
 std::string animationSideProblem(OutputFormat format, std::int64_t width, std::int64_t height)
