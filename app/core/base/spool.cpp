@@ -62,6 +62,18 @@ Status NoMemory()
 
 } // namespace spool_detail
 
+std::shared_ptr<SpillFile> SpillFile::Shared()
+{
+    static std::mutex lock;
+    static std::weak_ptr<SpillFile> current;
+    const std::lock_guard<std::mutex> held(lock);
+    if (std::shared_ptr<SpillFile> file = current.lock())
+        return file;
+    auto file = std::make_shared<SpillFile>();
+    current = file;
+    return file;
+}
+
 SpillFile::~SpillFile()
 {
     if (m_fd >= 0)
@@ -85,23 +97,41 @@ Status SpillFile::open()
     return {};
 }
 
-Result<std::uint64_t> SpillFile::Append(const std::uint8_t* data, std::size_t size)
+Result<std::uint64_t> SpillFile::Write(const std::uint8_t* data, std::size_t size)
 {
-    if (m_fd < 0)
-        if (Status opened = open(); !opened)
-            return Result<std::uint64_t>::failure(opened.error());
-    const std::uint64_t start = m_size;
+    std::uint64_t start = 0;
+    int fd = -1;
+    {
+        const std::lock_guard<std::mutex> held(m_lock);
+        if (m_fd < 0)
+            if (Status opened = open(); !opened)
+                return Result<std::uint64_t>::failure(opened.error());
+        fd = m_fd;
+        // The smallest space given back that the bytes fit in; the rest of it stays free.
+        if (auto fit = m_free.lower_bound(size); fit != m_free.end()) {
+            start = fit->second;
+            const std::size_t rest = fit->first - size;
+            m_free.erase(fit);
+            if (rest > 0)
+                m_free.emplace(rest, start + size);
+        } else {
+            start = m_size;
+            m_size += size;
+        }
+    }
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::pwrite(m_fd, data + done, size - done, static_cast<off_t>(start + done));
+        const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(start + done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            Free(start, size);
             return Result<std::uint64_t>::failure("Cannot write the pictures set aside to the temporary folder \""
-                                                  + temporaryFolder() + "\": " + std::strerror(n < 0 ? errno : ENOSPC));
+                                                  + temporaryFolder() + "\": " + std::strerror(error));
+        }
         done += static_cast<std::size_t>(n);
     }
-    m_size += size;
     return start;
 }
 
@@ -118,6 +148,20 @@ Status SpillFile::Read(std::uint64_t offset, std::uint8_t* data, std::size_t siz
         done += static_cast<std::size_t>(n);
     }
     return {};
+}
+
+void SpillFile::Free(std::uint64_t offset, std::size_t size)
+{
+    if (size == 0)
+        return;
+    const std::lock_guard<std::mutex> held(m_lock);
+    m_free.emplace(size, offset);
+}
+
+std::uint64_t SpillFile::Size() const
+{
+    const std::lock_guard<std::mutex> held(m_lock);
+    return m_size;
 }
 
 } // namespace fw

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -27,23 +29,35 @@ void SetHeldPictureBudget(std::uint64_t bytes);
 std::uint64_t HeldPictureBudget();
 
 // A temporary file without a name in the temporary folder (TMPDIR, else /tmp): it disappears
-// with the process whatever ends it, and no other program can open it.
+// with the process whatever ends it, and no other program can open it. Every spool of the moment
+// shares one, and the space of an item taken out is written over by the next one that fits: a
+// Best Quality run's frames then take the room its prepared pictures left, so the file stays
+// about the size of one set of pictures and what is written over is already in the page cache.
 class SpillFile {
 public:
+    // The file the spools of the moment share, made (not yet opened) when none is in use.
+    static std::shared_ptr<SpillFile> Shared();
+
     SpillFile() = default;
     ~SpillFile();
     SpillFile(const SpillFile&) = delete;
     SpillFile& operator=(const SpillFile&) = delete;
 
-    // Appends the bytes and tells where they start.
-    Result<std::uint64_t> Append(const std::uint8_t* data, std::size_t size);
+    // Writes the bytes, in space given back when some fits, and tells where they start.
+    Result<std::uint64_t> Write(const std::uint8_t* data, std::size_t size);
     // Reads bytes written before; safe from several threads at once.
     Status Read(std::uint64_t offset, std::uint8_t* data, std::size_t size) const;
+    // The bytes at `offset` are no longer needed: the next Write may use their space.
+    void Free(std::uint64_t offset, std::size_t size);
+    // How far the file reaches.
+    std::uint64_t Size() const;
 
 private:
     Status open();
+    mutable std::mutex m_lock;
     int m_fd = -1;
     std::uint64_t m_size = 0;
+    std::multimap<std::size_t, std::uint64_t> m_free; // space given back: size, offset
 };
 
 // How a spool stores one kind of item: its bytes, and an item made again around them.
@@ -113,16 +127,17 @@ public:
         slot.shape = Traits::shapeOf(item);
         if (spool_detail::Reserve(size)) {
             slot.item = std::exchange(item, Item{});
-            slot.heldBytes = size;
+            slot.bytes = size;
             slot.state = State::Held;
             return {};
         }
         if (!m_file)
-            m_file = std::make_unique<SpillFile>();
-        Result<std::uint64_t> offset = m_file->Append(Traits::dataOf(item), size);
+            m_file = SpillFile::Shared();
+        Result<std::uint64_t> offset = m_file->Write(Traits::dataOf(item), size);
         if (!offset)
             return Status::failure(offset.error());
         slot.offset = *offset;
+        slot.bytes = size;
         slot.state = State::Spilled;
         return {};
     }
@@ -185,7 +200,7 @@ private:
         Item item{};
         typename Traits::Shape shape{};
         std::uint64_t offset = 0;
-        std::size_t heldBytes = 0;
+        std::size_t bytes = 0; // held in memory or in the file
     };
     // A spilled item's bytes into `item`, its buffer used when it has one.
     Status readBack(const Slot& slot, Item& item) const
@@ -197,14 +212,16 @@ private:
     void forget(Slot& slot)
     {
         if (slot.state == State::Held)
-            spool_detail::Release(slot.heldBytes);
+            spool_detail::Release(slot.bytes);
+        else if (slot.state == State::Spilled)
+            m_file->Free(slot.offset, slot.bytes);
         slot.item = Item{};
-        slot.heldBytes = 0;
+        slot.bytes = 0;
         slot.state = State::Gone;
     }
 
     std::vector<Slot> m_slots;
-    std::unique_ptr<SpillFile> m_file;
+    std::shared_ptr<SpillFile> m_file;
 };
 
 } // namespace fw
