@@ -114,7 +114,7 @@ public:
     LookupResult lookup(int r, int g, int b)
     {
         const std::uint32_t colour = static_cast<std::uint32_t>((r << 16) | (g << 8) | b);
-        std::atomic<std::uint32_t>& slot = m_slots[(colour * 0x9E3779B1u) >> (32 - kSlotBits)];
+        std::atomic<std::uint32_t>& slot = m_slots[slotOf(colour)];
         const std::uint32_t held = slot.load(std::memory_order_relaxed);
         int index;
         if (held != kEmpty && (held >> 8) == colour) {
@@ -127,7 +127,15 @@ public:
         return {index, e.r, e.g, e.b};
     }
 
+    // Brings the answer for a colour looked up soon into the cache: on grain nearly every pixel
+    // is another colour, and the wait for its slot was half of the mapping's time.
+    void prefetch(int r, int g, int b) const
+    {
+        __builtin_prefetch(&m_slots[slotOf(static_cast<std::uint32_t>((r << 16) | (g << 8) | b))]);
+    }
+
 private:
+    static std::size_t slotOf(std::uint32_t colour) { return (colour * 0x9E3779B1u) >> (32 - kSlotBits); }
     static constexpr int kSlotBits = 20;
     static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
     // White answered by entry 255 looks like this; it is simply searched each time.

@@ -50,14 +50,16 @@ bool mapPicture(const Dib& picture, Dib& result, Lookup& lookup, DitherChoice di
     }
 }
 
-// One frame of a strip mapped a band of rows at a time. Its engine keeps the error rows from one
-// band to the next, so the frame comes out as if it were mapped in one go. With dither the
-// smooth areas of each row steer it.
+// One frame of a strip mapped a band of rows at a time into its indexed picture. Its engine
+// keeps the error rows from one band to the next, so the frame comes out as if it were mapped
+// in one go. With dither the smooth areas of each row steer it.
 class StripFrameMapper {
 public:
-    StripFrameMapper(Dib& frame, const std::vector<PaletteEntry>& table, bool dither) : m_frame(frame)
+    StripFrameMapper(const Dib& frame, Dib& indexed, const std::vector<PaletteEntry>& table, bool dither)
+        : m_frame(frame), m_indexed(indexed)
     {
-        m_allocated = m_indexed.resize(frame.width(), frame.height(), 8);
+        // Every row is written over; only the padding of each is cleared.
+        m_allocated = m_indexed.reshape(frame.width(), frame.height(), 8);
         if (!m_allocated)
             return;
         m_indexed.palette() = table;
@@ -71,14 +73,11 @@ public:
     }
 
     bool allocated() const { return m_allocated; }
-    bool done() const { return m_done; }
+    bool done() const { return m_row >= m_frame.height(); }
 
-    // Maps up to `rows` more rows; after the last one the indexed picture replaces the frame,
-    // whose full colours are no longer needed.
+    // Maps up to `rows` more rows.
     void mapRows(int rows, TSharedColorLookup& lookup)
     {
-        if (m_done)
-            return;
         for (const int end = std::min(m_frame.height(), m_row + rows); m_row < end; ++m_row) {
             const std::uint8_t* src = m_frame.scanLine(m_row);
             std::uint8_t* dst = m_indexed.scanLine(m_row);
@@ -89,18 +88,14 @@ public:
                 m_plain->mapRow(src, dst, lookup);
                 m_plain->nextLine();
             }
-        }
-        if (m_row >= m_frame.height()) {
-            m_frame = std::move(m_indexed);
-            m_done = true;
+            std::fill(dst + m_frame.width(), dst + m_indexed.stride(), std::uint8_t{0});
         }
     }
 
 private:
-    Dib& m_frame;
-    Dib m_indexed;
+    const Dib& m_frame;
+    Dib& m_indexed;
     bool m_allocated = false;
-    bool m_done = false;
     int m_row = 0;
     std::optional<TSmoothAreaDitherer> m_dither;
     std::optional<TSmoothAreas> m_smooth;
@@ -268,6 +263,16 @@ std::size_t StripMapping::Batch()
 
 Status StripMapping::Map(std::span<Dib> frames, const ProgressCheck& check, int done, int total) const
 {
+    std::vector<Dib> indexed(frames.size());
+    if (Status mapped = MapInto(frames, indexed, check, done, total); !mapped)
+        return mapped;
+    std::move(indexed.begin(), indexed.end(), frames.begin());
+    return {};
+}
+
+Status StripMapping::MapInto(std::span<const Dib> frames, std::span<Dib> indexed, const ProgressCheck& check,
+                             int done, int total) const
+{
     // Each frame's mapping depends on that frame alone. A frame per core is mapped a band at a
     // time, so that the check is asked on this thread between bands.
     const std::size_t threads = Batch();
@@ -275,7 +280,7 @@ Status StripMapping::Map(std::span<Dib> frames, const ProgressCheck& check, int 
         std::vector<StripFrameMapper> mappers;
         mappers.reserve(threads);
         for (std::size_t i = first; i < std::min(frames.size(), first + threads); ++i) {
-            mappers.emplace_back(frames[i], m_table, m_dither);
+            mappers.emplace_back(frames[i], indexed[i], m_table, m_dither);
             if (!mappers.back().allocated())
                 return Status::failure(kNoMemory);
         }

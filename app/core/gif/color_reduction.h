@@ -77,6 +77,10 @@ public:
     // of `total`. Fails with "Failed to allocate memory for GIF DIB" or kStoppedText; the frames
     // are then only fit to be dropped.
     Status Map(std::span<Dib> frames, const ProgressCheck& check = {}, int done = 0, int total = 0) const;
+    // The same into `indexed` (one per frame), whose buffers are used when large enough: a long
+    // strip mapped a batch at a time then needs no fresh memory for each frame.
+    Status MapInto(std::span<const Dib> frames, std::span<Dib> indexed, const ProgressCheck& check = {},
+                   int done = 0, int total = 0) const;
     const std::vector<PaletteEntry>& Palette() const { return m_palette; }
     // Each mapped frame's own table: the palette, then black up to maxColors entries.
     const std::vector<PaletteEntry>& Table() const { return m_table; }

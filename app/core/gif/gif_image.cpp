@@ -87,6 +87,18 @@ void TGIFSubImage::SetSize(int width, int height)
     m_parked = false;
 }
 
+void TGIFSubImage::SetPixels(int width, int height, std::vector<std::uint8_t> pixels)
+{
+    SetSize(0, 0);
+    if (width <= 0 || height <= 0)
+        return;
+    m_width = width;
+    m_height = height;
+    m_pixels = std::move(pixels);
+    m_pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    m_stride = width;
+}
+
 std::vector<std::uint8_t> TGIFSubImage::Park(std::size_t where)
 {
     std::vector<std::uint8_t> pixels;
@@ -220,18 +232,26 @@ Result<int> TGIFImage::AppendFrame(const Dib& bitmap, const ProgressCheck& check
             converted = std::move(*reduced);
             indexed = &converted;
         }
-        frame->SetSize(indexed->width(), indexed->height());
-        frame->ColorMap().Assign(indexed->palette());
         const int bpp = indexed->bitsPerPixel();
-        for (int y = 0; y < frame->Height(); ++y) {
-            const std::uint8_t* src = indexed->scanLine(y);
-            std::uint8_t* dst = frame->Row(y);
-            if (bpp == 8)
-                std::memcpy(dst, src, static_cast<std::size_t>(frame->Width()));
-            else
+        if (bpp == 8) {
+            // Copied row by row into a buffer that is never cleared: a frame of a long animation
+            // is written over whole.
+            const auto width = static_cast<std::size_t>(indexed->width());
+            std::vector<std::uint8_t> pixels;
+            pixels.reserve(width * static_cast<std::size_t>(indexed->height()));
+            for (int y = 0; y < indexed->height(); ++y)
+                pixels.insert(pixels.end(), indexed->scanLine(y), indexed->scanLine(y) + width);
+            frame->SetPixels(indexed->width(), indexed->height(), std::move(pixels));
+        } else {
+            frame->SetSize(indexed->width(), indexed->height());
+            for (int y = 0; y < frame->Height(); ++y) {
+                const std::uint8_t* src = indexed->scanLine(y);
+                std::uint8_t* dst = frame->Row(y);
                 for (int x = 0; x < frame->Width(); ++x)
                     dst[x] = indexAt(src, x, bpp);
+            }
         }
+        frame->ColorMap().Assign(indexed->palette());
     }
     m_header.ScreenWidth = static_cast<std::uint16_t>(std::max<int>(m_header.ScreenWidth, frame->Left + frame->Width()));
     m_header.ScreenHeight = static_cast<std::uint16_t>(std::max<int>(m_header.ScreenHeight, frame->Top + frame->Height()));

@@ -74,6 +74,8 @@ public:
 
     // Fresh zero-filled pixels of the given size (0 × 0 empties the frame).
     void SetSize(int width, int height);
+    // The same with the given pixels, `width` per row from the top (a copy skips the clearing).
+    void SetPixels(int width, int height, std::vector<std::uint8_t> pixels);
     // The pixels can wait outside the frame (an animation built frame by frame keeps them on the
     // disk until its file is written): Park hands them over, row after row, with a number to
     // find them by, and the frame keeps its rectangle, table and extensions, but no rows until

@@ -1,6 +1,7 @@
 #include "core/gif/strip_palette.h"
 
 #include "core/base/parallel.h"
+#include "core/base/picture_memory.h"
 #include "core/gif/color_lookup.h"
 #include "core/gif/octree_quantizer.h"
 
@@ -32,6 +33,9 @@ constexpr std::uint64_t kPixelsPerCheck = std::uint64_t{1} << 19;
 // colour: a flat area is then mapped without error, and the neighbours it pulled along pay.
 constexpr double kSnapShare = 0.5;
 
+// How far ahead of the pixel being counted its table slot is fetched.
+constexpr int kPrefetchPixels = 16;
+
 // Positions in quarter levels, so the search runs on integers.
 constexpr int kQuarter = 4;
 
@@ -56,6 +60,8 @@ std::uint8_t toByte(double v)
 }
 
 // Pixel counts of the distinct colours: open addressing on the packed colour, grown as needed.
+// A slot packs the colour and its count in one word, so that a pixel of a grainy picture (a new
+// colour nearly every time) costs one cache miss, not two.
 class ColourCounter {
 public:
     ColourCounter() { rehash(16); }
@@ -63,25 +69,32 @@ public:
     void add(std::uint32_t colour)
     {
         if (colour == m_lastColour) { // runs of one colour: flat areas
-            ++m_counts[m_lastSlot];
+            count(m_slots[m_lastSlot]);
             return;
         }
+        const std::uint64_t key = keyOf(colour);
         std::size_t slot = (colour * 0x9E3779B1u) >> (32 - m_bits);
-        while (m_keys[slot] != colour && m_keys[slot] != kEmpty)
-            slot = (slot + 1) & (m_keys.size() - 1);
-        if (m_keys[slot] == kEmpty) {
-            m_keys[slot] = colour;
-            m_counts[slot] = 0;
-            if (++m_size * 2 > m_keys.size()) {
+        while (m_slots[slot] != 0 && (m_slots[slot] >> kCountBits) != key)
+            slot = (slot + 1) & (m_slots.size() - 1);
+        if (m_slots[slot] == 0) {
+            m_slots[slot] = key << kCountBits;
+            if (++m_size * 2 > m_slots.size()) {
+                m_slots[slot] |= 1;
                 rehash(m_bits + 1);
-                m_lastColour = kEmpty;
-                add(colour);
+                m_lastColour = kNone;
                 return;
             }
         }
-        ++m_counts[slot];
+        count(m_slots[slot]);
         m_lastColour = colour;
         m_lastSlot = slot;
+    }
+
+    // Brings the slot of a colour about to be counted into the cache: on grain, nearly every
+    // pixel lands in another part of a table far larger than the cache.
+    void prefetch(std::uint32_t colour) const
+    {
+        __builtin_prefetch(&m_slots[(colour * 0x9E3779B1u) >> (32 - m_bits)], 1);
     }
 
     // (colour, count) in colour order.
@@ -89,38 +102,62 @@ public:
     {
         std::vector<std::pair<std::uint32_t, std::uint64_t>> out;
         out.reserve(m_size);
-        for (std::size_t i = 0; i < m_keys.size(); ++i)
-            if (m_keys[i] != kEmpty)
-                out.emplace_back(m_keys[i], m_counts[i]);
+        for (const std::uint64_t word : m_slots)
+            if (word != 0) {
+                const auto colour = static_cast<std::uint32_t>((word >> kCountBits) & 0xFFFFFF);
+                out.emplace_back(colour, (word & kCountMask) + carried(colour));
+            }
         std::sort(out.begin(), out.end());
         return out;
     }
 
 private:
-    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu; // no 24-bit colour
+    // Word layout: a set bit (so that no used slot is 0), the 24-bit colour, the count.
+    static constexpr int kCountBits = 39;
+    static constexpr std::uint64_t kCountMask = (std::uint64_t{1} << kCountBits) - 1;
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu; // no 24-bit colour
+    static std::uint64_t keyOf(std::uint32_t colour) { return std::uint64_t{colour} | (std::uint64_t{1} << 24); }
+
+    // A strip can pass more pixels of one colour than the slot counts (2^39, some 1.6 TB of
+    // pictures); the excess waits aside.
+    void count(std::uint64_t& word)
+    {
+        if ((word & kCountMask) == kCountMask) {
+            m_carry.emplace_back(static_cast<std::uint32_t>((word >> kCountBits) & 0xFFFFFF), kCountMask);
+            word &= ~kCountMask;
+        }
+        ++word;
+    }
+    std::uint64_t carried(std::uint32_t colour) const
+    {
+        std::uint64_t sum = 0;
+        for (const auto& [c, n] : m_carry)
+            if (c == colour)
+                sum += n;
+        return sum;
+    }
+
     void rehash(int bits)
     {
-        std::vector<std::uint32_t> keys(std::size_t{1} << bits, kEmpty);
-        std::vector<std::uint64_t> counts(keys.size(), 0);
-        for (std::size_t i = 0; i < m_keys.size(); ++i) {
-            if (m_keys[i] == kEmpty)
+        LookupTable<std::uint64_t> slots(std::size_t{1} << bits);
+        for (const std::uint64_t word : m_slots) {
+            if (word == 0)
                 continue;
-            std::size_t slot = (m_keys[i] * 0x9E3779B1u) >> (32 - bits);
-            while (keys[slot] != kEmpty)
-                slot = (slot + 1) & (keys.size() - 1);
-            keys[slot] = m_keys[i];
-            counts[slot] = m_counts[i];
+            const auto colour = static_cast<std::uint32_t>((word >> kCountBits) & 0xFFFFFF);
+            std::size_t slot = (colour * 0x9E3779B1u) >> (32 - bits);
+            while (slots[slot] != 0)
+                slot = (slot + 1) & (slots.size() - 1);
+            slots[slot] = word;
         }
-        m_keys = std::move(keys);
-        m_counts = std::move(counts);
+        m_slots = std::move(slots);
         m_bits = bits;
     }
 
-    std::vector<std::uint32_t> m_keys;
-    std::vector<std::uint64_t> m_counts; // a long strip passes 2^32 pixels of one colour
+    LookupTable<std::uint64_t> m_slots;
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> m_carry;
     int m_bits = 0;
     std::size_t m_size = 0;
-    std::uint32_t m_lastColour = kEmpty;
+    std::uint32_t m_lastColour = kNone;
     std::size_t m_lastSlot = 0;
 };
 
@@ -286,13 +323,22 @@ bool StripHistogram::Add(const Dib& frame, const ProgressCheck& check, int step,
     if (bpp < 3)
         return true;
     ColourCounter& counter = m_counts->counter;
+    const auto width = static_cast<std::uint64_t>(frame.width());
     for (int y = 0; y < frame.height(); ++y) {
-        const std::uint8_t* p = frame.scanLine(y);
-        for (int x = 0; x < frame.width(); ++x, p += bpp, ++m_pixels) {
+        const std::uint8_t* row = frame.scanLine(y);
+        const std::uint8_t* end = row + width * static_cast<std::uint64_t>(bpp);
+        const std::uint8_t* ahead = row + kPrefetchPixels * static_cast<std::uint64_t>(bpp);
+        for (const std::uint8_t* p = row; p != end; p += bpp, ahead += bpp) {
+            if (ahead < end)
+                counter.prefetch(packColour(ahead[2], ahead[1], ahead[0]));
             counter.add(packColour(p[2], p[1], p[0]));
-            if (m_pixels % m_sampleStep == 0)
-                m_octree->addColor(p[2], p[1], p[0]);
         }
+        // The sample: every pixel whose number in the strip is a multiple of the step.
+        for (std::uint64_t x = (m_sampleStep - m_pixels % m_sampleStep) % m_sampleStep; x < width; x += m_sampleStep) {
+            const std::uint8_t* p = row + x * static_cast<std::uint64_t>(bpp);
+            m_octree->addColor(p[2], p[1], p[0]);
+        }
+        m_pixels += width;
         if (m_pixels - m_asked >= kPixelsPerCheck) {
             m_asked = m_pixels;
             if (StopAsked(check, step, steps))

@@ -65,7 +65,13 @@ public:
         int hereR = r0[0][0], hereG = r0[0][1], hereB = r0[0][2];
         int nextR = r0[o1][0], nextG = r0[o1][1], nextB = r0[o1][2];
         int x = m_column;
+        const std::ptrdiff_t ahead = kPrefetchPixels * srcStep;
         for (int n = 0; n < m_width; ++n, x += d, s += srcStep, r0 += o1, r1 += o1, r2 += o1) {
+            // The colour a few pixels on, as it stands: where no error is added (grain, edges)
+            // that is the one looked up.
+            if constexpr (requires { lookup.prefetch(0, 0, 0); })
+                if (n + kPrefetchPixels < m_width)
+                    lookup.prefetch(s[ahead + 2], s[ahead + 1], s[ahead]);
             const bool diffuse = gate(x);
             const int cr = clampChannel(s[2] + (diffuse ? (hereR + kHalf) / kDivisor : 0));
             const int cg = clampChannel(s[1] + (diffuse ? (hereG + kHalf) / kDivisor : 0));
@@ -97,6 +103,7 @@ public:
     }
 
 private:
+    static constexpr int kPrefetchPixels = 16;
     std::vector<ErrorColumn> m_row0, m_row1, m_row2;
 };
 

@@ -1,6 +1,7 @@
 #include "core/run/generation_run.h"
 
 #include "core/anim/apng_writer.h"
+#include "core/base/picture_memory.h"
 #include "core/anim/webp_writer.h"
 #include "core/gif/gif_image.h"
 #include "core/gif/gif_timing.h"
@@ -305,6 +306,10 @@ GenerationRun::GenerationRun(video::FrameSource& source, const run::FrameStore& 
 
 GenerationOutcome GenerationRun::GenerateOutput(const GenerationSettings& settings)
 {
+    // Whatever the end, the memory the run's pictures took goes back once they are gone.
+    struct GiveBack {
+        ~GiveBack() { ReturnFreedPictureMemory(); }
+    } giveBack;
     // The GIF writer's workers rethrow here what they threw, after they have stopped.
     std::string reason;
     try {
@@ -674,24 +679,23 @@ bool GenerationRun::placeOnWall(State& st)
 Status GenerationRun::prepareFrame(State& st)
 {
     const GenerationSettings& s = st.s;
+    // A frame is made in the buffer of the one before unless that was handed on (to a strip,
+    // say): a fresh buffer of a large picture costs a page fault per page.
     if (m_pictures) {
-        Dib picture;
-        if (Status taken = m_pictures->Take(st.recordIndex, picture); !taken)
+        if (Status taken = m_pictures->Take(st.recordIndex, m_spare); !taken)
             return taken;
-        m_image.assign(std::move(picture));
     } else {
         // The window is pumped between the parts of a large frame's preparation.
-        Dib decoded;
-        if (!m_source.PictureToBitmap(decoded))
+        if (!m_source.PictureToBitmap(m_decoded))
             return Status::failure("The frame could not be read.");
         m_ui.pumpEvents();
-        Dib picture;
-        const Status prepared = PrepareOutputPicture(decoded, picture, m_full, m_resampler, OutputShapeOf(s));
+        const Status prepared = PrepareOutputPicture(m_decoded, m_spare, m_full, m_resampler, OutputShapeOf(s));
         if (!prepared)
             return prepared;
         m_ui.pumpEvents();
-        m_image.assign(std::move(picture));
     }
+    Dib previous = std::move(m_image.picture());
+    m_image.assign(std::exchange(m_spare, std::move(previous)));
     if (Status effected = pixel::ApplyEffect(m_image.picture(), s.effect, m_noise); !effected)
         return effected;
     m_ui.pumpEvents();

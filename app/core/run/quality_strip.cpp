@@ -41,17 +41,21 @@ Status QualityStrip::Reduce(bool dither, int maxColors, const ProgressCheck& pal
     const gif::StripMapping mapping(std::move(*palette), dither, maxColors);
     m_palette = mapping.Palette();
     m_table = mapping.Table();
+    // Both sides keep their buffers from one batch to the next, unless a spool took them over.
     std::vector<Dib> batch;
+    std::vector<Dib> indexed;
     for (std::size_t done = 0; done < count;) {
         const std::size_t size = std::min(gif::StripMapping::Batch(), count - done);
         batch.resize(size);
+        indexed.resize(size);
         for (std::size_t k = 0; k < size; ++k)
             if (Status taken = m_frames.Take(done + k, batch[k]); !taken)
                 return taken;
-        if (Status mapped = mapping.Map(batch, mapCheck, static_cast<int>(done), static_cast<int>(count)); !mapped)
+        if (Status mapped = mapping.MapInto(batch, indexed, mapCheck, static_cast<int>(done), static_cast<int>(count));
+            !mapped)
             return mapped;
         for (std::size_t k = 0; k < size; ++k)
-            if (Status put = m_frames.Put(done + k, batch[k]); !put)
+            if (Status put = m_frames.Put(done + k, indexed[k]); !put)
                 return put;
         done += size;
     }
