@@ -205,7 +205,9 @@ bool ScreenMerge::Merge(TGIFImage& image, TGIFSubImage& frame, const ProgressChe
             const std::uint8_t* row = frame.Row(y - frame.Top);
             for (int x = left; x < right; ++x) {
                 const int f = row[x - frame.Left];
-                const int own = followPicture ? allowed[static_cast<std::size_t>(y - frame.Top) * static_cast<std::size_t>(frame.Width()) + static_cast<std::size_t>(x - frame.Left)] : tolerance;
+                const int own = followPicture ? allowed[static_cast<std::size_t>(y - frame.Top) * static_cast<std::size_t>(frame.Width())
+                                                        + static_cast<std::size_t>(x - frame.Left)]
+                                              : tolerance;
                 const bool same = (transparent && f == t)
                     || (known[at(x, y)] && f < table.Count() && close(table[f], screen[at(x, y)], own));
                 unchanged[at(x, y)] = same;

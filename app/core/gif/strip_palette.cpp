@@ -73,7 +73,7 @@ public:
             return;
         }
         const std::uint64_t key = keyOf(colour);
-        std::size_t slot = (colour * 0x9E3779B1u) >> (32 - m_bits);
+        std::size_t slot = slotOf(colour, m_bits);
         while (m_slots[slot] != 0 && (m_slots[slot] >> kCountBits) != key)
             slot = (slot + 1) & (m_slots.size() - 1);
         if (m_slots[slot] == 0) {
@@ -94,7 +94,7 @@ public:
     // pixel lands in another part of a table far larger than the cache.
     void prefetch(std::uint32_t colour) const
     {
-        __builtin_prefetch(&m_slots[(colour * 0x9E3779B1u) >> (32 - m_bits)], 1);
+        __builtin_prefetch(&m_slots[slotOf(colour, m_bits)], 1);
     }
 
     // (colour, count) in colour order.
@@ -103,10 +103,8 @@ public:
         std::vector<std::pair<std::uint32_t, std::uint64_t>> out;
         out.reserve(m_size);
         for (const std::uint64_t word : m_slots)
-            if (word != 0) {
-                const auto colour = static_cast<std::uint32_t>((word >> kCountBits) & 0xFFFFFF);
-                out.emplace_back(colour, (word & kCountMask) + carried(colour));
-            }
+            if (word != 0)
+                out.emplace_back(colourOf(word), (word & kCountMask) + carried(colourOf(word)));
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -117,13 +115,15 @@ private:
     static constexpr std::uint64_t kCountMask = (std::uint64_t{1} << kCountBits) - 1;
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu; // no 24-bit colour
     static std::uint64_t keyOf(std::uint32_t colour) { return std::uint64_t{colour} | (std::uint64_t{1} << 24); }
+    static std::uint32_t colourOf(std::uint64_t word) { return static_cast<std::uint32_t>((word >> kCountBits) & 0xFFFFFF); }
+    static std::size_t slotOf(std::uint32_t colour, int bits) { return (colour * 0x9E3779B1u) >> (32 - bits); }
 
     // A strip can pass more pixels of one colour than the slot counts (2^39, some 1.6 TB of
     // pictures); the excess waits aside.
     void count(std::uint64_t& word)
     {
         if ((word & kCountMask) == kCountMask) {
-            m_carry.emplace_back(static_cast<std::uint32_t>((word >> kCountBits) & 0xFFFFFF), kCountMask);
+            m_carry.emplace_back(colourOf(word), kCountMask);
             word &= ~kCountMask;
         }
         ++word;
@@ -143,8 +143,7 @@ private:
         for (const std::uint64_t word : m_slots) {
             if (word == 0)
                 continue;
-            const auto colour = static_cast<std::uint32_t>((word >> kCountBits) & 0xFFFFFF);
-            std::size_t slot = (colour * 0x9E3779B1u) >> (32 - bits);
+            std::size_t slot = slotOf(colourOf(word), bits);
             while (slots[slot] != 0)
                 slot = (slot + 1) & (slots.size() - 1);
             slots[slot] = word;
@@ -326,17 +325,21 @@ bool StripHistogram::Add(const Dib& frame, const ProgressCheck& check, int step,
     const auto width = static_cast<std::uint64_t>(frame.width());
     for (int y = 0; y < frame.height(); ++y) {
         const std::uint8_t* row = frame.scanLine(y);
-        const std::uint8_t* end = row + width * static_cast<std::uint64_t>(bpp);
-        const std::uint8_t* ahead = row + kPrefetchPixels * static_cast<std::uint64_t>(bpp);
-        for (const std::uint8_t* p = row; p != end; p += bpp, ahead += bpp) {
-            if (ahead < end)
-                counter.prefetch(packColour(ahead[2], ahead[1], ahead[0]));
+        const std::uint8_t* const end = row + width * static_cast<std::uint64_t>(bpp);
+        // Up to the last kPrefetchPixels pixels, each fetches the slot of the one that far on.
+        const std::uint64_t leading = width > kPrefetchPixels ? width - kPrefetchPixels : 0;
+        const std::ptrdiff_t ahead = static_cast<std::ptrdiff_t>(kPrefetchPixels) * bpp;
+        const std::uint8_t* p = row;
+        for (const std::uint8_t* const lead = row + leading * static_cast<std::uint64_t>(bpp); p != lead; p += bpp) {
+            counter.prefetch(packColour(p[ahead + 2], p[ahead + 1], p[ahead]));
             counter.add(packColour(p[2], p[1], p[0]));
         }
+        for (; p != end; p += bpp)
+            counter.add(packColour(p[2], p[1], p[0]));
         // The sample: every pixel whose number in the strip is a multiple of the step.
         for (std::uint64_t x = (m_sampleStep - m_pixels % m_sampleStep) % m_sampleStep; x < width; x += m_sampleStep) {
-            const std::uint8_t* p = row + x * static_cast<std::uint64_t>(bpp);
-            m_octree->addColor(p[2], p[1], p[0]);
+            const std::uint8_t* sampled = row + x * static_cast<std::uint64_t>(bpp);
+            m_octree->addColor(sampled[2], sampled[1], sampled[0]);
         }
         m_pixels += width;
         if (m_pixels - m_asked >= kPixelsPerCheck) {

@@ -1,8 +1,8 @@
 #include "core/run/generation_run.h"
 
 #include "core/anim/apng_writer.h"
-#include "core/base/picture_memory.h"
 #include "core/anim/webp_writer.h"
+#include "core/base/picture_memory.h"
 #include "core/gif/gif_image.h"
 #include "core/gif/gif_timing.h"
 #include "core/gif/spooled_gif.h"
@@ -694,8 +694,7 @@ Status GenerationRun::prepareFrame(State& st)
             return prepared;
         m_ui.pumpEvents();
     }
-    Dib previous = std::move(m_image.picture());
-    m_image.assign(std::exchange(m_spare, std::move(previous)));
+    m_spare = m_image.replace(std::move(m_spare));
     if (Status effected = pixel::ApplyEffect(m_image.picture(), s.effect, m_noise); !effected)
         return effected;
     m_ui.pumpEvents();

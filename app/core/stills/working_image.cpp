@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace fw::stills {
 
@@ -88,8 +89,14 @@ std::optional<StillFormat> formatForPath(std::string_view path)
 
 void WorkingImage::assign(Dib picture)
 {
-    m_picture = std::move(picture);
+    replace(std::move(picture));
+}
+
+Dib WorkingImage::replace(Dib picture)
+{
+    std::swap(m_picture, picture);
     m_alpha.clear();
+    return picture;
 }
 
 void WorkingImage::setTransparentColors(PaletteEntry low, PaletteEntry high)

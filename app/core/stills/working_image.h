@@ -29,6 +29,8 @@ public:
     Dib& picture() { return m_picture; }
     const Dib& picture() const { return m_picture; }
     void assign(Dib picture);
+    // assign() that hands back the picture before, whose buffer can serve the next one.
+    Dib replace(Dib picture);
 
     WriterParams& params() { return m_params; }
     const WriterParams& params() const { return m_params; }
