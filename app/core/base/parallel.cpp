@@ -69,4 +69,24 @@ void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& work
         std::rethrow_exception(error);
 }
 
+void ParallelRows(int rows, std::size_t costPerRow, const std::function<void(int first, int last)>& work)
+{
+    if (rows <= 0)
+        return;
+    // About a tenth of a millisecond of work a band, so that starting a thread stays cheap
+    // beside it.
+    constexpr std::size_t kStepsPerBand = 200000;
+    const std::size_t total = static_cast<std::size_t>(rows) * std::max<std::size_t>(costPerRow, 1);
+    const std::size_t byWork = std::max<std::size_t>(total / kStepsPerBand, 1);
+    const std::size_t bands = std::min({byWork, static_cast<std::size_t>(rows), static_cast<std::size_t>(WorkerThreads())});
+    if (bands <= 1) {
+        work(0, rows);
+        return;
+    }
+    const auto border = [&](std::size_t band) {
+        return static_cast<int>(static_cast<std::size_t>(rows) * band / bands);
+    };
+    ParallelFor(bands, [&](std::size_t band) { work(border(band), border(band + 1)); });
+}
+
 } // namespace fw

@@ -15,4 +15,9 @@ int WorkerThreads();
 // exception thrown by a call is rethrown here after the other threads have stopped.
 void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& work);
 
+// Calls work(first, last) over bands of [0, rows) that cover it once, in parallel when the rows
+// hold enough work to pay for the threads: `costPerRow` in elementary steps (a multiply-add, a
+// byte copied). Rows must be independent of one another.
+void ParallelRows(int rows, std::size_t costPerRow, const std::function<void(int first, int last)>& work);
+
 } // namespace fw

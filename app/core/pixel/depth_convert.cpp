@@ -1,5 +1,7 @@
 #include "core/pixel/depth_convert.h"
 
+#include "core/base/parallel.h"
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -18,24 +20,26 @@ Status To24Bits(const Dib& source, Dib& target)
     if (!target.reshape(source.width(), source.height(), 24))
         return Status::failure("Out of memory");
     const int width = source.width();
-    for (int y = 0; y < source.height(); ++y) {
-        const std::uint8_t* s = source.memoryRow(y);
-        std::uint8_t* t = target.memoryRow(y);
-        int x = 0;
-        // Four pixels at a time: four words in, three out (B, G, R of each, little-endian).
-        for (; x + 4 <= width; x += 4, s += 16, t += 12) {
-            std::uint32_t p[4];
-            std::memcpy(p, s, 16);
-            const std::uint32_t out[3] = {(p[0] & 0xFFFFFFu) | (p[1] << 24), ((p[1] >> 8) & 0xFFFFu) | (p[2] << 16),
-                                          ((p[2] >> 16) & 0xFFu) | (p[3] << 8)};
-            std::memcpy(t, out, 12);
+    ParallelRows(source.height(), static_cast<std::size_t>(width) * 4, [&](int firstRow, int lastRow) {
+        for (int y = firstRow; y < lastRow; ++y) {
+            const std::uint8_t* s = source.memoryRow(y);
+            std::uint8_t* t = target.memoryRow(y);
+            int x = 0;
+            // Four pixels at a time: four words in, three out (B, G, R of each, little-endian).
+            for (; x + 4 <= width; x += 4, s += 16, t += 12) {
+                std::uint32_t p[4];
+                std::memcpy(p, s, 16);
+                const std::uint32_t out[3] = {(p[0] & 0xFFFFFFu) | (p[1] << 24), ((p[1] >> 8) & 0xFFFFu) | (p[2] << 16),
+                                              ((p[2] >> 16) & 0xFFu) | (p[3] << 8)};
+                std::memcpy(t, out, 12);
+            }
+            for (; x < width; ++x, s += 4, t += 3) {
+                t[0] = s[0];
+                t[1] = s[1];
+                t[2] = s[2];
+            }
         }
-        for (; x < width; ++x, s += 4, t += 3) {
-            t[0] = s[0];
-            t[1] = s[1];
-            t[2] = s[2];
-        }
-    }
+    });
     return {};
 }
 

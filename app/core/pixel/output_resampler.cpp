@@ -1,5 +1,7 @@
 #include "core/pixel/output_resampler.h"
 
+#include "core/base/parallel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -43,10 +45,16 @@ inline std::uint8_t clampByte(int v)
     return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
 }
 
-std::size_t rowBytes(const Dib& picture)
-{
-    return static_cast<std::size_t>(picture.width()) * 3;
-}
+// The part of a 24- or 32-bit picture that is resampled, in its rows as seen.
+struct SourceView {
+    const Dib& picture;
+    CropRect region;
+    int bytesPerPixel;
+    const std::uint8_t* row(int y) const
+    {
+        return picture.scanLine(region.y + y) + static_cast<std::size_t>(region.x) * static_cast<std::size_t>(bytesPerPixel);
+    }
+};
 
 // The vertical pass keeps kBetweenBits fraction bits and the lobes' overshoot (about −70 … 325
 // at most) in 16 bits, so only the final value is rounded and clamped.
@@ -54,80 +62,110 @@ constexpr int kBetweenBits = 6;
 constexpr int kVerticalShift = OutputResampler::kWeightBits - kBetweenBits;
 constexpr int kHorizontalShift = OutputResampler::kWeightBits + kBetweenBits;
 
+// Each output row is a weighted sum of whole source rows, so the pass runs over contiguous bytes
+// with one weight at a time; this is the pass that reduces the most data on a typical shrink. A
+// 32-bit source is summed with its fourth byte, which is dropped on the way out: that costs less
+// than a 24-bit copy of the picture first, and each channel's sum is the same.
+template <int Bytes>
+[[gnu::always_inline]] inline void verticalRow(const SourceView& source, std::int32_t* acc, std::int16_t* between, int y,
+                                               const OutputResampler::Axis& axis)
+{
+    const std::size_t width = static_cast<std::size_t>(source.region.width);
+    const std::size_t bytes = width * Bytes;
+    std::fill(acc, acc + bytes, 1 << (kVerticalShift - 1));
+    const std::int16_t* w = axis.weights.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(axis.taps);
+    const int first = axis.first[static_cast<std::size_t>(y)];
+    const int count = axis.count[static_cast<std::size_t>(y)];
+    for (int t = 0; t < count; ++t) {
+        const std::int32_t weight = w[t];
+        const std::uint8_t* s = source.row(first + t);
+        for (std::size_t c = 0; c < bytes; ++c)
+            acc[c] += weight * s[c];
+    }
+    for (std::size_t x = 0; x < width; ++x)
+        for (std::size_t k = 0; k < 3; ++k)
+            between[x * 3 + k] = static_cast<std::int16_t>(std::clamp(acc[x * Bytes + k] >> kVerticalShift, -32768, 32767));
+}
+
 // Both passes are also built for AVX2 (picked at load time where the processor has it): the
 // 32-bit multiply-adds then run eight at a time. Integer arithmetic, so both builds give the
 // same bytes.
-//
-// Each output row is a weighted sum of whole source rows, so the pass runs over contiguous bytes
-// with one weight at a time; this is the pass that reduces the most data on a typical shrink.
-__attribute__((target_clones("avx2", "default"))) void verticalPass(const Dib& source, std::vector<std::int16_t>& between, int outputHeight,
-    const OutputResampler::Axis& axis)
+__attribute__((target_clones("avx2", "default"))) void verticalRow3(const SourceView& source, std::int32_t* acc,
+                                                                    std::int16_t* between, int y,
+                                                                    const OutputResampler::Axis& axis)
 {
-    const std::size_t bytes = rowBytes(source);
-    std::vector<std::int32_t> acc(bytes);
-    for (int y = 0; y < outputHeight; ++y) {
-        std::fill(acc.begin(), acc.end(), 1 << (kVerticalShift - 1));
-        const std::int16_t* w = axis.weights.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(axis.taps);
-        const int first = axis.first[static_cast<std::size_t>(y)];
-        const int count = axis.count[static_cast<std::size_t>(y)];
-        for (int t = 0; t < count; ++t) {
-            const std::int32_t weight = w[t];
-            const std::uint8_t* s = source.scanLine(first + t);
-            std::int32_t* a = acc.data();
-            for (std::size_t c = 0; c < bytes; ++c)
-                a[c] += weight * s[c];
+    verticalRow<3>(source, acc, between, y, axis);
+}
+
+__attribute__((target_clones("avx2", "default"))) void verticalRow4(const SourceView& source, std::int32_t* acc,
+                                                                    std::int16_t* between, int y,
+                                                                    const OutputResampler::Axis& axis)
+{
+    verticalRow<4>(source, acc, between, y, axis);
+}
+
+__attribute__((target_clones("avx2", "default"))) void horizontalRow(const std::int16_t* row, std::uint8_t* o, int outputWidth,
+                                                                     const OutputResampler::Axis& axis)
+{
+    constexpr std::int32_t kRound = 1 << (kHorizontalShift - 1);
+    for (int x = 0; x < outputWidth; ++x) {
+        const std::int16_t* w = axis.weights.data() + static_cast<std::size_t>(x) * static_cast<std::size_t>(axis.taps);
+        const std::int16_t* s = row + static_cast<std::size_t>(axis.first[static_cast<std::size_t>(x)]) * 3;
+        const int count = axis.count[static_cast<std::size_t>(x)];
+        std::int32_t b = kRound, g = kRound, r = kRound;
+        for (int t = 0; t < count; ++t, s += 3) {
+            b += w[t] * s[0];
+            g += w[t] * s[1];
+            r += w[t] * s[2];
         }
-        std::int16_t* o = between.data() + static_cast<std::size_t>(y) * bytes;
-        for (std::size_t c = 0; c < bytes; ++c)
-            o[c] = static_cast<std::int16_t>(std::clamp(acc[c] >> kVerticalShift, -32768, 32767));
+        o[0] = clampByte(b >> kHorizontalShift);
+        o[1] = clampByte(g >> kHorizontalShift);
+        o[2] = clampByte(r >> kHorizontalShift);
+        o += 3;
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void horizontalPass(const std::vector<std::int16_t>& between, Dib& out, int sourceWidth,
-    const OutputResampler::Axis& axis)
+// Output rows in bands over the cores; a row goes through both passes at once, so its
+// intermediate stays in the cache.
+void filtered(const SourceView& source, Dib& out, const OutputResampler::Axis& vertical,
+              const OutputResampler::Axis& horizontal)
 {
-    const int dw = out.width();
-    const std::size_t bytes = static_cast<std::size_t>(sourceWidth) * 3;
-    constexpr std::int32_t kRound = 1 << (kHorizontalShift - 1);
-    for (int y = 0; y < out.height(); ++y) {
-        const std::int16_t* row = between.data() + static_cast<std::size_t>(y) * bytes;
-        std::uint8_t* o = out.scanLine(y);
-        for (int x = 0; x < dw; ++x) {
-            const std::int16_t* w =
-                axis.weights.data() + static_cast<std::size_t>(x) * static_cast<std::size_t>(axis.taps);
-            const std::int16_t* s = row + static_cast<std::size_t>(axis.first[static_cast<std::size_t>(x)]) * 3;
-            const int count = axis.count[static_cast<std::size_t>(x)];
-            std::int32_t b = kRound, g = kRound, r = kRound;
-            for (int t = 0; t < count; ++t, s += 3) {
-                b += w[t] * s[0];
-                g += w[t] * s[1];
-                r += w[t] * s[2];
-            }
-            o[0] = clampByte(b >> kHorizontalShift);
-            o[1] = clampByte(g >> kHorizontalShift);
-            o[2] = clampByte(r >> kHorizontalShift);
-            o += 3;
+    const std::size_t width = static_cast<std::size_t>(source.region.width);
+    const std::size_t cost = static_cast<std::size_t>(vertical.taps) * width * static_cast<std::size_t>(source.bytesPerPixel)
+        + static_cast<std::size_t>(out.width()) * static_cast<std::size_t>(horizontal.taps) * 3;
+    ParallelRows(out.height(), cost, [&](int firstRow, int lastRow) {
+        std::vector<std::int32_t> acc(width * static_cast<std::size_t>(source.bytesPerPixel));
+        std::vector<std::int16_t> between(width * 3);
+        for (int y = firstRow; y < lastRow; ++y) {
+            if (source.bytesPerPixel == 4)
+                verticalRow4(source, acc.data(), between.data(), y, vertical);
+            else
+                verticalRow3(source, acc.data(), between.data(), y, vertical);
+            horizontalRow(between.data(), out.scanLine(y), out.width(), horizontal);
         }
-    }
+    });
 }
 
 // Destination (x, y) takes source column x × sw / dw and row y × sh / dh, truncated; rows are
 // counted from the top as the picture is seen.
-void nearest(const Dib& source, Dib& out)
+void nearest(const SourceView& source, Dib& out)
 {
-    const int sw = source.width();
-    const int sh = source.height();
+    const int sw = source.region.width;
+    const int sh = source.region.height;
     const int dw = out.width();
     const int dh = out.height();
     std::vector<std::size_t> column(static_cast<std::size_t>(dw));
     for (int x = 0; x < dw; ++x)
-        column[static_cast<std::size_t>(x)] = static_cast<std::size_t>(static_cast<std::int64_t>(x) * sw / dw) * 3;
-    for (int y = 0; y < dh; ++y) {
-        const std::uint8_t* s = source.scanLine(static_cast<int>(static_cast<std::int64_t>(y) * sh / dh));
-        std::uint8_t* o = out.scanLine(y);
-        for (int x = 0; x < dw; ++x, o += 3)
-            std::memcpy(o, s + column[static_cast<std::size_t>(x)], 3);
-    }
+        column[static_cast<std::size_t>(x)] = static_cast<std::size_t>(static_cast<std::int64_t>(x) * sw / dw)
+            * static_cast<std::size_t>(source.bytesPerPixel);
+    ParallelRows(dh, static_cast<std::size_t>(dw) * 3, [&](int firstRow, int lastRow) {
+        for (int y = firstRow; y < lastRow; ++y) {
+            const std::uint8_t* s = source.row(static_cast<int>(static_cast<std::int64_t>(y) * sh / dh));
+            std::uint8_t* o = out.scanLine(y);
+            for (int x = 0; x < dw; ++x, o += 3)
+                std::memcpy(o, s + column[static_cast<std::size_t>(x)], 3);
+        }
+    });
 }
 
 } // namespace
@@ -216,6 +254,22 @@ Status OutputResampler::ResampleInto(const Dib& source, Dib& out, int width, int
 {
     if (source.bitsPerPixel() != 24)
         return Status::failure("ResampleToOutput: the working picture must have 24 bits per pixel");
+    return resample(source, CropRect{0, 0, source.width(), source.height()}, out, width, height, filter);
+}
+
+Status OutputResampler::ResampleRegionInto(const Dib& source, const CropRect& region, Dib& out, int width, int height,
+                                           ResizeFilter filter)
+{
+    if (source.bitsPerPixel() != 24 && source.bitsPerPixel() != 32)
+        return Status::failure("ResampleToOutput: the picture must have 24 or 32 bits per pixel");
+    if (source.isEmpty())
+        return resample(source, CropRect{}, out, width, height, filter);
+    return resample(source, ClampCrop(region, source.width(), source.height()), out, width, height, filter);
+}
+
+Status OutputResampler::resample(const Dib& source, const CropRect& region, Dib& out, int width, int height,
+                                 ResizeFilter filter)
+{
     if (width < 0 || height < 0)
         return Status::failure("ResampleToOutput: negative output size");
     try {
@@ -225,14 +279,13 @@ Status OutputResampler::ResampleInto(const Dib& source, Dib& out, int width, int
         if (source.isEmpty())
             out.fill(0);
         if (!source.isEmpty() && !out.isEmpty()) {
+            const SourceView view{source, region, source.bitsPerPixel() / 8};
             if (filter == ResizeFilter::Sawtooth) {
-                nearest(source, out);
+                nearest(view, out);
             } else {
-                const Axis& vertical = axis(m_vertical, filter, source.height(), height);
-                const Axis& horizontal = axis(m_horizontal, filter, source.width(), width);
-                m_between.resize(rowBytes(source) * static_cast<std::size_t>(height));
-                verticalPass(source, m_between, height, vertical);
-                horizontalPass(m_between, out, source.width(), horizontal);
+                const Axis& vertical = axis(m_vertical, filter, region.height, height);
+                const Axis& horizontal = axis(m_horizontal, filter, region.width, width);
+                filtered(view, out, vertical, horizontal);
             }
         }
     } catch (const std::bad_alloc&) {

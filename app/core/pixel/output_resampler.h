@@ -2,6 +2,7 @@
 
 #include "core/base/dib.h"
 #include "core/base/result.h"
+#include "core/pixel/crop.h"
 
 #include <array>
 #include <cstdint>
@@ -39,6 +40,11 @@ public:
     // The same from `source` into `out`, leaving the source alone (a caller that converts every
     // frame into one buffer keeps it).
     Status ResampleInto(const Dib& source, Dib& out, int width, int height, ResizeFilter filter);
+    // The same from a region of a 24- or 32-bit source (a crop, cut to the picture as
+    // ClampCrop cuts it): the bytes of ResampleInto over that region copied to 24 bits, without
+    // the copy (the decoder's pictures have 32 bits).
+    Status ResampleRegionInto(const Dib& source, const CropRect& region, Dib& out, int width, int height,
+                              ResizeFilter filter);
 
     // Fixed-point weights of one axis: output pixel i reads count[i] source pixels from first[i],
     // with weights[i × taps …].
@@ -55,11 +61,11 @@ public:
     static Axis makeAxis(ResizeFilter filter, int sourceSize, int outputSize);
 
 private:
+    Status resample(const Dib& source, const CropRect& region, Dib& out, int width, int height, ResizeFilter filter);
     const Axis& axis(Axis& cached, ResizeFilter filter, int sourceSize, int outputSize);
 
     Axis m_vertical;
     Axis m_horizontal;
-    std::vector<std::int16_t> m_between; // after the vertical pass; kept for the next frame
 };
 
 // One-off form for callers without a run: the weights are computed for this call only.

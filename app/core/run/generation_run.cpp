@@ -689,7 +689,7 @@ Status GenerationRun::prepareFrame(State& st)
         if (!m_source.PictureToBitmap(m_decoded))
             return Status::failure("The frame could not be read.");
         m_ui.pumpEvents();
-        const Status prepared = PrepareOutputPicture(m_decoded, m_spare, m_full, m_resampler, OutputShapeOf(s));
+        const Status prepared = PrepareOutputPicture(m_decoded, m_spare, m_resampler, OutputShapeOf(s));
         if (!prepared)
             return prepared;
         m_ui.pumpEvents();

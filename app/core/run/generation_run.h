@@ -194,7 +194,6 @@ private:
     pixel::NoiseSource& m_noise;
     GenerationUi& m_ui;
     pixel::OutputResampler m_resampler;
-    Dib m_full; // the 24-bit picture before scaling, one buffer for every frame
     Dib m_decoded;
     Dib m_spare; // the buffer of the frame before, which the next one is made in
     PreparedPictures* m_pictures = nullptr;

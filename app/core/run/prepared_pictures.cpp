@@ -17,15 +17,16 @@ constexpr int kMarginRecords = 2;
 
 } // namespace
 
-Status PrepareOutputPicture(const Dib& decoded, Dib& picture, Dib& full, pixel::OutputResampler& resampler,
+Status PrepareOutputPicture(const Dib& decoded, Dib& picture, pixel::OutputResampler& resampler,
                             const OutputShape& shape)
 {
-    if (pixel::CroppedWidth(shape.crop, shape.VideoWidth) == shape.picWidth
-        && pixel::CroppedHeight(shape.crop, shape.VideoHeight) == shape.picHeight)
-        return pixel::CropTo24Bits(decoded, shape.crop, picture);
-    if (Status converted = pixel::CropTo24Bits(decoded, shape.crop, full); !converted)
-        return converted;
-    return resampler.ResampleInto(full, picture, shape.picWidth, shape.picHeight, shape.interpolation);
+    if ((pixel::CroppedWidth(shape.crop, shape.VideoWidth) == shape.picWidth
+         && pixel::CroppedHeight(shape.crop, shape.VideoHeight) == shape.picHeight)
+        || (decoded.bitsPerPixel() != 24 && decoded.bitsPerPixel() != 32))
+        return pixel::CropTo24Bits(decoded, shape.crop, picture); // the one message for other depths
+    const pixel::CropRect whole{0, 0, decoded.width(), decoded.height()};
+    return resampler.ResampleRegionInto(decoded, shape.crop.value_or(whole), picture, shape.picWidth, shape.picHeight,
+                                        shape.interpolation);
 }
 
 PreparedPictures::PreparedPictures(const OutputShape& shape, int front, int back)
@@ -76,7 +77,7 @@ Status PreparedPictures::Hold(std::size_t index, const Dib& decoded, bool read)
         m_entries.resize(index + 1);
     Entry& entry = m_entries[index];
     entry.held = true;
-    entry.status = read ? PrepareOutputPicture(decoded, m_picture, m_full, m_resampler, m_shape)
+    entry.status = read ? PrepareOutputPicture(decoded, m_picture, m_resampler, m_shape)
                         : Status::failure("The frame could not be read.");
     if (!entry.status)
         return {}; // told when the picture is taken

@@ -30,10 +30,9 @@ struct OutputShape {
 };
 
 // A decoded picture made ready for the effect: cropped and converted to 24 bits, then scaled to
-// the output size unless the cropped picture (the video without a crop) already has it. `full`
-// holds the 24-bit picture on the way, so that a caller preparing frame after frame reuses one
-// buffer for it.
-Status PrepareOutputPicture(const Dib& decoded, Dib& picture, Dib& full, pixel::OutputResampler& resampler,
+// the output size unless the cropped picture (the video without a crop) already has it. A scaled
+// picture is read from the decoded one's crop as it is, with no 24-bit copy on the way.
+Status PrepareOutputPicture(const Dib& decoded, Dib& picture, pixel::OutputResampler& resampler,
                             const OutputShape& shape);
 
 // Output pictures kept from the extraction pass so that the generation run need not decode the
@@ -94,7 +93,6 @@ private:
     std::int64_t m_firstIndex = 0;
     std::int64_t m_lastDecoded = -1;
     pixel::OutputResampler m_resampler;
-    Dib m_full;
     Dib m_picture; // the one being prepared, whose buffer stays here when it goes to the file
     std::vector<Entry> m_entries;
     Spool<Dib> m_pictures; // by record

@@ -121,7 +121,7 @@ private:
         Dib decoded;
         if (!reader.PictureToBitmap(decoded))
             return {}; // left empty, as a picture that did not come
-        if (Status prepared = PrepareOutputPicture(decoded, picture, m_full, m_resampler,
+        if (Status prepared = PrepareOutputPicture(decoded, picture, m_resampler,
                                                    OutputShapeOf(m_request.settings));
             !prepared)
             return prepared;
@@ -133,7 +133,6 @@ private:
     const StopRequested& m_stop;
     pixel::NoiseSource m_noise;
     pixel::OutputResampler m_resampler;
-    Dib m_full;
 };
 
 // The TV Wall as the run composes it: white, the cells row by row, `space` pixels apart.

@@ -1,5 +1,8 @@
 #include "core/pixel/output_resampler.h"
 
+#include "core/base/parallel.h"
+#include "core/pixel/crop.h"
+
 #include "pixel_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -269,3 +272,48 @@ TEST(OutputResampler, LargestSpinEditSize)
 }
 
 } // namespace
+
+// The decoder's 32-bit pictures are resampled from their crop as they are; the bytes must be
+// those of the crop copied to 24 bits first, however many bands the rows are cut into.
+struct RegionCase {
+    int sw, sh;
+    fw::pixel::CropRect region;
+    int dw, dh;
+    ResizeFilter filter;
+    const char* why;
+};
+
+class RegionResample : public testing::TestWithParam<RegionCase> {};
+
+TEST_P(RegionResample, GivesTheBytesOfACopyResampled)
+{
+    const RegionCase& c = GetParam();
+    const Dib decoded = fixtures::pattern(c.sw, c.sh, 32, 3);
+    Dib copied;
+    ASSERT_TRUE(fw::pixel::CropTo24Bits(decoded, c.region, copied).ok());
+    for (const int threads : {1, 3, 16}) {
+        fw::SetWorkerThreads(threads);
+        OutputResampler oneWay, otherWay;
+        Dib expected, got;
+        ASSERT_TRUE(oneWay.ResampleInto(copied, expected, c.dw, c.dh, c.filter).ok());
+        ASSERT_TRUE(otherWay.ResampleRegionInto(decoded, c.region, got, c.dw, c.dh, c.filter).ok());
+        EXPECT_EQ(got, expected) << c.why << ", " << threads << " threads";
+        // A 24-bit source takes the same path.
+        Dib from24;
+        ASSERT_TRUE(otherWay.ResampleRegionInto(fixtures::pattern(c.sw, c.sh, 24, 3), c.region, from24, c.dw, c.dh, c.filter).ok());
+        Dib copied24, expected24;
+        ASSERT_TRUE(fw::pixel::CropTo24Bits(fixtures::pattern(c.sw, c.sh, 24, 3), c.region, copied24).ok());
+        ASSERT_TRUE(oneWay.ResampleInto(copied24, expected24, c.dw, c.dh, c.filter).ok());
+        EXPECT_EQ(from24, expected24) << c.why << ", 24 bits, " << threads << " threads";
+    }
+    fw::SetWorkerThreads(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Crops, RegionResample,
+    testing::Values(RegionCase{640, 360, {0, 0, 640, 360}, 320, 180, ResizeFilter::Sharpen, "whole picture, many bands"},
+        RegionCase{640, 360, {0, 0, 640, 360}, 320, 180, ResizeFilter::Smooth, "whole picture, B-spline"},
+        RegionCase{641, 361, {13, 7, 501, 333}, 257, 255, ResizeFilter::Sharpen, "odd crop, odd output, row padding"},
+        RegionCase{300, 200, {250, 150, 200, 200}, 97, 61, ResizeFilter::Smooth, "crop past the picture is cut to it"},
+        RegionCase{200, 120, {3, 5, 150, 100}, 450, 300, ResizeFilter::Sharpen, "enlarge from a crop"},
+        RegionCase{200, 120, {3, 5, 150, 100}, 77, 41, ResizeFilter::Sawtooth, "nearest from a crop"},
+        RegionCase{5, 3, {1, 1, 3, 2}, 1, 1, ResizeFilter::Sharpen, "tiny: one band"}));

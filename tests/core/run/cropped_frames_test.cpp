@@ -51,7 +51,7 @@ TEST(CroppedOutput, TheCropIsTakenBeforeScaling)
 {
     const Dib decoded = quadrants(64, 48);
     fw::pixel::OutputResampler resampler;
-    Dib picture, full;
+    Dib picture;
     struct Case {
         CropRect crop;
         int picWidth, picHeight;
@@ -60,7 +60,7 @@ TEST(CroppedOutput, TheCropIsTakenBeforeScaling)
     for (const Case& c : {Case{{0, 0, 32, 24}, 32, 24, kRed}, Case{{32, 0, 32, 24}, 32, 24, kGreen},
                           Case{{0, 24, 32, 24}, 100, 75, kBlue}, Case{{40, 30, 8, 6}, 80, 60, kWhite}}) {
         const fw::run::OutputShape shape{c.picWidth, c.picHeight, 64, 48, fw::pixel::ResizeFilter::Sharpen, c.crop};
-        ASSERT_TRUE(fw::run::PrepareOutputPicture(decoded, picture, full, resampler, shape));
+        ASSERT_TRUE(fw::run::PrepareOutputPicture(decoded, picture, resampler, shape));
         ASSERT_EQ(picture.width(), c.picWidth);
         ASSERT_EQ(picture.height(), c.picHeight);
         ASSERT_EQ(picture.bitsPerPixel(), 24);
@@ -76,7 +76,7 @@ TEST(CroppedOutput, TheCropIsTakenBeforeScaling)
 
     // Unscaled exactly when the crop has the output size: the cut pixels as they are.
     const fw::run::OutputShape across{16, 8, 64, 48, fw::pixel::ResizeFilter::Smooth, CropRect{24, 20, 16, 8}};
-    ASSERT_TRUE(fw::run::PrepareOutputPicture(decoded, picture, full, resampler, across));
+    ASSERT_TRUE(fw::run::PrepareOutputPicture(decoded, picture, resampler, across));
     EXPECT_EQ(colourAt(picture, 7, 3), kRed);
     EXPECT_EQ(colourAt(picture, 8, 3), kGreen) << "a sharp edge: no filter ran";
     EXPECT_EQ(colourAt(picture, 7, 4), kBlue);
