@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -27,19 +29,22 @@ int WorkerThreads()
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& work)
-{
-    const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(WorkerThreads()), count);
-    if (threads <= 1) {
-        for (std::size_t i = 0; i < count; ++i)
-            work(i);
-        return;
-    }
+namespace {
+
+// One call's work: every thread that joins takes the next index until none is left.
+struct Batch {
+    Batch(const std::function<void(std::size_t)>& w, std::size_t n) : work(w), count(n) {}
+
+    const std::function<void(std::size_t)>& work;
+    const std::size_t count;
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
-    std::exception_ptr error;
     std::mutex errorLock;
-    auto drain = [&] {
+    std::exception_ptr error;
+    std::size_t helpers = 0; // pool threads asked for that have not finished (under the pool's lock)
+
+    void drain()
+    {
         for (std::size_t i = next++; i < count && !failed; i = next++) {
             try {
                 work(i);
@@ -50,23 +55,99 @@ void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& work
                 failed = true;
             }
         }
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    for (std::size_t t = 1; t < threads; ++t) {
-        // A thread the system cannot start leaves its share to the others; leaving this loop
-        // by the exception would destroy the running helpers unjoined and end the process.
-        try {
-            helpers.emplace_back(drain);
-        } catch (const std::system_error&) {
-            break;
+    }
+};
+
+// Threads kept from call to call: a frame's rows are a fraction of a millisecond of work, about
+// what starting and ending a dozen threads costs. A call waits only for the helpers that took
+// up its batch; those still queued when the caller has drained it are taken back, so a call
+// made from inside another (or while every helper is busy) finishes on its own thread.
+class Pool {
+public:
+    static Pool& instance()
+    {
+        static Pool pool;
+        return pool;
+    }
+
+    void run(Batch& batch, std::size_t helpers)
+    {
+        {
+            std::unique_lock<std::mutex> hold(m_lock);
+            while (m_threads.size() < helpers) {
+                // A thread the system cannot start leaves its share to the others.
+                try {
+                    m_threads.emplace_back([this] { loop(); });
+                } catch (const std::system_error&) {
+                    break;
+                }
+            }
+            batch.helpers = std::min(helpers, m_threads.size());
+            for (std::size_t i = 0; i < batch.helpers; ++i)
+                m_queue.push_back(&batch);
+        }
+        m_wake.notify_all();
+        batch.drain();
+        std::unique_lock<std::mutex> hold(m_lock);
+        const auto before = m_queue.size();
+        std::erase(m_queue, &batch);
+        batch.helpers -= before - m_queue.size();
+        m_done.wait(hold, [&] { return batch.helpers == 0; });
+    }
+
+    ~Pool()
+    {
+        {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+
+private:
+    Pool() = default;
+
+    void loop()
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        for (;;) {
+            m_wake.wait(hold, [&] { return m_stop || !m_queue.empty(); });
+            if (m_stop)
+                return;
+            Batch* batch = m_queue.front();
+            m_queue.pop_front();
+            hold.unlock();
+            batch->drain();
+            hold.lock();
+            if (--batch->helpers == 0)
+                m_done.notify_all();
         }
     }
-    drain();
-    for (std::thread& helper : helpers)
-        helper.join();
-    if (error)
-        std::rethrow_exception(error);
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::deque<Batch*> m_queue;
+    std::vector<std::thread> m_threads;
+    bool m_stop = false;
+};
+
+} // namespace
+
+void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& work)
+{
+    const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(WorkerThreads()), count);
+    if (threads <= 1) {
+        for (std::size_t i = 0; i < count; ++i)
+            work(i);
+        return;
+    }
+    Batch batch(work, count);
+    Pool::instance().run(batch, threads - 1);
+    if (batch.error)
+        std::rethrow_exception(batch.error);
 }
 
 void ParallelRows(int rows, std::size_t costPerRow, const std::function<void(int first, int last)>& work)

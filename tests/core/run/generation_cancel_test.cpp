@@ -116,6 +116,12 @@ class GenerationCancelAt : public testing::TestWithParam<CancelCase> {};
 TEST_P(GenerationCancelAt, AOneFileOutputLeavesNothingAndKeepsTheOlderFile)
 {
     const CancelCase& c = GetParam();
+    // The save looks at the buttons after each batch of a frame per core: on more cores than
+    // the strip has frames, only once, and a case that stops at the second look would not.
+    struct Restore {
+        ~Restore() { SetWorkerThreads(0); }
+    } restore;
+    SetWorkerThreads(2);
     Bench bench(c.tvWall ? 4 : 6);
     bench.settings.format = c.format;
     bench.settings.gifQuality = c.quality;

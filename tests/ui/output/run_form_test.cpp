@@ -9,6 +9,7 @@
 #include "support/png_header.h"
 #include "support/webp_anim_reader.h"
 
+#include "core/base/parallel.h"
 #include "core/run/extraction_run.h"
 #include "core/run/settings_file.h"
 #include "core/run/size_estimate.h"
@@ -35,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -1033,6 +1035,10 @@ void RunFormTest::clickStopsTheRunAtItsStage()
     QFETCH(QString, stage);
     QFETCH(bool, closeBox);
     QFETCH(bool, finishing);
+    // The save looks at the window after each batch of a frame per core: on more cores than
+    // the five frames, only when it is done, too late for a click during it.
+    fw::SetWorkerThreads(2);
+    const auto restore = qScopeGuard([] { fw::SetWorkerThreads(0); });
     Program p;
     p.loadAndExtract("clip.mkv", 25, 5); // five kept frames
     TRUN_FORM& f = p.form();
