@@ -14,6 +14,13 @@ namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// Sent by the destructor to the watcher so that it stops at once, not at its next tick (which
+// every convert would otherwise wait for at its end).
+int wakeSignal()
+{
+    return SIGRTMIN;
+}
+
 // Removes the temporaries and ends the process by the signal itself, so that the shell and the
 // parent see why.
 [[noreturn]] void endBy(int signal)
@@ -38,6 +45,7 @@ InterruptCleanup::InterruptCleanup()
         if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
             sigaddset(&m_watched, signal);
     }
+    sigaddset(&m_watched, wakeSignal());
     pthread_sigmask(SIG_BLOCK, &m_watched, &m_previous);
     m_watcher = std::thread([this] { watch(); });
 }
@@ -45,6 +53,7 @@ InterruptCleanup::InterruptCleanup()
 InterruptCleanup::~InterruptCleanup()
 {
     m_done = true;
+    pthread_kill(m_watcher.native_handle(), wakeSignal()); // held for it if it is not waiting yet
     m_watcher.join();
     EndIfInterrupted(); // a signal taken for a run that never said what it wrote
     // A signal that came after the watcher stopped is delivered here, as without this object.
@@ -63,6 +72,8 @@ void InterruptCleanup::watch()
     std::optional<std::chrono::steady_clock::time_point> deadline; // of a stopping run
     while (!m_done) {
         const int signal = ::sigtimedwait(&m_watched, nullptr, &tick);
+        if (signal == wakeSignal())
+            continue;
         if (signal > 0 && m_letRunsStop && m_signal == 0) {
             m_signal = signal;
             deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGraceMs);
