@@ -6,6 +6,9 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <new>
+#include <pthread.h>
+#include <sched.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -26,6 +29,12 @@ int WorkerThreads()
     const int chosen = g_threads;
     if (chosen > 0)
         return chosen;
+    // The cores this process may run on (a container or taskset may allow fewer than the
+    // machine has), as FFmpeg counts them for its decoders.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return CPU_COUNT(&allowed);
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
@@ -64,11 +73,9 @@ struct Batch {
 // made from inside another (or while every helper is busy) finishes on its own thread.
 class Pool {
 public:
-    static Pool& instance()
-    {
-        static Pool pool;
-        return pool;
-    }
+    Pool() = default;
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
 
     void run(Batch& batch, std::size_t helpers)
     {
@@ -107,8 +114,6 @@ public:
     }
 
 private:
-    Pool() = default;
-
     void loop()
     {
         std::unique_lock<std::mutex> hold(m_lock);
@@ -134,6 +139,45 @@ private:
     bool m_stop = false;
 };
 
+// The pool of the process. A child made by fork has none of its threads, and its copy of the
+// pool's waits still counts theirs (a wake-up there would wait for them for ever), so the child
+// leaves that copy untouched and makes a pool of its own.
+class ProcessPool {
+public:
+    ~ProcessPool() { delete m_pool.load(); }
+
+    Pool& get()
+    {
+        if (Pool* pool = m_pool.load(std::memory_order_acquire))
+            return *pool;
+        const std::lock_guard<std::mutex> hold(m_making);
+        if (!m_pool.load())
+            m_pool.store(new Pool, std::memory_order_release);
+        // Fails only without memory for the handler; a child forked later would then hang at its
+        // first call, as any use of a lock held across fork does.
+        static const int registered = pthread_atfork(nullptr, nullptr, [] { instance().forked(); });
+        (void)registered;
+        return *m_pool.load();
+    }
+
+    static ProcessPool& instance()
+    {
+        static ProcessPool process;
+        return process;
+    }
+
+private:
+    void forked()
+    {
+        m_abandoned.push_back(m_pool.exchange(nullptr)); // kept reachable, never destroyed
+        new (&m_making) std::mutex;
+    }
+
+    std::atomic<Pool*> m_pool{nullptr};
+    std::mutex m_making;
+    std::vector<Pool*> m_abandoned;
+};
+
 } // namespace
 
 void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& work)
@@ -145,7 +189,7 @@ void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& work
         return;
     }
     Batch batch(work, count);
-    Pool::instance().run(batch, threads - 1);
+    ProcessPool::instance().get().run(batch, threads - 1);
     if (batch.error)
         std::rethrow_exception(batch.error);
 }
