@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -271,7 +272,42 @@ TEST(OutputResampler, LargestSpinEditSize)
     ASSERT_TRUE(ResampleToOutput(wide, 10000, 1, ResizeFilter::Sharpen).ok());
 }
 
-} // namespace
+// The scaler's bytes, pinned: a faster way through the passes (bands over the cores, both passes
+// a row at a time) must not move a single one.
+struct PinnedCase {
+    int sw, sh, dw, dh;
+    ResizeFilter filter;
+    std::uint64_t hash; // FNV-1a over the rows as seen
+};
+
+class PinnedResample : public testing::TestWithParam<PinnedCase> {};
+
+TEST_P(PinnedResample, GivesThePinnedBytesAtAnyThreadCount)
+{
+    const PinnedCase& c = GetParam();
+    const Dib source = fixtures::pattern(c.sw, c.sh, 24, 9);
+    for (const int threads : {1, 4, 16}) {
+        fw::SetWorkerThreads(threads);
+        OutputResampler resampler;
+        Dib out;
+        ASSERT_TRUE(resampler.ResampleInto(source, out, c.dw, c.dh, c.filter).ok());
+        std::uint64_t hash = 1469598103934665603ull;
+        for (int y = 0; y < out.height(); ++y)
+            for (int i = 0; i < out.width() * 3; ++i) {
+                hash ^= out.scanLine(y)[i];
+                hash *= 1099511628211ull;
+            }
+        EXPECT_EQ(hash, c.hash) << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << ", " << threads << " threads";
+    }
+    fw::SetWorkerThreads(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PinnedResample,
+    testing::Values(PinnedCase{640, 360, 320, 180, ResizeFilter::Sharpen, 0x9ea8f7720b42d07full},
+        PinnedCase{640, 360, 320, 180, ResizeFilter::Smooth, 0x0fb42383498c696aull},
+        PinnedCase{641, 361, 257, 255, ResizeFilter::Sharpen, 0xe0b3ac706a7167acull},
+        PinnedCase{150, 100, 450, 300, ResizeFilter::Smooth, 0x45f7a021a0088b47ull},
+        PinnedCase{150, 100, 77, 41, ResizeFilter::Sawtooth, 0x09c47f6ad2ee82b9ull}));
 
 // The decoder's 32-bit pictures are resampled from their crop as they are; the bytes must be
 // those of the crop copied to 24 bits first, however many bands the rows are cut into.
@@ -317,3 +353,5 @@ INSTANTIATE_TEST_SUITE_P(Crops, RegionResample,
         RegionCase{200, 120, {3, 5, 150, 100}, 450, 300, ResizeFilter::Sharpen, "enlarge from a crop"},
         RegionCase{200, 120, {3, 5, 150, 100}, 77, 41, ResizeFilter::Sawtooth, "nearest from a crop"},
         RegionCase{5, 3, {1, 1, 3, 2}, 1, 1, ResizeFilter::Sharpen, "tiny: one band"}));
+
+} // namespace
