@@ -93,7 +93,10 @@ public:
             for (std::size_t i = 0; i < batch.helpers; ++i)
                 m_queue.push_back(&batch);
         }
-        m_wake.notify_all();
+        // One waiting thread per place in the queue: waking them all for a batch of two would
+        // cost each core a trip through the scheduler.
+        for (std::size_t i = 0; i < batch.helpers; ++i)
+            m_wake.notify_one();
         batch.drain();
         std::unique_lock<std::mutex> hold(m_lock);
         const auto before = m_queue.size();
