@@ -149,18 +149,19 @@ class ProcessPool {
 public:
     ~ProcessPool() { delete m_pool.load(); }
 
-    Pool& get()
+    // The pool, or none when a forked child could not be told to leave it (no memory for the
+    // handler): the calls then run on their caller's thread alone rather than risk a hang.
+    Pool* get()
     {
         if (Pool* pool = m_pool.load(std::memory_order_acquire))
-            return *pool;
+            return pool;
         const std::lock_guard<std::mutex> hold(m_making);
+        static const bool forkSafe = pthread_atfork(nullptr, nullptr, [] { instance().forked(); }) == 0;
+        if (!forkSafe)
+            return nullptr;
         if (!m_pool.load())
             m_pool.store(new Pool, std::memory_order_release);
-        // Fails only without memory for the handler; a child forked later would then hang at its
-        // first call, as any use of a lock held across fork does.
-        static const int registered = pthread_atfork(nullptr, nullptr, [] { instance().forked(); });
-        (void)registered;
-        return *m_pool.load();
+        return m_pool.load();
     }
 
     static ProcessPool& instance()
@@ -192,7 +193,10 @@ void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& work
         return;
     }
     Batch batch(work, count);
-    ProcessPool::instance().get().run(batch, threads - 1);
+    if (Pool* pool = ProcessPool::instance().get())
+        pool->run(batch, threads - 1);
+    else
+        batch.drain();
     if (batch.error)
         std::rethrow_exception(batch.error);
 }
