@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -68,12 +69,18 @@ public:
     }
     void pause(int ms) override
     {
+        // Short sleeps between the pumps, the last one only as long as is left: sleeping whole
+        // milliseconds overshot each pause by up to one, and a Best Quality frame pauses twice.
         QElapsedTimer clock;
         clock.start();
-        do {
+        const qint64 total = qint64{ms} * 1000000;
+        for (;;) {
             pumpEvents();
-            QThread::msleep(1);
-        } while (clock.elapsed() < ms);
+            const qint64 left = total - clock.nsecsElapsed();
+            if (left <= 0)
+                return;
+            QThread::usleep(static_cast<unsigned long>(std::min<qint64>(left, 1000000) / 1000 + 1));
+        }
     }
     void notice(const std::string& message) override
     {
