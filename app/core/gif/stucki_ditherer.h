@@ -66,6 +66,10 @@ public:
         int nextR = r0[o1][0], nextG = r0[o1][1], nextB = r0[o1][2];
         int x = m_column;
         const std::ptrdiff_t ahead = kPrefetchPixels * srcStep;
+        // The colour looked up last and its answer. Flat areas ask for one colour pixel after
+        // pixel, and the lookup's load from its table lies on the path from a pixel to the next.
+        int lastColour = -1;
+        LookupResult last{};
         for (int n = 0; n < m_width; ++n, x += d, s += srcStep, r0 += o1, r1 += o1, r2 += o1) {
             // The colour a few pixels on, as it stands: where no error is added (grain, edges)
             // that is the one looked up.
@@ -76,7 +80,12 @@ public:
             const int cr = clampChannel(s[2] + (diffuse ? (hereR + kHalf) / kDivisor : 0));
             const int cg = clampChannel(s[1] + (diffuse ? (hereG + kHalf) / kDivisor : 0));
             const int cb = clampChannel(s[0] + (diffuse ? (hereB + kHalf) / kDivisor : 0));
-            const LookupResult p = lookup.lookup(cr, cg, cb);
+            const int colour = (cr << 16) | (cg << 8) | cb;
+            if (colour != lastColour) {
+                last = lookup.lookup(cr, cg, cb);
+                lastColour = colour;
+            }
+            const LookupResult& p = last;
             dst[x] = static_cast<std::uint8_t>(p.index);
             const int er = diffuse ? Kernel::carried(cr - p.r) : 0;
             const int eg = diffuse ? Kernel::carried(cg - p.g) : 0;
