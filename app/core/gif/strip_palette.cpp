@@ -66,10 +66,11 @@ class ColourCounter {
 public:
     ColourCounter() { rehash(16); }
 
-    void add(std::uint32_t colour)
+    // `pixels` of one colour.
+    void add(std::uint32_t colour, std::uint64_t pixels)
     {
         if (colour == m_lastColour) { // runs of one colour: flat areas
-            count(m_slots[m_lastSlot]);
+            count(m_slots[m_lastSlot], pixels);
             return;
         }
         const std::uint64_t key = keyOf(colour);
@@ -79,13 +80,13 @@ public:
         if (m_slots[slot] == 0) {
             m_slots[slot] = key << kCountBits;
             if (++m_size * 2 > m_slots.size()) {
-                m_slots[slot] |= 1;
+                count(m_slots[slot], pixels);
                 rehash(m_bits + 1);
                 m_lastColour = kNone;
                 return;
             }
         }
-        count(m_slots[slot]);
+        count(m_slots[slot], pixels);
         m_lastColour = colour;
         m_lastSlot = slot;
     }
@@ -120,13 +121,19 @@ private:
 
     // A strip can pass more pixels of one colour than the slot counts (2^39, some 1.6 TB of
     // pictures); the excess waits aside.
-    void count(std::uint64_t& word)
+    void count(std::uint64_t& word, std::uint64_t pixels)
     {
-        if ((word & kCountMask) == kCountMask) {
+        for (;;) {
+            const std::uint64_t room = kCountMask - (word & kCountMask);
+            if (pixels <= room) {
+                word += pixels;
+                return;
+            }
             m_carry.emplace_back(colourOf(word), kCountMask);
             word &= ~kCountMask;
+            pixels -= room + 1;
+            ++word;
         }
-        ++word;
     }
     std::uint64_t carried(std::uint32_t colour) const
     {
@@ -319,7 +326,7 @@ StripHistogram& StripHistogram::operator=(StripHistogram&&) noexcept = default;
 bool StripHistogram::Add(const Dib& frame, const ProgressCheck& check, int step, int steps)
 {
     const int bpp = frame.bitsPerPixel() / 8;
-    if (bpp < 3)
+    if (bpp < 3 || frame.width() <= 0)
         return true;
     ColourCounter& counter = m_counts->counter;
     const auto width = static_cast<std::uint64_t>(frame.width());
@@ -329,13 +336,32 @@ bool StripHistogram::Add(const Dib& frame, const ProgressCheck& check, int step,
         // Up to the last kPrefetchPixels pixels, each fetches the slot of the one that far on.
         const std::uint64_t leading = width > kPrefetchPixels ? width - kPrefetchPixels : 0;
         const std::ptrdiff_t ahead = static_cast<std::ptrdiff_t>(kPrefetchPixels) * bpp;
+        // Runs of one colour are counted once a run, not by adding to one slot pixel after pixel.
         const std::uint8_t* p = row;
+        std::uint32_t runColour = packColour(p[2], p[1], p[0]);
+        std::uint64_t run = 0;
         for (const std::uint8_t* const lead = row + leading * static_cast<std::uint64_t>(bpp); p != lead; p += bpp) {
+            const std::uint32_t colour = packColour(p[2], p[1], p[0]);
+            if (colour == runColour) {
+                ++run;
+                continue;
+            }
             counter.prefetch(packColour(p[ahead + 2], p[ahead + 1], p[ahead]));
-            counter.add(packColour(p[2], p[1], p[0]));
+            counter.add(runColour, run);
+            runColour = colour;
+            run = 1;
         }
-        for (; p != end; p += bpp)
-            counter.add(packColour(p[2], p[1], p[0]));
+        for (; p != end; p += bpp) {
+            const std::uint32_t colour = packColour(p[2], p[1], p[0]);
+            if (colour == runColour) {
+                ++run;
+                continue;
+            }
+            counter.add(runColour, run);
+            runColour = colour;
+            run = 1;
+        }
+        counter.add(runColour, run);
         // The sample: every pixel whose number in the strip is a multiple of the step.
         for (std::uint64_t x = (m_sampleStep - m_pixels % m_sampleStep) % m_sampleStep; x < width; x += m_sampleStep) {
             const std::uint8_t* sampled = row + x * static_cast<std::uint64_t>(bpp);
