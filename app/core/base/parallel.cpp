@@ -80,7 +80,7 @@ public:
     void run(Batch& batch, std::size_t helpers)
     {
         {
-            std::unique_lock<std::mutex> hold(m_lock);
+            const std::lock_guard<std::mutex> hold(m_lock);
             while (m_threads.size() < helpers) {
                 // A thread the system cannot start leaves its share to the others.
                 try {
@@ -205,7 +205,7 @@ void ParallelRows(int rows, std::size_t costPerRow, const std::function<void(int
 {
     if (rows <= 0)
         return;
-    // About a tenth of a millisecond of work a band, so that starting a thread stays cheap
+    // About a tenth of a millisecond of work a band, so that waking a thread for it stays cheap
     // beside it.
     constexpr std::size_t kStepsPerBand = 200000;
     const std::size_t total = static_cast<std::size_t>(rows) * std::max<std::size_t>(costPerRow, 1);

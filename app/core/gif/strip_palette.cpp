@@ -66,13 +66,9 @@ class ColourCounter {
 public:
     ColourCounter() { rehash(16); }
 
-    // `pixels` of one colour.
+    // `pixels` of one colour: a whole run of it at once (flat areas).
     void add(std::uint32_t colour, std::uint64_t pixels)
     {
-        if (colour == m_lastColour) { // runs of one colour: flat areas
-            count(m_slots[m_lastSlot], pixels);
-            return;
-        }
         const std::uint64_t key = keyOf(colour);
         std::size_t slot = slotOf(colour, m_bits);
         while (m_slots[slot] != 0 && (m_slots[slot] >> kCountBits) != key)
@@ -82,13 +78,10 @@ public:
             if (++m_size * 2 > m_slots.size()) {
                 count(m_slots[slot], pixels);
                 rehash(m_bits + 1);
-                m_lastColour = kNone;
                 return;
             }
         }
         count(m_slots[slot], pixels);
-        m_lastColour = colour;
-        m_lastSlot = slot;
     }
 
     // Brings the slot of a colour about to be counted into the cache: on grain, nearly every
@@ -114,7 +107,6 @@ private:
     // Word layout: a set bit (so that no used slot is 0), the 24-bit colour, the count.
     static constexpr int kCountBits = 39;
     static constexpr std::uint64_t kCountMask = (std::uint64_t{1} << kCountBits) - 1;
-    static constexpr std::uint32_t kNone = 0xFFFFFFFFu; // no 24-bit colour
     static std::uint64_t keyOf(std::uint32_t colour) { return std::uint64_t{colour} | (std::uint64_t{1} << 24); }
     static std::uint32_t colourOf(std::uint64_t word) { return static_cast<std::uint32_t>((word >> kCountBits) & 0xFFFFFF); }
     static std::size_t slotOf(std::uint32_t colour, int bits) { return (colour * 0x9E3779B1u) >> (32 - bits); }
@@ -163,8 +155,6 @@ private:
     std::vector<std::pair<std::uint32_t, std::uint64_t>> m_carry;
     int m_bits = 0;
     std::size_t m_size = 0;
-    std::uint32_t m_lastColour = kNone;
-    std::size_t m_lastSlot = 0;
 };
 
 // What the palette is computed from: every colour with its pixel count, in colour order, and
@@ -326,20 +316,27 @@ StripHistogram& StripHistogram::operator=(StripHistogram&&) noexcept = default;
 bool StripHistogram::Add(const Dib& frame, const ProgressCheck& check, int step, int steps)
 {
     const int bpp = frame.bitsPerPixel() / 8;
-    if (bpp < 3 || frame.width() <= 0)
+    if (bpp < 3 || frame.isEmpty())
         return true;
     ColourCounter& counter = m_counts->counter;
     const auto width = static_cast<std::uint64_t>(frame.width());
+    // Up to the last kPrefetchPixels pixels of a row, a new colour fetches the slot of the pixel
+    // that far on.
+    const std::uint64_t leading = width > kPrefetchPixels ? width - kPrefetchPixels : 0;
+    const std::ptrdiff_t ahead = static_cast<std::ptrdiff_t>(kPrefetchPixels) * bpp;
+    // Runs of one colour, across rows, are counted once a run, not by adding to one slot pixel
+    // after pixel.
+    std::uint32_t runColour = packColour(frame.scanLine(0)[2], frame.scanLine(0)[1], frame.scanLine(0)[0]);
+    std::uint64_t run = 0;
+    const auto startRun = [&](std::uint32_t colour) {
+        counter.add(runColour, run);
+        runColour = colour;
+        run = 1;
+    };
     for (int y = 0; y < frame.height(); ++y) {
         const std::uint8_t* row = frame.scanLine(y);
         const std::uint8_t* const end = row + width * static_cast<std::uint64_t>(bpp);
-        // Up to the last kPrefetchPixels pixels, each fetches the slot of the one that far on.
-        const std::uint64_t leading = width > kPrefetchPixels ? width - kPrefetchPixels : 0;
-        const std::ptrdiff_t ahead = static_cast<std::ptrdiff_t>(kPrefetchPixels) * bpp;
-        // Runs of one colour are counted once a run, not by adding to one slot pixel after pixel.
         const std::uint8_t* p = row;
-        std::uint32_t runColour = packColour(p[2], p[1], p[0]);
-        std::uint64_t run = 0;
         for (const std::uint8_t* const lead = row + leading * static_cast<std::uint64_t>(bpp); p != lead; p += bpp) {
             const std::uint32_t colour = packColour(p[2], p[1], p[0]);
             if (colour == runColour) {
@@ -347,21 +344,15 @@ bool StripHistogram::Add(const Dib& frame, const ProgressCheck& check, int step,
                 continue;
             }
             counter.prefetch(packColour(p[ahead + 2], p[ahead + 1], p[ahead]));
-            counter.add(runColour, run);
-            runColour = colour;
-            run = 1;
+            startRun(colour);
         }
         for (; p != end; p += bpp) {
             const std::uint32_t colour = packColour(p[2], p[1], p[0]);
-            if (colour == runColour) {
+            if (colour == runColour)
                 ++run;
-                continue;
-            }
-            counter.add(runColour, run);
-            runColour = colour;
-            run = 1;
+            else
+                startRun(colour);
         }
-        counter.add(runColour, run);
         // The sample: every pixel whose number in the strip is a multiple of the step.
         for (std::uint64_t x = (m_sampleStep - m_pixels % m_sampleStep) % m_sampleStep; x < width; x += m_sampleStep) {
             const std::uint8_t* sampled = row + x * static_cast<std::uint64_t>(bpp);
@@ -374,6 +365,7 @@ bool StripHistogram::Add(const Dib& frame, const ProgressCheck& check, int step,
                 return false;
         }
     }
+    counter.add(runColour, run);
     return true;
 }
 

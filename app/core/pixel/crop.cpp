@@ -1,6 +1,5 @@
 #include "core/pixel/crop.h"
 
-#include "core/base/parallel.h"
 #include "core/pixel/depth_convert.h"
 
 #include <algorithm>
@@ -123,17 +122,7 @@ Status CropTo24Bits(const Dib& source, const std::optional<CropRect>& crop, Dib&
     const CropRect c = ClampCrop(*crop, source.width(), source.height());
     if (!target.reshape(c.width, c.height, 24))
         return Status::failure("Out of memory");
-    ParallelRows(c.height, static_cast<std::size_t>(c.width) * 4, [&](int firstRow, int lastRow) {
-        for (int y = firstRow; y < lastRow; ++y) {
-            const std::uint8_t* s = source.scanLine(c.y + y) + static_cast<std::size_t>(c.x) * 4;
-            std::uint8_t* t = target.scanLine(y);
-            for (int x = 0; x < c.width; ++x, s += 4, t += 3) {
-                t[0] = s[0];
-                t[1] = s[1];
-                t[2] = s[2];
-            }
-        }
-    });
+    Copy32To24(source, c.x, c.y, c.width, c.height, target);
     return {};
 }
 
