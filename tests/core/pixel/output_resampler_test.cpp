@@ -275,8 +275,7 @@ TEST(OutputResampler, LargestSpinEditSize)
 // The scaler's bytes, pinned: a faster way through the passes (bands over the cores, both passes
 // a row at a time) must not move a single one.
 struct PinnedCase {
-    int sw, sh, dw, dh;
-    ResizeFilter filter;
+    FilterCase size;
     std::uint64_t hash; // FNV-1a over the rows as seen
 };
 
@@ -284,7 +283,7 @@ class PinnedResample : public testing::TestWithParam<PinnedCase> {};
 
 TEST_P(PinnedResample, GivesThePinnedBytesAtAnyThreadCount)
 {
-    const PinnedCase& c = GetParam();
+    const FilterCase& c = GetParam().size;
     const Dib source = fixtures::pattern(c.sw, c.sh, 24, 9);
     for (const int threads : {1, 4, 16}) {
         fw::SetWorkerThreads(threads);
@@ -297,48 +296,46 @@ TEST_P(PinnedResample, GivesThePinnedBytesAtAnyThreadCount)
                 hash ^= out.scanLine(y)[i];
                 hash *= 1099511628211ull;
             }
-        EXPECT_EQ(hash, c.hash) << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << ", " << threads << " threads";
+        EXPECT_EQ(hash, GetParam().hash) << c.why << ", " << threads << " threads";
     }
     fw::SetWorkerThreads(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PinnedResample,
-    testing::Values(PinnedCase{640, 360, 320, 180, ResizeFilter::Sharpen, 0x9ea8f7720b42d07full},
-        PinnedCase{640, 360, 320, 180, ResizeFilter::Smooth, 0x0fb42383498c696aull},
-        PinnedCase{641, 361, 257, 255, ResizeFilter::Sharpen, 0xe0b3ac706a7167acull},
-        PinnedCase{150, 100, 450, 300, ResizeFilter::Smooth, 0x45f7a021a0088b47ull},
-        PinnedCase{150, 100, 77, 41, ResizeFilter::Sawtooth, 0x09c47f6ad2ee82b9ull}));
+    testing::Values(PinnedCase{{640, 360, 320, 180, ResizeFilter::Sharpen, "halve, Lanczos"}, 0x9ea8f7720b42d07full},
+        PinnedCase{{640, 360, 320, 180, ResizeFilter::Smooth, "halve, B-spline"}, 0x0fb42383498c696aull},
+        PinnedCase{{641, 361, 257, 255, ResizeFilter::Sharpen, "odd sizes, row padding"}, 0xe0b3ac706a7167acull},
+        PinnedCase{{150, 100, 450, 300, ResizeFilter::Smooth, "enlarge"}, 0x45f7a021a0088b47ull},
+        PinnedCase{{150, 100, 77, 41, ResizeFilter::Sawtooth, "nearest"}, 0x09c47f6ad2ee82b9ull}));
 
 // The decoder's 32-bit pictures are resampled from their crop as they are; the bytes must be
 // those of the crop copied to 24 bits first, however many bands the rows are cut into.
 struct RegionCase {
-    int sw, sh;
+    FilterCase size;
     fw::pixel::CropRect region;
-    int dw, dh;
-    ResizeFilter filter;
-    const char* why;
 };
 
 class RegionResample : public testing::TestWithParam<RegionCase> {};
 
 TEST_P(RegionResample, GivesTheBytesOfACopyResampled)
 {
-    const RegionCase& c = GetParam();
+    const FilterCase& c = GetParam().size;
+    const fw::pixel::CropRect& region = GetParam().region;
     const Dib decoded = fixtures::pattern(c.sw, c.sh, 32, 3);
     Dib copied;
-    ASSERT_TRUE(fw::pixel::CropTo24Bits(decoded, c.region, copied).ok());
+    ASSERT_TRUE(fw::pixel::CropTo24Bits(decoded, region, copied).ok());
     for (const int threads : {1, 3, 16}) {
         fw::SetWorkerThreads(threads);
         OutputResampler oneWay, otherWay;
         Dib expected, got;
         ASSERT_TRUE(oneWay.ResampleInto(copied, expected, c.dw, c.dh, c.filter).ok());
-        ASSERT_TRUE(otherWay.ResampleRegionInto(decoded, c.region, got, c.dw, c.dh, c.filter).ok());
+        ASSERT_TRUE(otherWay.ResampleRegionInto(decoded, region, got, c.dw, c.dh, c.filter).ok());
         EXPECT_EQ(got, expected) << c.why << ", " << threads << " threads";
         // A 24-bit source takes the same path.
         Dib from24;
-        ASSERT_TRUE(otherWay.ResampleRegionInto(fixtures::pattern(c.sw, c.sh, 24, 3), c.region, from24, c.dw, c.dh, c.filter).ok());
+        ASSERT_TRUE(otherWay.ResampleRegionInto(fixtures::pattern(c.sw, c.sh, 24, 3), region, from24, c.dw, c.dh, c.filter).ok());
         Dib copied24, expected24;
-        ASSERT_TRUE(fw::pixel::CropTo24Bits(fixtures::pattern(c.sw, c.sh, 24, 3), c.region, copied24).ok());
+        ASSERT_TRUE(fw::pixel::CropTo24Bits(fixtures::pattern(c.sw, c.sh, 24, 3), region, copied24).ok());
         ASSERT_TRUE(oneWay.ResampleInto(copied24, expected24, c.dw, c.dh, c.filter).ok());
         EXPECT_EQ(from24, expected24) << c.why << ", 24 bits, " << threads << " threads";
     }
@@ -346,12 +343,12 @@ TEST_P(RegionResample, GivesTheBytesOfACopyResampled)
 }
 
 INSTANTIATE_TEST_SUITE_P(Crops, RegionResample,
-    testing::Values(RegionCase{640, 360, {0, 0, 640, 360}, 320, 180, ResizeFilter::Sharpen, "whole picture, many bands"},
-        RegionCase{640, 360, {0, 0, 640, 360}, 320, 180, ResizeFilter::Smooth, "whole picture, B-spline"},
-        RegionCase{641, 361, {13, 7, 501, 333}, 257, 255, ResizeFilter::Sharpen, "odd crop, odd output, row padding"},
-        RegionCase{300, 200, {250, 150, 200, 200}, 97, 61, ResizeFilter::Smooth, "crop past the picture is cut to it"},
-        RegionCase{200, 120, {3, 5, 150, 100}, 450, 300, ResizeFilter::Sharpen, "enlarge from a crop"},
-        RegionCase{200, 120, {3, 5, 150, 100}, 77, 41, ResizeFilter::Sawtooth, "nearest from a crop"},
-        RegionCase{5, 3, {1, 1, 3, 2}, 1, 1, ResizeFilter::Sharpen, "tiny: one band"}));
+    testing::Values(RegionCase{{640, 360, 320, 180, ResizeFilter::Sharpen, "whole picture, many bands"}, {0, 0, 640, 360}},
+        RegionCase{{640, 360, 320, 180, ResizeFilter::Smooth, "whole picture, B-spline"}, {0, 0, 640, 360}},
+        RegionCase{{641, 361, 257, 255, ResizeFilter::Sharpen, "odd crop, odd output, row padding"}, {13, 7, 501, 333}},
+        RegionCase{{300, 200, 97, 61, ResizeFilter::Smooth, "crop past the picture is cut to it"}, {250, 150, 200, 200}},
+        RegionCase{{200, 120, 450, 300, ResizeFilter::Sharpen, "enlarge from a crop"}, {3, 5, 150, 100}},
+        RegionCase{{200, 120, 77, 41, ResizeFilter::Sawtooth, "nearest from a crop"}, {3, 5, 150, 100}},
+        RegionCase{{5, 3, 1, 1, ResizeFilter::Sharpen, "tiny: one band"}, {1, 1, 3, 2}}));
 
 } // namespace
