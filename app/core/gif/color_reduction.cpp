@@ -7,6 +7,7 @@
 #include "core/gif/octree_quantizer.h"
 #include "core/gif/palettes.h"
 #include "core/gif/smooth_area_ditherer.h"
+#include "core/gif/steady_screen.h"
 #include "core/gif/strip_palette.h"
 #include "core/gif/stucki_ditherer.h"
 
@@ -296,7 +297,8 @@ Status StripMapping::MapInto(std::span<const Dib> frames, std::span<Dib> indexed
 }
 
 Result<std::vector<PaletteEntry>> ReduceStrip(std::vector<Dib>& frames, bool dither, int maxColors,
-                                              const ProgressCheck& paletteCheck, const ProgressCheck& mapCheck)
+                                              const ProgressCheck& paletteCheck, const ProgressCheck& mapCheck,
+                                              const std::optional<Settling>& settling)
 {
     using Outcome = Result<std::vector<PaletteEntry>>;
     maxColors = std::clamp(maxColors, 1, 256);
@@ -311,8 +313,18 @@ Result<std::vector<PaletteEntry>> ReduceStrip(std::vector<Dib>& frames, bool dit
     if (!palette)
         return palette;
     const StripMapping mapping(std::move(*palette), dither, maxColors);
-    if (Status mapped = mapping.Map(frames, mapCheck, 0, static_cast<int>(frames.size())); !mapped)
+    std::vector<Dib> indexed(frames.size());
+    if (Status mapped = mapping.MapInto(frames, indexed, mapCheck, 0, static_cast<int>(frames.size())); !mapped)
         return Outcome::failure(mapped.error());
+    if (settling) {
+        std::optional<SteadyScreen> screen;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            if (!screen || std::find(settling->restarts.begin(), settling->restarts.end(), i) != settling->restarts.end())
+                screen.emplace(mapping.Palette(), settling->tolerance);
+            screen->Settle(frames[i], indexed[i]);
+        }
+    }
+    std::move(indexed.begin(), indexed.end(), frames.begin());
     return mapping.Palette();
 }
 

@@ -4,7 +4,9 @@
 #include "core/base/progress_check.h"
 #include "core/base/result.h"
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -57,9 +59,19 @@ Result<Dib> MapToPalette(const Dib& picture, std::span<const PaletteEntry> palet
 // `paletteCheck` follows StripPalette; `mapCheck` is asked after every band of kRowsPerCheck
 // rows mapped in the frames being mapped, with the frames done out of all. Stopped by either,
 // it fails with kStoppedText and the frames are only fit to be dropped.
+//
+// With `settling` ("Smaller file") each frame is then settled on the screen of the frames before
+// it (SteadyScreen), in the order given.
+struct Settling {
+    int tolerance = 0; // the frame optimiser's
+    // Frames that start a screen of their own besides the first: a strip of stretches that are
+    // written apart (the size estimate's runs).
+    std::vector<std::size_t> restarts;
+};
 Result<std::vector<PaletteEntry>> ReduceStrip(std::vector<Dib>& frames, bool dither, int maxColors = 256,
                                               const ProgressCheck& paletteCheck = {},
-                                              const ProgressCheck& mapCheck = {});
+                                              const ProgressCheck& mapCheck = {},
+                                              const std::optional<Settling>& settling = std::nullopt);
 
 class TSharedColorLookup;
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace fw::run {
 
@@ -30,6 +31,16 @@ bool smallerFile(const GenerationSettings& s, const EncodingChange& change)
 int stripColours(const GenerationSettings& s, const EncodingChange& change)
 {
     return gif_parts::StripColours(smallerFile(s, change));
+}
+
+// "Smaller file" settles the frames on the screen at its own tolerance, whatever a size fit's
+// step gives the frame optimiser: the steps share their reduced pictures.
+std::optional<gif::Settling> settling(const GenerationSettings& s, const EncodingChange& change,
+                                      std::vector<std::size_t> restarts = {})
+{
+    if (!smallerFile(s, change))
+        return std::nullopt;
+    return gif::Settling{gif::kSmallerFileTolerance, std::move(restarts)};
 }
 
 // The order the frames are shown in, as the run adds them.
@@ -64,7 +75,8 @@ Status encodeGif(const GenerationSettings& s, std::span<const Dib> pictures, std
                     return added;
         } else {
             std::vector<Dib> frames(pictures.begin(), pictures.end());
-            if (auto made = gif::ReduceStrip(frames, s.ditherColor, stripColours(s, change)); !made)
+            if (auto made = gif::ReduceStrip(frames, s.ditherColor, stripColours(s, change), {}, {}, settling(s, change));
+                !made)
                 return Status::failure(made.error());
             for (const int i : order)
                 if (Status added = add(frames[static_cast<std::size_t>(i)], static_cast<std::size_t>(i)); !added)
@@ -118,11 +130,19 @@ Status encodeStill(const GenerationSettings& s, const Dib& picture, ByteSink& si
 
 } // namespace
 
-Status ReduceTogether(const GenerationSettings& settings, const EncodingChange& change, std::vector<Dib>& pictures)
+bool SettlesFrames(const GenerationSettings& settings)
+{
+    return usesStrip(settings) && smallerFile(settings, {});
+}
+
+Status ReduceTogether(const GenerationSettings& settings, const EncodingChange& change, std::vector<Dib>& pictures,
+                      std::vector<std::size_t> runStarts)
 {
     if (!usesStrip(settings) || pictures.empty())
         return {};
-    if (auto made = gif::ReduceStrip(pictures, settings.ditherColor, stripColours(settings, change)); !made)
+    if (auto made = gif::ReduceStrip(pictures, settings.ditherColor, stripColours(settings, change), {}, {},
+                                     settling(settings, change, std::move(runStarts)));
+        !made)
         return Status::failure(made.error());
     return {};
 }

@@ -38,11 +38,17 @@ struct EncodingChange {
 Status EncodeOutputFile(const GenerationSettings& settings, std::span<const Dib> pictures,
                         std::span<const std::uint16_t> delays, ByteSink& sink, const EncodingChange& change = {});
 
+// Best Quality with "Smaller file": each frame is settled on the screen of the ones before it
+// (gif::SteadyScreen).
+bool SettlesFrames(const GenerationSettings& settings);
+
 // Best Quality reduces an animation's frames together to one palette. Pictures that will be
 // encoded in parts (the runs an estimate samples) are reduced here together, as the whole
 // animation's frames would be; EncodeOutputFile then takes such 8-bit pictures as they are.
-// Pictures of other settings stay as they are.
-Status ReduceTogether(const GenerationSettings& settings, const EncodingChange& change, std::vector<Dib>& pictures);
+// Pictures of other settings stay as they are. With "Smaller file", each of `runStarts` (the
+// first picture of each run but the first) starts its screen anew, as its run's file will.
+Status ReduceTogether(const GenerationSettings& settings, const EncodingChange& change, std::vector<Dib>& pictures,
+                      std::vector<std::size_t> runStarts = {});
 
 // A sink that keeps nothing but the count: the size of a file without its bytes.
 class CountingSink final : public ByteSink {

@@ -1,6 +1,7 @@
 #include "core/run/quality_strip.h"
 
 #include "core/gif/color_reduction.h"
+#include "core/gif/steady_screen.h"
 #include "core/gif/strip_palette.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ void QualityStrip::Clear()
 }
 
 Status QualityStrip::Reduce(bool dither, int maxColors, const ProgressCheck& paletteCheck,
-                            const ProgressCheck& mapCheck)
+                            const ProgressCheck& mapCheck, std::optional<int> steadyTolerance)
 {
     const std::size_t count = m_frames.Count();
     std::uint64_t pixels = 0;
@@ -41,6 +42,9 @@ Status QualityStrip::Reduce(bool dither, int maxColors, const ProgressCheck& pal
     const gif::StripMapping mapping(std::move(*palette), dither, maxColors);
     m_palette = mapping.Palette();
     m_table = mapping.Table();
+    std::optional<gif::SteadyScreen> steady;
+    if (steadyTolerance)
+        steady.emplace(m_palette, *steadyTolerance);
     // Both sides keep their buffers from one batch to the next, unless a spool took them over.
     std::vector<Dib> batch;
     std::vector<Dib> indexed;
@@ -54,6 +58,9 @@ Status QualityStrip::Reduce(bool dither, int maxColors, const ProgressCheck& pal
         if (Status mapped = mapping.MapInto(batch, indexed, mapCheck, static_cast<int>(done), static_cast<int>(count));
             !mapped)
             return mapped;
+        if (steady)
+            for (std::size_t k = 0; k < size; ++k)
+                steady->Settle(batch[k], indexed[k]);
         for (std::size_t k = 0; k < size; ++k)
             if (Status put = m_frames.Put(done + k, indexed[k]); !put)
                 return put;

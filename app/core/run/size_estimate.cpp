@@ -278,10 +278,20 @@ Result<std::uint64_t> EstimateOutputBytes(video::FrameSource& source, const Size
 
     // The runs are read first and reduced together, so that Best Quality's one palette is
     // drawn from frames spread over the whole range, as the file's is.
-    const std::vector<SampleRun> runs = SampleRuns(count);
+    // "Smaller file" keeps what the screen shows until it strays too far from the picture, so the
+    // first frames over a fresh screen cost less than the file's, and where the picture stands
+    // still the cost lies where something moves: more runs, each led in by frames that only set
+    // the screen up.
+    const bool settled = SettlesFrames(s);
+    const std::size_t warmUp = settled ? kSettledWarmUp : 0;
+    const std::vector<SampleRun> runs = settled ? SampleRuns(count, kSettledRuns, kSettledWarmUp + kSettledRunLength)
+                                                : SampleRuns(count);
     std::vector<Dib> pictures;
     std::vector<std::size_t> runLengths;
+    std::vector<std::size_t> runStarts;
     for (const SampleRun& run : runs) {
+        if (!pictures.empty())
+            runStarts.push_back(pictures.size());
         std::vector<std::size_t> positions(run.length);
         for (std::size_t i = 0; i < run.length; ++i)
             positions[i] = run.first + i;
@@ -295,7 +305,7 @@ Result<std::uint64_t> EstimateOutputBytes(video::FrameSource& source, const Size
     }
     if (isStopped(stop))
         return Bytes::failure(kEstimateStoppedText);
-    if (Status reduced = ReduceTogether(s, {}, pictures); !reduced)
+    if (Status reduced = ReduceTogether(s, {}, pictures, std::move(runStarts)); !reduced)
         return Bytes::failure(reduced.error());
     std::vector<RunBytes> measured;
     std::size_t at = 0;
@@ -316,6 +326,14 @@ Result<std::uint64_t> EstimateOutputBytes(video::FrameSource& source, const Size
             if (!first)
                 return first;
             bytes.first = *first;
+            if (warmUp > 0 && length > warmUp + 1) {
+                // The frames after the lead-in, counted as if they followed the first.
+                const Bytes lead = encodedBytes(s, run.first(warmUp), {delays.data(), warmUp});
+                if (!lead)
+                    return lead;
+                bytes.run = *first + (*whole - std::min(*lead, *whole));
+                bytes.frames = length - warmUp + 1;
+            }
         }
         measured.push_back(bytes);
     }

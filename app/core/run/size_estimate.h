@@ -58,6 +58,11 @@ inline constexpr std::size_t kSampleRuns = 4;
 inline constexpr std::size_t kSampleRunLength = 8;
 std::vector<SampleRun> SampleRuns(std::size_t count, std::size_t runs = kSampleRuns,
                                   std::size_t length = kSampleRunLength);
+// The runs of a "Smaller file" GIF: each of kSettledWarmUp frames that set the screen up, then
+// kSettledRunLength frames measured.
+inline constexpr std::size_t kSettledRuns = 12;
+inline constexpr std::size_t kSettledWarmUp = 4;
+inline constexpr std::size_t kSettledRunLength = 4;
 
 // One run encoded as an animation of its own, and its first frame alone.
 struct RunBytes {

@@ -370,7 +370,10 @@ private:
                     return Result<Sample>::failure(seen.error());
                 m_preparedLikeness = *seen;
             }
-            if (Status reduced = ReduceTogether(m_sampled, {c.tolerance}, m_pictures); !reduced)
+            std::vector<std::size_t> runStarts;
+            for (std::size_t r = 1, at = 0; r < runs.size(); ++r)
+                runStarts.push_back(at += runs[r - 1].length);
+            if (Status reduced = ReduceTogether(m_sampled, {c.tolerance}, m_pictures, std::move(runStarts)); !reduced)
                 return Result<Sample>::failure(reduced.error());
             m_prepared = key;
         }

@@ -302,8 +302,8 @@ TEST(GenerationStages, ARunNotStoppedWritesTheSameBytes)
     const Pinned pinned[] = {
         {Q::BestQuality, true,  false, 0xba7357cb0e6a342dull},
         {Q::BestQuality, false, false, 0x4f620780406385aaull},
-        {Q::BestQuality, true,  true,  0x73918995d3e152a5ull},
-        {Q::BestQuality, false, true,  0x2e8d6afb11d54e71ull},
+        {Q::BestQuality, true,  true,  0xf6dcff3410c5a3e1ull},
+        {Q::BestQuality, false, true,  0xf6dcff3410c5a3e1ull},
         {Q::Windows256,  true,  false, 0x26225caf00d0ddc9ull},
     };
     // clang-format on

@@ -487,8 +487,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, GenerationGifPinned, testing::Values(
     PinCase{Q::Monochrome, false, false, "0.1", 0xf06c0575823964f3ull},
     PinCase{Q::BestQuality, true, false, "0.1", 0xc1c1abc07a8b7c71ull},
     PinCase{Q::BestQuality, false, false, "0.1", 0xc1c1abc07a8b7c71ull},
-    PinCase{Q::BestQuality, true, true, "0.1", 0xca481c3d106da951ull},
-    PinCase{Q::BestQuality, false, true, "400", 0xf631f32a0db2e0c1ull}),
+    PinCase{Q::BestQuality, true, true, "0.1", 0x51a143e485f5f335ull},
+    PinCase{Q::BestQuality, false, true, "400", 0xbe5af5f847d40757ull}),
     [](const testing::TestParamInfo<PinCase>& param) { return std::to_string(param.index); });
 
 } // namespace
