@@ -23,12 +23,18 @@ public:
     {
     }
 
-    std::int64_t timeOf(int frame) const { return static_cast<std::int64_t>(frame) * 1000000 / m_fps; }
+    // The time a picture carries; seeks go by the frames' places, as an index would.
+    std::int64_t timeOf(int frame) const
+    {
+        const std::int64_t t = placeOf(frame);
+        return jumpFrom >= 0 && frame >= jumpFrom ? t + jump : t;
+    }
+    std::int64_t placeOf(int frame) const { return static_cast<std::int64_t>(frame) * 1000000 / m_fps; }
 
     bool Seek(std::int64_t target) override
     {
         int frame = 0;
-        while (frame + 1 < m_count && timeOf(frame + 1) <= target)
+        while (frame + 1 < m_count && placeOf(frame + 1) <= target)
             ++frame;
         m_next = frame - frame % m_gop;
         if (landAfter && frame % m_gop != 0 && m_next + m_gop < m_count)
@@ -101,6 +107,9 @@ public:
     int recovery = 0; // pictures damaged after a key frame the decoding began at (frame 0 is clean)
     std::set<int> damaged;
     std::set<int> refused;
+    // Pictures from frame jumpFrom on carry times `jump` later (a damaged time stamp).
+    int jumpFrom = -1;
+    std::int64_t jump = 0;
 
 private:
     int m_count, m_fps, m_gop, m_width, m_height;

@@ -55,6 +55,7 @@ void ExtractionRun::failed(ExtractionOutcome& outcome, const std::string& reason
     m_store.LastKeptIndex = -1;
     m_store.ListLastIndex = -1;
     m_store.KeptCount = 0;
+    m_store.PassedSlots.reset();
     outcome.keptCount = 0;
 }
 
@@ -63,6 +64,7 @@ ExtractionOutcome ExtractionRun::extract(const ExtractionSettings& settings)
     ExtractionOutcome outcome;
     ExtractCancel = false;
     m_store.ClearFrames();
+    m_store.PassedSlots.reset();
 
     const Pacing pacing = ComputePacing(settings.SegmentStart, settings.SegmentEnd, settings.VideoFps,
                                         settings.ImagesPerSecond);
@@ -84,7 +86,7 @@ ExtractionOutcome ExtractionRun::extract(const ExtractionSettings& settings)
             wanted = [pictures = m_pictures](std::int64_t take, std::int64_t slot) {
                 return pictures && pictures->Wants(take, slot);
             };
-        PacedFeed feed(reader, pacing.Rate, pacing.FrameStep, m_readAhead, std::move(wanted));
+        PacedFeed feed(reader, pacing, m_readAhead, std::move(wanted));
         for (;;) {
             if (ExtractCancel)
                 break;
@@ -124,6 +126,7 @@ ExtractionOutcome ExtractionRun::extract(const ExtractionSettings& settings)
 
     outcome.cancelled = ExtractCancel;
     outcome.ProgressCount = progressCount;
+    m_store.PassedSlots = progressCount;
     setKeptRange(pacing, outcome);
     if (irregular && setKeptRangeByTimes(settings)) {
         outcome.keptByTimes = true;

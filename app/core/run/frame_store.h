@@ -49,6 +49,9 @@ public:
     std::int64_t LastKeptIndex = -1;
     std::int64_t ListLastIndex = -1;
     std::int32_t KeptCount = 0;
+    // Frames counted at the video's rate when the extraction ended (its ProgressCount): a pass
+    // over the same pictures finds no record further on. None known: a store filled otherwise.
+    std::optional<std::int64_t> PassedSlots;
 
     // Height of the output window's strip, which the thumbnails are drawn to fit.
     int StripHeight = 75;

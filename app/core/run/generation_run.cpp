@@ -478,6 +478,8 @@ bool GenerationRun::pairDecoded(State& st, video::AlignedReader& reader)
     // Pacing, with the extraction's pre-roll, so that frames pair with the store by position.
     const float frameStep = run::FrameStepFor(st.s.VideoFps, st.s.IPS);
     run::PacedReader paced(reader, st.s.VideoFps, frameStep);
+    if (m_store.PassedSlots)
+        paced.EndAfter(run::LastPassAfter(*m_store.PassedSlots, frameStep));
     std::size_t stripIndex = 0;
 
     // Pictures pair with the store by position, as the extraction took them. Both runs decode

@@ -6,11 +6,11 @@
 
 namespace fw::run {
 
-PacedFeed::PacedFeed(video::AlignedReader& reader, video::FrameRate rate, float frameStep, int readAhead,
-                     Wanted wanted)
-    : m_reader(reader), m_paced(reader, rate, frameStep), m_wanted(std::move(wanted)),
+PacedFeed::PacedFeed(video::AlignedReader& reader, const Pacing& pacing, int readAhead, Wanted wanted)
+    : m_reader(reader), m_paced(reader, pacing.Rate, pacing.FrameStep), m_wanted(std::move(wanted)),
       m_capacity(static_cast<std::size_t>(std::max(readAhead, 0)))
 {
+    m_paced.EndAfter(LastPassFor(pacing));
     m_reader.SetOutputBits(32);
     if (m_capacity > 0)
         m_worker = std::thread([this] { work(); });

@@ -40,8 +40,8 @@ public:
     // is converted; none converts every one. A take not converted comes without a picture. It
     // is called on the worker.
     using Wanted = std::function<bool(std::int64_t take, std::int64_t slot)>;
-    PacedFeed(video::AlignedReader& reader, video::FrameRate rate, float frameStep, int readAhead,
-              Wanted wanted = {});
+    // The passes follow `pacing` and end at its last pass (LastPassFor).
+    PacedFeed(video::AlignedReader& reader, const Pacing& pacing, int readAhead, Wanted wanted = {});
     ~PacedFeed();
     PacedFeed(const PacedFeed&) = delete;
     PacedFeed& operator=(const PacedFeed&) = delete;

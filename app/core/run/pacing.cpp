@@ -5,6 +5,7 @@
 #include "core/video/video_decoder.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace fw::run {
 
@@ -32,6 +33,16 @@ std::int64_t FirstKeptIndexFor(const Pacing& pacing)
     if (pacing.PreRoll == 0)
         return 0;
     return roundHalfEven(static_cast<long double>(pacing.PreRollFrames) / static_cast<long double>(pacing.FrameStep));
+}
+
+std::int64_t LastPassAfter(std::int64_t passedSlots, float frameStep)
+{
+    return passedSlots + static_cast<std::int64_t>(std::ceil(frameStep)) + 1;
+}
+
+std::int64_t LastPassFor(const Pacing& pacing)
+{
+    return LastPassAfter(pacing.FrameLimit, pacing.FrameStep);
 }
 
 Pacing ComputePacing(std::int64_t segmentStart, std::int64_t segmentEnd, video::FrameRate videoFps,
@@ -95,10 +106,14 @@ PacedReader::Step PacedReader::Next()
     if (m_takeEvery) {
         if (!m_holding && !fetch())
             return Step::End;
+        if (m_heldSlot > m_lastPass)
+            return Step::End;
         m_holding = false;
         ++m_pass;
         return Step::Take;
     }
+    if (m_pass > m_lastPass)
+        return Step::End;
     const bool have = m_holding || fetch();
     const bool skip = ShouldSkip(m_taken, m_step, m_decoded);
     if (!have && !skip)

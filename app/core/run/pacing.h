@@ -3,6 +3,7 @@
 #include "core/video/frame_rate.h"
 
 #include <cstdint>
+#include <limits>
 
 namespace fw::video {
 class AlignedReader;
@@ -29,6 +30,11 @@ Pacing ComputePacing(std::int64_t segmentStart, std::int64_t segmentEnd, video::
 
 // The first record of the segment proper, after the lead-in of the pre-roll.
 std::int64_t FirstKeptIndexFor(const Pacing& pacing);
+// The last slot a pass of the extraction may reach: the take that ends it past the frame limit
+// comes within a step of it, on any stream whose pictures come one per slot.
+std::int64_t LastPassFor(const Pacing& pacing);
+// The same for a later pass over the pictures of an extraction that counted `passedSlots`.
+std::int64_t LastPassAfter(std::int64_t passedSlots, float frameStep);
 
 // FrameStep alone: fps / ips in single precision, at least 1.
 float FrameStepFor(video::FrameRate videoFps, double imagesPerSecond);
@@ -61,6 +67,10 @@ public:
     std::int64_t slot() const { return m_pass - 1; }
     // From now on every picture is taken, slot or not (pairing by time).
     void TakeEvery() { m_takeEvery = true; }
+    // No pass goes past `slot`, and no picture of a later slot is taken: the stream counts as
+    // ended there. A damaged time stamp can put a picture days ahead, and the passes would
+    // otherwise wait for it slot by slot.
+    void EndAfter(std::int64_t slot) { m_lastPass = slot; }
     // The pass met an empty slot or a picture in a slot already passed: the pictures do not
     // come one per slot, so record positions are no measure of time.
     bool irregular() const { return m_irregular; }
@@ -83,6 +93,7 @@ private:
     std::int64_t m_origin = 0; // time of slot 0
     bool m_takeEvery = false;
     bool m_irregular = false;
+    std::int64_t m_lastPass = std::numeric_limits<std::int64_t>::max();
 };
 
 } // namespace fw::run

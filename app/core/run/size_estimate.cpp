@@ -96,7 +96,10 @@ private:
         reader.SetOutputBits(32);
         if (!reader.SeekTo(SeekStartFor(s.SegmentStart), [&] { return !isStopped(m_stop); }))
             return stopped();
-        PacedReader paced(reader, s.VideoFps, FrameStepFor(s.VideoFps, s.IPS));
+        const float frameStep = FrameStepFor(s.VideoFps, s.IPS);
+        PacedReader paced(reader, s.VideoFps, frameStep);
+        if (m_request.passedSlots)
+            paced.EndAfter(LastPassAfter(*m_request.passedSlots, frameStep));
         std::size_t record = 0;
         std::size_t next = 0;
         while (next < positions.size()) {
@@ -175,7 +178,7 @@ constexpr const char* kNothingDecoded = "No frame could be decoded for the estim
 SizeEstimateRequest MakeEstimateRequest(const GenerationSettings& settings, const FrameStore& store,
                                         std::uint16_t delay)
 {
-    SizeEstimateRequest request{settings, {}, delay};
+    SizeEstimateRequest request{settings, {}, delay, store.PassedSlots};
     for (std::size_t i = 0; i < store.FrameList.size(); ++i)
         if (store.FrameList[i].Kept)
             request.kept.push_back({i, store.FrameList[i].PictureTime});

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <optional>
 #include <vector>
 
 namespace fw::video {
@@ -31,6 +32,7 @@ struct SizeEstimateRequest {
     GenerationSettings settings;
     std::vector<KeptFrame> kept;
     std::uint16_t delay = 10; // hundredths of a second, each frame of an animation
+    std::optional<std::int64_t> passedSlots; // the store's PassedSlots
 };
 SizeEstimateRequest MakeEstimateRequest(const GenerationSettings& settings, const FrameStore& store,
                                         std::uint16_t delay);

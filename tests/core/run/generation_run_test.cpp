@@ -525,5 +525,34 @@ TEST(GenerationPairing, NothingWrittenSaysWhichFrameAndWhy)
     EXPECT_TRUE(b.ui.closing.empty()) << "no closing question for a run that wrote nothing";
 }
 
+// A damaged time stamp puts the pictures from one frame on days ahead. The passes of both runs
+// end a step past the frame limit instead of waiting for that time slot by slot (which never
+// ended), and what came before is written.
+struct JumpCase {
+    int jumpFrom;
+    std::vector<int> written;
+    const char* why;
+};
+
+class GenerationTimeJump : public testing::TestWithParam<JumpCase> {};
+
+TEST_P(GenerationTimeJump, EndsAtTheFrameLimitAndWritesWhatCameBefore)
+{
+    const JumpCase& c = GetParam();
+    Bench b(100, 10, 10);
+    b.source.jumpFrom = c.jumpFrom;
+    b.source.jump = std::int64_t{10'000'000} * 1'000'000; // about 116 days
+    const auto extracted = b.extract(1'000'000, 2'000'000, 5); // kept: frames 10, 12, ..., 20
+    EXPECT_LE(extracted.ProgressCount, run::LastPassFor(extracted.pacing) + 1) << c.why;
+    ASSERT_EQ(b.keptNumbers(), c.written) << c.why;
+    const GenerationOutcome outcome = b.generate();
+    EXPECT_EQ(b.writtenNumbers(outcome), c.written) << c.why;
+    EXPECT_EQ(outcome.framesMissing, 0) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Jumps, GenerationTimeJump, testing::Values(
+    JumpCase{40, {10, 12, 14, 16, 18, 20}, "in the lead-out"},
+    JumpCase{15, {10, 12, 14}, "inside the segment"}));
+
 } // namespace
 } // namespace fw::enginetest

@@ -41,7 +41,7 @@ TEST(PacedFeedMemory, AWorkerOutOfMemoryReachesTheCaller)
         int taken = 0;
         bool threw = false;
         {
-            fw::run::PacedFeed feed(reader, fw::video::FrameRate(10), 1.0f, 3);
+            fw::run::PacedFeed feed(reader, fw::run::ComputePacing(0, 2000000, fw::video::FrameRate(10), 10), 3);
             try {
                 for (;;) {
                     const fw::run::PacedFrame frame = feed.Next();
