@@ -119,17 +119,34 @@ void markPixels(TGIFImage& image, TGIFSubImage& frame, int left, int top, int ri
         }
         transparent = *image.GlobalColorMap().Add(PaletteEntry{});
     };
-    for (int y = top; y < bottom; ++y) {
-        std::uint8_t* row = frame.Row(y - frame.Top);
-        for (int x = left; x < right; ++x) {
-            std::uint8_t& f = row[x - frame.Left];
-            if ((transparent >= 0 && f == transparent) || !unchanged(x, y, f))
-                continue;
-            if (transparent < 0)
-                allocate();
-            f = static_cast<std::uint8_t>(transparent);
-        }
+    if (top >= bottom || left >= right)
+        return;
+    const std::size_t costPerRow = static_cast<std::size_t>(right - left) * 4;
+    if (transparent < 0) {
+        // The index is taken only for a frame with something to mark: found first, row by row
+        // on every core.
+        std::vector<std::uint8_t> marks(static_cast<std::size_t>(bottom - top), 0);
+        ParallelRows(bottom - top, costPerRow, [&](int first, int last) {
+            for (int y = top + first; y < top + last; ++y) {
+                const std::uint8_t* row = frame.Row(y - frame.Top);
+                for (int x = left; x < right && !marks[static_cast<std::size_t>(y - top)]; ++x)
+                    marks[static_cast<std::size_t>(y - top)] = unchanged(x, y, row[x - frame.Left]);
+            }
+        });
+        if (std::find(marks.begin(), marks.end(), 1) == marks.end())
+            return;
+        allocate();
     }
+    ParallelRows(bottom - top, costPerRow, [&](int first, int last) {
+        for (int y = top + first; y < top + last; ++y) {
+            std::uint8_t* row = frame.Row(y - frame.Top);
+            for (int x = left; x < right; ++x) {
+                std::uint8_t& f = row[x - frame.Left];
+                if (f != transparent && unchanged(x, y, f))
+                    f = static_cast<std::uint8_t>(transparent);
+            }
+        }
+    });
     if (!wasTransparent && transparent >= 0) {
         auto& gce = frame.EnsureGraphicControlExtension();
         gce.Transparent = true;
@@ -199,25 +216,44 @@ bool ScreenMerge::Merge(TGIFImage& image, TGIFSubImage& frame, const ProgressChe
         if (followPicture)
             PictureTolerance(frame, table, tolerance, allowed);
 
+        // Each row on its own, on every core: what is unchanged, and the columns that changed.
+        struct RowSpan {
+            int changedLeft, changedRight;
+            bool anyUnchanged;
+        };
+        std::vector<RowSpan> spans(static_cast<std::size_t>(std::max(bottom - top, 0)));
+        const int count = table.Count();
+        ParallelRows(bottom - top, static_cast<std::size_t>(std::max(right - left, 0)) * 8, [&](int first, int last) {
+            for (int y = top + first; y < top + last; ++y) {
+                const std::uint8_t* row = frame.Row(y - frame.Top);
+                RowSpan span{right, left, false};
+                for (int x = left; x < right; ++x) {
+                    const int f = row[x - frame.Left];
+                    const int own = followPicture ? allowed[static_cast<std::size_t>(y - frame.Top) * static_cast<std::size_t>(frame.Width())
+                                                            + static_cast<std::size_t>(x - frame.Left)]
+                                                  : tolerance;
+                    const bool same = (transparent && f == t)
+                        || (known[at(x, y)] && f < count && close(table[f], screen[at(x, y)], own));
+                    unchanged[at(x, y)] = same;
+                    span.anyUnchanged = span.anyUnchanged || same;
+                    if (!same) {
+                        span.changedLeft = std::min(span.changedLeft, x);
+                        span.changedRight = x + 1;
+                    }
+                }
+                spans[static_cast<std::size_t>(y - top)] = span;
+            }
+        });
         int boxLeft = right, boxTop = bottom, boxRight = left, boxBottom = top;
         bool anyUnchanged = false;
         for (int y = top; y < bottom; ++y) {
-            const std::uint8_t* row = frame.Row(y - frame.Top);
-            for (int x = left; x < right; ++x) {
-                const int f = row[x - frame.Left];
-                const int own = followPicture ? allowed[static_cast<std::size_t>(y - frame.Top) * static_cast<std::size_t>(frame.Width())
-                                                        + static_cast<std::size_t>(x - frame.Left)]
-                                              : tolerance;
-                const bool same = (transparent && f == t)
-                    || (known[at(x, y)] && f < table.Count() && close(table[f], screen[at(x, y)], own));
-                unchanged[at(x, y)] = same;
-                anyUnchanged = anyUnchanged || same;
-                if (!same) {
-                    boxLeft = std::min(boxLeft, x);
-                    boxRight = std::max(boxRight, x + 1);
-                    boxTop = std::min(boxTop, y);
-                    boxBottom = std::max(boxBottom, y + 1);
-                }
+            const RowSpan& span = spans[static_cast<std::size_t>(y - top)];
+            anyUnchanged = anyUnchanged || span.anyUnchanged;
+            if (span.changedLeft < span.changedRight) {
+                boxLeft = std::min(boxLeft, span.changedLeft);
+                boxRight = std::max(boxRight, span.changedRight);
+                boxTop = std::min(boxTop, y);
+                boxBottom = y + 1;
             }
         }
         // The index a transparent pixel will get, or one like it for the size estimate.
@@ -226,21 +262,33 @@ bool ScreenMerge::Merge(TGIFImage& image, TGIFSubImage& frame, const ProgressChe
         if (anyUnchanged && boxLeft < boxRight && standIn < TGIFColorMap::kMaxColors) {
             if (StopAsked(check, step, steps))
                 return false;
-            solid.clear();
-            sparse.clear();
-            for (int y = boxTop; y < boxBottom; ++y) {
-                const std::uint8_t* row = frame.Row(y - frame.Top);
-                for (int x = boxLeft; x < boxRight; ++x) {
-                    solid.push_back(row[x - frame.Left]);
-                    sparse.push_back(unchanged[at(x, y)] ? static_cast<std::uint8_t>(standIn) : row[x - frame.Left]);
-                }
-            }
             const int w = boxRight - boxLeft, h = boxBottom - boxTop;
-            const IndexView views[] = {{solid.data(), w, h, w}, {sparse.data(), w, h, w}};
-            // The two estimates side by side: each costs as much as writing the frame.
-            std::size_t sizes[2] = {};
-            ParallelFor(2, [&](std::size_t k) { sizes[k] = LzwCodeStream(views[k], 8).size(); });
-            onlyAround = sizes[0] <= sizes[1];
+            solid.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+            sparse.resize(solid.size());
+            std::vector<std::uint8_t> inside(static_cast<std::size_t>(h), 0); // rows with unchanged pixels in the box
+            ParallelRows(h, static_cast<std::size_t>(w) * 2, [&](int first, int last) {
+                for (int y = boxTop + first; y < boxTop + last; ++y) {
+                    const std::uint8_t* row = frame.Row(y - frame.Top) + (boxLeft - frame.Left);
+                    const std::size_t at0 = static_cast<std::size_t>(y - boxTop) * static_cast<std::size_t>(w);
+                    std::copy(row, row + w, solid.begin() + static_cast<std::ptrdiff_t>(at0));
+                    std::uint8_t any = 0;
+                    for (int x = 0; x < w; ++x) {
+                        const std::uint8_t same = unchanged[at(boxLeft + x, y)];
+                        any |= same;
+                        sparse[at0 + static_cast<std::size_t>(x)] = same ? static_cast<std::uint8_t>(standIn) : row[x];
+                    }
+                    inside[static_cast<std::size_t>(y - boxTop)] = any;
+                }
+            });
+            // With nothing unchanged inside the box the two forms are the same pixels.
+            onlyAround = true;
+            if (std::find(inside.begin(), inside.end(), 1) != inside.end()) {
+                const IndexView views[] = {{solid.data(), w, h, w}, {sparse.data(), w, h, w}};
+                // The two estimates side by side: each costs as much as writing the frame.
+                std::size_t sizes[2] = {};
+                ParallelFor(2, [&](std::size_t k) { sizes[k] = LzwCodeStream(views[k], 8).size(); });
+                onlyAround = sizes[0] <= sizes[1];
+            }
             if (StopAsked(check, step, steps))
                 return false;
         }
@@ -254,18 +302,21 @@ bool ScreenMerge::Merge(TGIFImage& image, TGIFSubImage& frame, const ProgressChe
             return true;
         const bool nowTransparent = frame.Transparent();
         const int nowT = frame.TransparentIndex();
-        for (int y = top; y < bottom; ++y) {
-            const std::uint8_t* row = frame.Row(y - frame.Top);
-            for (int x = left; x < right; ++x) {
-                const int f = row[x - frame.Left];
-                if (disposal == 2 || f >= table.Count()) {
-                    known[at(x, y)] = 0; // viewers differ in what they show there
-                } else if (!nowTransparent || f != nowT) {
-                    screen[at(x, y)] = table[f];
-                    known[at(x, y)] = 1;
+        const int nowCount = table.Count();
+        ParallelRows(bottom - top, static_cast<std::size_t>(std::max(right - left, 0)) * 4, [&](int first, int last) {
+            for (int y = top + first; y < top + last; ++y) {
+                const std::uint8_t* row = frame.Row(y - frame.Top);
+                for (int x = left; x < right; ++x) {
+                    const int f = row[x - frame.Left];
+                    if (disposal == 2 || f >= nowCount) {
+                        known[at(x, y)] = 0; // viewers differ in what they show there
+                    } else if (!nowTransparent || f != nowT) {
+                        screen[at(x, y)] = table[f];
+                        known[at(x, y)] = 1;
+                    }
                 }
             }
-        }
+        });
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include "core/gif/frame_optimizer.h"
 
+#include "core/base/parallel.h"
+
 #include "gif_test_util.h"
 #include "support/ffmpeg_gif_reader.h"
 #include "support/gif_blocks.h"
@@ -283,6 +285,41 @@ INSTANTIATE_TEST_SUITE_P(Animations, CompactAppearance,
         AppearanceCase{4, 16, 16, 64, 0, false, "nothing moves: all frames after the first go"},
         AppearanceCase{8, 25, 9, 200, 2, false, "many colours, short frames"},
         AppearanceCase{5, 20, 20, 256, 1, false, "256-entry tables shrink to the colours in use"}));
+
+// The frames are compared and marked in bands of rows over the cores: the file is the same
+// on one thread and on many, for each way of compacting.
+TEST(CompactFrames, OneThreadAndManyWriteTheSameBytes)
+{
+    struct Restore {
+        ~Restore() { SetWorkerThreads(0); }
+    } restore;
+    const int w = 240, h = 160, palette = 120;
+    auto pixel = [&](int i, int x, int y) {
+        testing::Lcg rng(static_cast<std::uint32_t>((i * 131 + y) * 977 + x));
+        const int background = (x / 4 + y / 3) % palette;
+        const bool inBlock = x >= i * 9 && x < i * 9 + 40 && y >= 30 && y < 90;
+        if (inBlock)
+            return (i * 7 + x) % palette;
+        return rng.below(6) == 0 ? (background + 1) % palette : background;
+    };
+    const std::pair<const char*, CompactOptions> ways[] = {
+        {"standard", CompactOptions::Standard()},
+        {"best quality", CompactOptions::BestQuality()},
+        {"smaller file", CompactOptions::SmallerFile()},
+    };
+    for (const auto& [name, options] : ways) {
+        std::vector<std::uint8_t> bytes[2];
+        for (const int threads : {1, 16}) {
+            SetWorkerThreads(threads);
+            TGIFImage image = makeAnimation(8, w, h, {7, 3, 12}, pixel, palette);
+            image.CompactFrames(options);
+            ASSERT_TRUE(image.BuildSharedColorTable().ok()) << name;
+            bytes[threads == 1 ? 0 : 1] = SaveToMemory(image);
+        }
+        EXPECT_EQ(bytes[0], bytes[1]) << name;
+        EXPECT_FALSE(bytes[0].empty()) << name;
+    }
+}
 
 // One grey pixel per frame at the given levels, with the given delays.
 TGIFImage greyAnimation(const std::vector<int>& levels, const std::vector<std::uint16_t>& delays)
