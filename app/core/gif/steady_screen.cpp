@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace fw::gif {
 
@@ -52,31 +53,39 @@ void SteadyScreen::settleBand(const Dib& truth, Dib& indexed, int firstBlockRow,
     const int w = m_width;
     const int pixelBytes = truth.bitsPerPixel() / 8;
     const PaletteEntry* pal = m_palette.data();
+    auto screenRow = [&](int y) { return m_screen.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w); };
     for (int by = firstBlockRow * kBlock; by < std::min(m_height, lastBlockRow * kBlock); by += kBlock) {
         const int rows = std::min(kBlock, m_height - by);
         for (int bx = 0; bx < w; bx += kBlock) {
             const int cols = std::min(kBlock, w - bx);
+            // Where the frame's own colours are the screen's there is nothing to settle (flat
+            // areas, still pictures without grain).
+            bool differs = false;
+            for (int y = by; y < by + rows && !differs; ++y)
+                differs = std::memcmp(indexed.scanLine(y) + bx, screenRow(y) + bx, static_cast<std::size_t>(cols)) != 0;
+            if (!differs)
+                continue;
+            int onScreenAt[kBlock * kBlock], ownAt[kBlock * kBlock];
             std::int64_t onScreen = 0, own = 0;
-            for (int y = by; y < by + rows; ++y) {
+            for (int y = by, k = 0; y < by + rows; ++y) {
                 const std::uint8_t* t = truth.scanLine(y) + static_cast<std::ptrdiff_t>(bx) * pixelBytes;
                 const std::uint8_t* m = indexed.scanLine(y) + bx;
-                const std::uint8_t* s = m_screen.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w)
-                    + static_cast<std::size_t>(bx);
-                for (int x = 0; x < cols; ++x, t += pixelBytes) {
-                    onScreen += squaredError(t, pal[s[x]]);
-                    own += squaredError(t, pal[m[x]]);
+                const std::uint8_t* s = screenRow(y) + bx;
+                for (int x = 0; x < cols; ++x, ++k, t += pixelBytes) {
+                    onScreenAt[k] = squaredError(t, pal[s[x]]);
+                    ownAt[k] = squaredError(t, pal[m[x]]);
+                    onScreen += onScreenAt[k];
+                    own += ownAt[k];
                 }
             }
             const bool keepBlock = onScreen <= 2 * own;
-            for (int y = by; y < by + rows; ++y) {
-                const std::uint8_t* t = truth.scanLine(y) + static_cast<std::ptrdiff_t>(bx) * pixelBytes;
+            for (int y = by, k = 0; y < by + rows; ++y) {
                 std::uint8_t* m = indexed.scanLine(y) + bx;
-                std::uint8_t* s = m_screen.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w)
-                    + static_cast<std::size_t>(bx);
-                for (int x = 0; x < cols; ++x, t += pixelBytes) {
+                std::uint8_t* s = screenRow(y) + bx;
+                for (int x = 0; x < cols; ++x, ++k) {
                     if (m[x] == s[x])
                         continue;
-                    if (keepBlock || 2 * squaredError(t, pal[s[x]]) <= 3 * squaredError(t, pal[m[x]]))
+                    if (keepBlock || 2 * onScreenAt[k] <= 3 * ownAt[k])
                         m[x] = s[x];
                     // As the frame optimiser composes the screen: a colour within its tolerance
                     // of the one shown leaves that one there.
