@@ -7,7 +7,6 @@
 #include "core/gif/octree_quantizer.h"
 #include "core/gif/palettes.h"
 #include "core/gif/smooth_area_ditherer.h"
-#include "core/gif/steady_screen.h"
 #include "core/gif/strip_palette.h"
 #include "core/gif/stucki_ditherer.h"
 
@@ -262,15 +261,6 @@ std::size_t StripMapping::Batch()
     return static_cast<std::size_t>(std::max(1, WorkerThreads()));
 }
 
-Status StripMapping::Map(std::span<Dib> frames, const ProgressCheck& check, int done, int total) const
-{
-    std::vector<Dib> indexed(frames.size());
-    if (Status mapped = MapInto(frames, indexed, check, done, total); !mapped)
-        return mapped;
-    std::move(indexed.begin(), indexed.end(), frames.begin());
-    return {};
-}
-
 Status StripMapping::MapInto(std::span<const Dib> frames, std::span<Dib> indexed, const ProgressCheck& check,
                              int done, int total) const
 {
@@ -317,12 +307,9 @@ Result<std::vector<PaletteEntry>> ReduceStrip(std::vector<Dib>& frames, bool dit
     if (Status mapped = mapping.MapInto(frames, indexed, mapCheck, 0, static_cast<int>(frames.size())); !mapped)
         return Outcome::failure(mapped.error());
     if (settling) {
-        std::optional<SteadyScreen> screen;
-        for (std::size_t i = 0; i < frames.size(); ++i) {
-            if (!screen || std::find(settling->restarts.begin(), settling->restarts.end(), i) != settling->restarts.end())
-                screen.emplace(mapping.Palette(), settling->tolerance);
-            screen->Settle(frames[i], indexed[i]);
-        }
+        SteadyScreen screen(mapping.Palette(), *settling);
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            screen.Settle(frames[i], indexed[i]);
     }
     std::move(indexed.begin(), indexed.end(), frames.begin());
     return mapping.Palette();

@@ -3,6 +3,7 @@
 #include "core/base/dib.h"
 #include "core/base/progress_check.h"
 #include "core/base/result.h"
+#include "core/gif/steady_screen.h"
 
 #include <cstddef>
 #include <memory>
@@ -62,12 +63,6 @@ Result<Dib> MapToPalette(const Dib& picture, std::span<const PaletteEntry> palet
 //
 // With `settling` ("Smaller file") each frame is then settled on the screen of the frames before
 // it (SteadyScreen), in the order given.
-struct Settling {
-    int tolerance = 0; // the frame optimiser's
-    // Frames that start a screen of their own besides the first: a strip of stretches that are
-    // written apart (the size estimate's runs).
-    std::vector<std::size_t> restarts;
-};
 Result<std::vector<PaletteEntry>> ReduceStrip(std::vector<Dib>& frames, bool dither, int maxColors = 256,
                                               const ProgressCheck& paletteCheck = {},
                                               const ProgressCheck& mapCheck = {},
@@ -84,13 +79,12 @@ public:
     StripMapping(const StripMapping&) = delete;
     StripMapping& operator=(const StripMapping&) = delete;
 
-    // Reduces the frames in place as ReduceStrip does, Batch() at a time on every core. `check`
-    // is asked after every band of kRowsPerCheck rows with `done` plus the frames finished, out
-    // of `total`. Fails with "Failed to allocate memory for GIF DIB" or kStoppedText; the frames
-    // are then only fit to be dropped.
-    Status Map(std::span<Dib> frames, const ProgressCheck& check = {}, int done = 0, int total = 0) const;
-    // The same into `indexed` (one per frame), whose buffers are used when large enough: a long
-    // strip mapped a batch at a time then needs no fresh memory for each frame.
+    // Maps the frames as ReduceStrip does into `indexed` (one per frame), Batch() at a time on
+    // every core; its buffers are used when large enough, so a long strip mapped a batch at a
+    // time needs no fresh memory for each frame. `check` is asked after every band of
+    // kRowsPerCheck rows with `done` plus the frames finished, out of `total`. Fails with
+    // "Failed to allocate memory for GIF DIB" or kStoppedText; the frames are then only fit to
+    // be dropped.
     Status MapInto(std::span<const Dib> frames, std::span<Dib> indexed, const ProgressCheck& check = {},
                    int done = 0, int total = 0) const;
     const std::vector<PaletteEntry>& Palette() const { return m_palette; }

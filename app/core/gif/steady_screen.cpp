@@ -23,9 +23,9 @@ bool within(const PaletteEntry& a, const PaletteEntry& b, int most)
 
 } // namespace
 
-SteadyScreen::SteadyScreen(std::vector<PaletteEntry> palette, int tolerance)
+SteadyScreen::SteadyScreen(std::vector<PaletteEntry> palette, Settling settling)
     : m_palette(std::move(palette)),
-      m_tolerance(tolerance)
+      m_settling(std::move(settling))
 {
     // Indices past the palette (the table's black fill) stand for black.
     m_palette.resize(256, PaletteEntry{0, 0, 0});
@@ -34,7 +34,9 @@ SteadyScreen::SteadyScreen(std::vector<PaletteEntry> palette, int tolerance)
 void SteadyScreen::Settle(const Dib& truth, Dib& indexed)
 {
     const int w = truth.width(), h = truth.height();
-    if (w != m_width || h != m_height || m_screen.empty()) {
+    const std::vector<std::size_t>& restarts = m_settling.restarts;
+    const bool restart = std::find(restarts.begin(), restarts.end(), m_frame++) != restarts.end();
+    if (restart || w != m_width || h != m_height || m_screen.empty()) {
         m_width = w;
         m_height = h;
         m_screen.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
@@ -89,7 +91,7 @@ void SteadyScreen::settleBand(const Dib& truth, Dib& indexed, int firstBlockRow,
                         m[x] = s[x];
                     // As the frame optimiser composes the screen: a colour within its tolerance
                     // of the one shown leaves that one there.
-                    else if (!within(pal[m[x]], pal[s[x]], m_tolerance))
+                    else if (!within(pal[m[x]], pal[s[x]], m_settling.tolerance))
                         s[x] = m[x];
                 }
             }

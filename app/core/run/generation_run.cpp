@@ -934,9 +934,9 @@ Status GenerationRun::finishGif(State& st)
         m_ui.setGaugeRange(0, slices - 1);
         m_ui.setGaugeValue(0);
         m_ui.pumpEvents();
-        const std::optional<int> steady = st.s.optimizeFrames ? std::optional<int>(gif::kSmallerFileTolerance) : std::nullopt;
         if (Status reduced = st.strip.Reduce(st.s.ditherColor, gif_parts::StripColours(st.s.optimizeFrames),
-                                             stageCheck(Stage::BuildingPalette), stageCheck(Stage::ApplyingPalette), steady);
+                                             stageCheck(Stage::BuildingPalette), stageCheck(Stage::ApplyingPalette),
+                                             SettlingFor(st.s));
             !reduced)
             return reduced;
         m_ui.setGaugeRange(0, slices - 1);

@@ -33,16 +33,6 @@ int stripColours(const GenerationSettings& s, const EncodingChange& change)
     return gif_parts::StripColours(smallerFile(s, change));
 }
 
-// "Smaller file" settles the frames on the screen at its own tolerance, whatever a size fit's
-// step gives the frame optimiser: the steps share their reduced pictures.
-std::optional<gif::Settling> settling(const GenerationSettings& s, const EncodingChange& change,
-                                      std::vector<std::size_t> restarts = {})
-{
-    if (!smallerFile(s, change))
-        return std::nullopt;
-    return gif::Settling{gif::kSmallerFileTolerance, std::move(restarts)};
-}
-
 // The order the frames are shown in, as the run adds them.
 std::vector<int> shownOrder(const GenerationSettings& s, std::size_t count)
 {
@@ -75,7 +65,7 @@ Status encodeGif(const GenerationSettings& s, std::span<const Dib> pictures, std
                     return added;
         } else {
             std::vector<Dib> frames(pictures.begin(), pictures.end());
-            if (auto made = gif::ReduceStrip(frames, s.ditherColor, stripColours(s, change), {}, {}, settling(s, change));
+            if (auto made = gif::ReduceStrip(frames, s.ditherColor, stripColours(s, change), {}, {}, SettlingFor(s, change));
                 !made)
                 return Status::failure(made.error());
             for (const int i : order)
@@ -130,9 +120,12 @@ Status encodeStill(const GenerationSettings& s, const Dib& picture, ByteSink& si
 
 } // namespace
 
-bool SettlesFrames(const GenerationSettings& settings)
+std::optional<gif::Settling> SettlingFor(const GenerationSettings& settings, const EncodingChange& change,
+                                         std::vector<std::size_t> runStarts)
 {
-    return usesStrip(settings) && smallerFile(settings, {});
+    if (!usesStrip(settings) || !smallerFile(settings, change))
+        return std::nullopt;
+    return gif::Settling{gif::kSmallerFileTolerance, std::move(runStarts)};
 }
 
 Status ReduceTogether(const GenerationSettings& settings, const EncodingChange& change, std::vector<Dib>& pictures,
@@ -141,7 +134,7 @@ Status ReduceTogether(const GenerationSettings& settings, const EncodingChange& 
     if (!usesStrip(settings) || pictures.empty())
         return {};
     if (auto made = gif::ReduceStrip(pictures, settings.ditherColor, stripColours(settings, change), {}, {},
-                                     settling(settings, change, std::move(runStarts)));
+                                     SettlingFor(settings, change, std::move(runStarts)));
         !made)
         return Status::failure(made.error());
     return {};

@@ -3,6 +3,7 @@
 #include "core/base/byte_sink.h"
 #include "core/base/dib.h"
 #include "core/base/result.h"
+#include "core/gif/steady_screen.h"
 #include "core/run/generation_settings.h"
 
 #include <cstdint>
@@ -38,9 +39,12 @@ struct EncodingChange {
 Status EncodeOutputFile(const GenerationSettings& settings, std::span<const Dib> pictures,
                         std::span<const std::uint16_t> delays, ByteSink& sink, const EncodingChange& change = {});
 
-// Best Quality with "Smaller file": each frame is settled on the screen of the ones before it
-// (gif::SteadyScreen).
-bool SettlesFrames(const GenerationSettings& settings);
+// Best Quality with "Smaller file" (or a size fit's tolerance step): each frame is settled on the
+// screen of the ones before it (gif::SteadyScreen), at "Smaller file"'s own tolerance whatever
+// the step gives the frame optimiser, so that the steps share their reduced pictures. Each of
+// `runStarts` starts the screen anew. None for every other output.
+std::optional<gif::Settling> SettlingFor(const GenerationSettings& settings, const EncodingChange& change = {},
+                                         std::vector<std::size_t> runStarts = {});
 
 // Best Quality reduces an animation's frames together to one palette. Pictures that will be
 // encoded in parts (the runs an estimate samples) are reduced here together, as the whole

@@ -1,7 +1,6 @@
 #include "core/run/quality_strip.h"
 
 #include "core/gif/color_reduction.h"
-#include "core/gif/steady_screen.h"
 #include "core/gif/strip_palette.h"
 
 #include <algorithm>
@@ -21,7 +20,7 @@ void QualityStrip::Clear()
 }
 
 Status QualityStrip::Reduce(bool dither, int maxColors, const ProgressCheck& paletteCheck,
-                            const ProgressCheck& mapCheck, std::optional<int> steadyTolerance)
+                            const ProgressCheck& mapCheck, const std::optional<gif::Settling>& settling)
 {
     const std::size_t count = m_frames.Count();
     std::uint64_t pixels = 0;
@@ -43,8 +42,8 @@ Status QualityStrip::Reduce(bool dither, int maxColors, const ProgressCheck& pal
     m_palette = mapping.Palette();
     m_table = mapping.Table();
     std::optional<gif::SteadyScreen> steady;
-    if (steadyTolerance)
-        steady.emplace(m_palette, *steadyTolerance);
+    if (settling)
+        steady.emplace(m_palette, *settling);
     // Both sides keep their buffers from one batch to the next, unless a spool took them over.
     std::vector<Dib> batch;
     std::vector<Dib> indexed;

@@ -4,6 +4,7 @@
 #include "core/base/progress_check.h"
 #include "core/base/result.h"
 #include "core/base/spool.h"
+#include "core/gif/steady_screen.h"
 
 #include <optional>
 #include <vector>
@@ -24,10 +25,10 @@ public:
 
     // Reduces every frame to 8 bits per pixel over one shared palette, as gif::ReduceStrip does
     // with its checks: the colours are counted frame by frame, then the frames are mapped a few
-    // at a time, each set aside again as its indexed slice; with `steadyTolerance`, settled on
-    // the screen of the frames before it as ReduceStrip does.
+    // at a time, each set aside again as its indexed slice; with `settling`, settled on the
+    // screen of the frames before it as ReduceStrip does.
     Status Reduce(bool dither, int maxColors = 256, const ProgressCheck& paletteCheck = {},
-                  const ProgressCheck& mapCheck = {}, std::optional<int> steadyTolerance = std::nullopt);
+                  const ProgressCheck& mapCheck = {}, const std::optional<gif::Settling>& settling = std::nullopt);
     // After Reduce, the indexed slice `index`: `frame` points at the one held, or at `buffer`
     // read back from the file. It stays in the strip, to be shown again.
     Status Frame(int index, Dib& buffer, const Dib*& frame) const;

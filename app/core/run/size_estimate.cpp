@@ -285,7 +285,7 @@ Result<std::uint64_t> EstimateOutputBytes(video::FrameSource& source, const Size
     // first frames over a fresh screen cost less than the file's, and where the picture stands
     // still the cost lies where something moves: more runs, each led in by frames that only set
     // the screen up.
-    const bool settled = SettlesFrames(s);
+    const bool settled = SettlingFor(s).has_value();
     const std::size_t warmUp = settled ? kSettledWarmUp : 0;
     const std::vector<SampleRun> runs = settled ? SampleRuns(count, kSettledRuns, kSettledWarmUp + kSettledRunLength)
                                                 : SampleRuns(count);

@@ -74,7 +74,7 @@ TEST(SteadyScreen, ABlockKeepsTheScreenWhileItsErrorIsAtMostTwiceItsOwn)
         {"still", {100, 100, 100}, {104, 100, 100}, {100, 100, 100}, true},
     };
     for (const BlockCase& c : cases) {
-        SteadyScreen screen({c.shown, c.own}, kTolerance);
+        SteadyScreen screen({c.shown, c.own}, Settling{kTolerance, {}});
         Dib first = uniformIndex(0);
         screen.Settle(uniformTruth(c.shown), first);
         Dib next = uniformIndex(1);
@@ -91,7 +91,7 @@ TEST(SteadyScreen, APixelOfAChangedBlockKeepsTheScreenWithinOneAndAHalfItsOwnErr
 {
     // 0: shown; 1: the changed block's own colour (exact); 2, 3: the two pixels' own colours.
     const std::vector<PaletteEntry> palette{{100, 100, 100}, {200, 0, 0}, {101, 102, 100}, {100, 102, 100}};
-    SteadyScreen screen(palette, kTolerance);
+    SteadyScreen screen(palette, Settling{kTolerance, {}});
     Dib first = uniformIndex(0);
     screen.Settle(uniformTruth(palette[0]), first);
     // Pixel (0, 0): screen error 1 + 1 = 2 (doubled: 4), own 0 + 1 = 1 (tripled: 3): too far.
@@ -111,7 +111,7 @@ TEST(SteadyScreen, APixelOfAChangedBlockKeepsTheScreenWithinOneAndAHalfItsOwnErr
 TEST(SteadyScreen, TheScreenIsWhatTheFrameOptimiserLeavesShown)
 {
     const std::vector<PaletteEntry> palette{{100, 100, 100}, {103, 100, 100}, {106, 100, 100}};
-    SteadyScreen screen(palette, kTolerance);
+    SteadyScreen screen(palette, Settling{kTolerance, {}});
     Dib first = uniformIndex(0);
     screen.Settle(uniformTruth(palette[0]), first);
     // Own colour exact: the frame shows 103, which the optimiser leaves transparent.
@@ -132,7 +132,7 @@ TEST(SteadyScreen, ASlowDriftIsFollowedWithinTheBound)
     std::vector<PaletteEntry> palette;
     for (int level = 0; level < 256; level += 4)
         palette.push_back({static_cast<std::uint8_t>(level), 100, 100});
-    SteadyScreen screen(palette, kTolerance);
+    SteadyScreen screen(palette, Settling{kTolerance, {}});
     int shown = -1;
     for (int level = 60; level < 200; ++level) {
         const int own = (level + 2) / 4; // the nearest level of four
@@ -161,7 +161,7 @@ TEST(SteadyScreen, OneThreadAndManySettleTheSameAndAnotherSizeStartsAgain)
     std::size_t ownSame = 0;
     auto frames = [&](int threads) {
         SetWorkerThreads(threads);
-        SteadyScreen screen(palette, kTolerance);
+        SteadyScreen screen(palette, Settling{kTolerance, {}});
         std::vector<std::vector<std::uint8_t>> out;
         for (int k = 0; k < 6; ++k) {
             const int w = k == 4 ? 61 : 123, h = k == 4 ? 35 : 97;
