@@ -97,13 +97,6 @@ std::uint64_t pictureBytes(std::int64_t width, std::int64_t height)
     return ((static_cast<std::uint64_t>(width) * 3 + 3) & ~std::uint64_t{3}) * static_cast<std::uint64_t>(height);
 }
 
-// Best Quality reduces the colours of the frames together once all are in; the wall is one
-// picture and is reduced as every other GIF frame.
-bool usesQualityStrip(const GenerationSettings& s)
-{
-    return s.format == OutputFormat::AnimatedGif && s.gifQuality == GifQuality::BestQuality && !s.tvWall;
-}
-
 // "Forward and back" needs frames to go back through: an animation of the kept frames, not
 // the one picture of a wall.
 bool bouncesFrames(const GenerationSettings& s)
@@ -444,7 +437,9 @@ Status GenerationRun::startOutput(State& st)
         st.webp = std::make_unique<anim::WebpWriter>(anim::WebpOptions{s.webpLossless, s.still.jpegQuality}, s.loopCount);
     else if (st.format == OutputFormat::AnimatedPng)
         st.apng = std::make_unique<anim::ApngWriter>(s.loopCount);
-    st.bestStrip = usesQualityStrip(s);
+    // Best Quality reduces the colours of the frames together once all are in; the wall is one
+    // picture and is reduced as every other GIF frame.
+    st.bestStrip = UsesStripPalette(s);
     st.bounce = bouncesFrames(s);
     if (s.sizeLimit && st.oneFile) {
         const WallSize wall = TvWallSize(s);

@@ -17,12 +17,6 @@ namespace fw::run {
 
 namespace {
 
-// Best Quality reduces the frames of an animation together (not those of a TV Wall).
-bool usesStrip(const GenerationSettings& s)
-{
-    return s.format == OutputFormat::AnimatedGif && s.gifQuality == GifQuality::BestQuality && !s.tvWall;
-}
-
 bool smallerFile(const GenerationSettings& s, const EncodingChange& change)
 {
     return s.optimizeFrames || change.tolerance > 0;
@@ -56,7 +50,7 @@ Status encodeGif(const GenerationSettings& s, std::span<const Dib> pictures, std
         return {};
     };
 
-    if (usesStrip(s)) {
+    if (UsesStripPalette(s)) {
         const bool smaller = smallerFile(s, change);
         const bool reduced = std::all_of(pictures.begin(), pictures.end(), [](const Dib& d) { return d.bitsPerPixel() == 8; });
         if (reduced) {
@@ -120,10 +114,15 @@ Status encodeStill(const GenerationSettings& s, const Dib& picture, ByteSink& si
 
 } // namespace
 
+bool UsesStripPalette(const GenerationSettings& s)
+{
+    return s.format == OutputFormat::AnimatedGif && s.gifQuality == GifQuality::BestQuality && !s.tvWall;
+}
+
 std::optional<gif::Settling> SettlingFor(const GenerationSettings& settings, const EncodingChange& change,
                                          std::vector<std::size_t> runStarts)
 {
-    if (!usesStrip(settings) || !smallerFile(settings, change))
+    if (!UsesStripPalette(settings) || !smallerFile(settings, change))
         return std::nullopt;
     return gif::Settling{gif::kSmallerFileTolerance, std::move(runStarts)};
 }
@@ -131,7 +130,7 @@ std::optional<gif::Settling> SettlingFor(const GenerationSettings& settings, con
 Status ReduceTogether(const GenerationSettings& settings, const EncodingChange& change, std::vector<Dib>& pictures,
                       std::vector<std::size_t> runStarts)
 {
-    if (!usesStrip(settings) || pictures.empty())
+    if (!UsesStripPalette(settings) || pictures.empty())
         return {};
     if (auto made = gif::ReduceStrip(pictures, settings.ditherColor, stripColours(settings, change), {}, {},
                                      SettlingFor(settings, change, std::move(runStarts)));

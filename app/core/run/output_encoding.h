@@ -39,6 +39,10 @@ struct EncodingChange {
 Status EncodeOutputFile(const GenerationSettings& settings, std::span<const Dib> pictures,
                         std::span<const std::uint16_t> delays, ByteSink& sink, const EncodingChange& change = {});
 
+// Best Quality reduces the frames of an animation together over one palette (not those of a TV
+// Wall).
+bool UsesStripPalette(const GenerationSettings& settings);
+
 // Best Quality with "Smaller file" (or a size fit's tolerance step): each frame is settled on the
 // screen of the ones before it (gif::SteadyScreen), at "Smaller file"'s own tolerance whatever
 // the step gives the frame optimiser, so that the steps share their reduced pictures. Each of
