@@ -90,6 +90,36 @@ bool cropFrames(TGIFImage& image, bool keepTiming, Asked asked)
     return true;
 }
 
+// Whether frame may take a transparent index: it has one, or its table has room for one.
+bool mayBeTransparent(const TGIFImage& image, const TGIFSubImage& frame)
+{
+    if (frame.Transparent())
+        return true;
+    const int count = frame.ColorMap().Empty() ? image.GlobalColorMap().Count() : frame.ColorMap().Count();
+    return count >= 1 && count < TGIFColorMap::kMaxColors;
+}
+
+// The transparent index of frame, which is not transparent yet: a new entry of its own table,
+// or of the global one unless another frame using it already took one there.
+int newTransparentIndex(TGIFImage& image, TGIFSubImage& frame)
+{
+    if (!frame.ColorMap().Empty())
+        return *frame.ColorMap().Add(PaletteEntry{});
+    for (int i = 0; i < image.FrameCount(); ++i) {
+        const TGIFSubImage& other = image.Frame(i);
+        if (&other != &frame && other.Transparent() && other.ColorMap().Empty())
+            return other.TransparentIndex();
+    }
+    return *image.GlobalColorMap().Add(PaletteEntry{});
+}
+
+void setTransparentIndex(TGIFSubImage& frame, int index)
+{
+    auto& gce = frame.EnsureGraphicControlExtension();
+    gce.Transparent = true;
+    gce.TransparentIndex = static_cast<std::uint8_t>(index);
+}
+
 // Turns into the transparent index every pixel of frame, within the screen rectangle, that
 // `unchanged(x, y, index)` accepts. A frame that is not transparent yet becomes so only if its
 // table has room; the index is taken at the first match, so a frame with nothing unchanged
@@ -97,30 +127,10 @@ bool cropFrames(TGIFImage& image, bool keepTiming, Asked asked)
 template <typename Unchanged>
 void markPixels(TGIFImage& image, TGIFSubImage& frame, int left, int top, int right, int bottom, Unchanged unchanged)
 {
-    const bool ownTable = !frame.ColorMap().Empty();
+    if (!mayBeTransparent(image, frame) || top >= bottom || left >= right)
+        return;
     const bool wasTransparent = frame.Transparent();
     int transparent = wasTransparent ? frame.TransparentIndex() : -1;
-    if (!wasTransparent) {
-        const int count = ownTable ? frame.ColorMap().Count() : image.GlobalColorMap().Count();
-        if (count < 1 || count >= TGIFColorMap::kMaxColors)
-            return;
-    }
-    auto allocate = [&]() {
-        if (ownTable) {
-            transparent = *frame.ColorMap().Add(PaletteEntry{});
-            return;
-        }
-        for (int i = 0; i < image.FrameCount(); ++i) {
-            const TGIFSubImage& other = image.Frame(i);
-            if (&other != &frame && other.Transparent() && other.ColorMap().Empty()) {
-                transparent = other.TransparentIndex();
-                return;
-            }
-        }
-        transparent = *image.GlobalColorMap().Add(PaletteEntry{});
-    };
-    if (top >= bottom || left >= right)
-        return;
     const std::size_t costPerRow = static_cast<std::size_t>(right - left) * 4;
     if (transparent < 0) {
         // The index is taken only for a frame with something to mark: found first, row by row
@@ -135,7 +145,7 @@ void markPixels(TGIFImage& image, TGIFSubImage& frame, int left, int top, int ri
         });
         if (std::find(marks.begin(), marks.end(), 1) == marks.end())
             return;
-        allocate();
+        transparent = newTransparentIndex(image, frame);
     }
     ParallelRows(bottom - top, costPerRow, [&](int first, int last) {
         for (int y = top + first; y < top + last; ++y) {
@@ -147,11 +157,33 @@ void markPixels(TGIFImage& image, TGIFSubImage& frame, int left, int top, int ri
             }
         }
     });
-    if (!wasTransparent && transparent >= 0) {
-        auto& gce = frame.EnsureGraphicControlExtension();
-        gce.Transparent = true;
-        gce.TransparentIndex = static_cast<std::uint8_t>(transparent);
-    }
+    if (!wasTransparent)
+        setTransparentIndex(frame, transparent);
+}
+
+// The coded sizes of two forms of the same box, told band by band: each band of rows is coded
+// on its own, all on every core. The bands follow from the box alone, so the sums are the same
+// on any number of threads; each runs a little above its whole code stream, alike for both.
+std::array<std::size_t, 2> bandedCodeSizes(const std::array<IndexView, 2>& forms)
+{
+    constexpr std::size_t kPixelsPerBand = 32768;
+    constexpr std::size_t kMostBands = 16;
+    const int width = forms[0].width, height = forms[0].height;
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const std::size_t bands =
+        std::clamp<std::size_t>(pixels / kPixelsPerBand, 1, std::min(kMostBands, static_cast<std::size_t>(height)));
+    std::vector<std::size_t> sizes(2 * bands);
+    ParallelFor(sizes.size(), [&](std::size_t k) {
+        const IndexView& form = forms[k % 2];
+        const std::size_t band = k / 2;
+        const int first = static_cast<int>(static_cast<std::size_t>(height) * band / bands);
+        const int last = static_cast<int>(static_cast<std::size_t>(height) * (band + 1) / bands);
+        sizes[k] = LzwCodeStream({form.row(first), width, last - first, form.stride}, 8).size();
+    });
+    std::array<std::size_t, 2> total{};
+    for (std::size_t k = 0; k < sizes.size(); ++k)
+        total[k % 2] += sizes[k];
+    return total;
 }
 
 } // namespace
@@ -189,6 +221,8 @@ void ScreenMerge::fit(int width, int height)
 bool ScreenMerge::Merge(TGIFImage& image, TGIFSubImage& frame, const ProgressCheck& check, int step, int steps)
 {
     fit(image.Header().ScreenWidth, image.Header().ScreenHeight);
+    if (frame.Empty())
+        return true;
     const int width = m_width;
     const int height = m_height;
     const int tolerance = m_tolerance;
@@ -196,128 +230,141 @@ bool ScreenMerge::Merge(TGIFImage& image, TGIFSubImage& frame, const ProgressChe
     std::vector<PaletteEntry>& screen = m_screen;
     std::vector<std::uint8_t>& known = m_known;
     std::vector<std::uint8_t>& unchanged = m_unchanged;
-    std::vector<std::uint8_t>& solid = m_solid;
     std::vector<std::uint8_t>& sparse = m_sparse;
     std::vector<std::uint8_t>& allowed = m_allowed;
     auto at = [width](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x); };
     auto close = [](const PaletteEntry& a, const PaletteEntry& b, int most) {
         return std::abs(a.r - b.r) <= most && std::abs(a.g - b.g) <= most && std::abs(a.b - b.b) <= most;
     };
-    {
-        if (frame.Empty())
-            return true;
-        const int left = std::max(frame.Left, 0);
-        const int top = std::max(frame.Top, 0);
-        const int right = std::min(frame.Left + frame.Width(), width);
-        const int bottom = std::min(frame.Top + frame.Height(), height);
-        const TGIFColorMap& table = tableOf(image, frame);
-        const bool transparent = frame.Transparent();
-        const int t = frame.TransparentIndex();
-        if (followPicture)
-            PictureTolerance(frame, table, tolerance, allowed);
+    const int left = std::max(frame.Left, 0);
+    const int top = std::max(frame.Top, 0);
+    const int right = std::min(frame.Left + frame.Width(), width);
+    const int bottom = std::min(frame.Top + frame.Height(), height);
+    if (left >= right || top >= bottom)
+        return true;
+    const TGIFColorMap& table = tableOf(image, frame);
+    const bool transparent = frame.Transparent();
+    const int t = frame.TransparentIndex();
+    if (followPicture)
+        PictureTolerance(frame, table, tolerance, allowed);
+    // The index a transparent pixel will get, or one like it for the size estimate.
+    const int standIn = transparent ? t : table.Count();
+    const bool mayMark = mayBeTransparent(image, frame);
+    const int rectWidth = right - left;
+    if (mayMark)
+        sparse.resize(static_cast<std::size_t>(rectWidth) * static_cast<std::size_t>(bottom - top));
 
-        // Each row on its own, on every core: what is unchanged, and the columns that changed.
-        struct RowSpan {
-            int changedLeft, changedRight;
-            bool anyUnchanged;
-        };
-        std::vector<RowSpan> spans(static_cast<std::size_t>(std::max(bottom - top, 0)));
-        const int count = table.Count();
-        ParallelRows(bottom - top, static_cast<std::size_t>(std::max(right - left, 0)) * 8, [&](int first, int last) {
-            for (int y = top + first; y < top + last; ++y) {
-                const std::uint8_t* row = frame.Row(y - frame.Top);
-                RowSpan span{right, left, false};
-                for (int x = left; x < right; ++x) {
-                    const int f = row[x - frame.Left];
-                    const int own = followPicture ? allowed[static_cast<std::size_t>(y - frame.Top) * static_cast<std::size_t>(frame.Width())
-                                                            + static_cast<std::size_t>(x - frame.Left)]
-                                                  : tolerance;
-                    const bool same = (transparent && f == t)
-                        || (known[at(x, y)] && f < count && close(table[f], screen[at(x, y)], own));
-                    unchanged[at(x, y)] = same;
-                    span.anyUnchanged = span.anyUnchanged || same;
-                    if (!same) {
-                        span.changedLeft = std::min(span.changedLeft, x);
-                        span.changedRight = x + 1;
-                    }
+    // Each row on its own, on every core: what is unchanged, the columns that changed, and the
+    // frame with its unchanged pixels transparent.
+    struct RowSpan {
+        int changedLeft, changedRight;
+        bool anyUnchanged;
+        bool unchangedBetween; // an unchanged pixel between the first and the last changed one
+    };
+    std::vector<RowSpan> spans(static_cast<std::size_t>(bottom - top));
+    const int count = table.Count();
+    ParallelRows(bottom - top, static_cast<std::size_t>(rectWidth) * 8, [&](int first, int last) {
+        for (int y = top + first; y < top + last; ++y) {
+            const std::uint8_t* row = frame.Row(y - frame.Top);
+            std::uint8_t* out = mayMark ? sparse.data() + static_cast<std::size_t>(y - top) * static_cast<std::size_t>(rectWidth) : nullptr;
+            RowSpan span{right, left, false, false};
+            int unchangedCount = 0;
+            for (int x = left; x < right; ++x) {
+                const int f = row[x - frame.Left];
+                const int own = followPicture ? allowed[static_cast<std::size_t>(y - frame.Top) * static_cast<std::size_t>(frame.Width())
+                                                        + static_cast<std::size_t>(x - frame.Left)]
+                                              : tolerance;
+                const bool same = (transparent && f == t)
+                    || (known[at(x, y)] && f < count && close(table[f], screen[at(x, y)], own));
+                unchanged[at(x, y)] = same;
+                unchangedCount += same;
+                if (out)
+                    out[x - left] = same ? static_cast<std::uint8_t>(standIn) : static_cast<std::uint8_t>(f);
+                if (!same) {
+                    span.changedLeft = std::min(span.changedLeft, x);
+                    span.changedRight = x + 1;
                 }
-                spans[static_cast<std::size_t>(y - top)] = span;
             }
-        });
-        int boxLeft = right, boxTop = bottom, boxRight = left, boxBottom = top;
-        bool anyUnchanged = false;
-        for (int y = top; y < bottom; ++y) {
-            const RowSpan& span = spans[static_cast<std::size_t>(y - top)];
-            anyUnchanged = anyUnchanged || span.anyUnchanged;
-            if (span.changedLeft < span.changedRight) {
-                boxLeft = std::min(boxLeft, span.changedLeft);
-                boxRight = std::max(boxRight, span.changedRight);
-                boxTop = std::min(boxTop, y);
-                boxBottom = y + 1;
-            }
+            span.anyUnchanged = unchangedCount > 0;
+            if (span.changedLeft < span.changedRight)
+                span.unchangedBetween = unchangedCount > (span.changedLeft - left) + (right - span.changedRight);
+            spans[static_cast<std::size_t>(y - top)] = span;
         }
-        // The index a transparent pixel will get, or one like it for the size estimate.
-        const int standIn = transparent ? t : table.Count();
-        bool onlyAround = false;
-        if (anyUnchanged && boxLeft < boxRight && standIn < TGIFColorMap::kMaxColors) {
-            if (StopAsked(check, step, steps))
-                return false;
-            const int w = boxRight - boxLeft, h = boxBottom - boxTop;
-            solid.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-            sparse.resize(solid.size());
-            std::vector<std::uint8_t> inside(static_cast<std::size_t>(h), 0); // rows with unchanged pixels in the box
-            ParallelRows(h, static_cast<std::size_t>(w) * 2, [&](int first, int last) {
-                for (int y = boxTop + first; y < boxTop + last; ++y) {
-                    const std::uint8_t* row = frame.Row(y - frame.Top) + (boxLeft - frame.Left);
-                    const std::size_t at0 = static_cast<std::size_t>(y - boxTop) * static_cast<std::size_t>(w);
-                    std::copy(row, row + w, solid.begin() + static_cast<std::ptrdiff_t>(at0));
-                    std::uint8_t any = 0;
-                    for (int x = 0; x < w; ++x) {
-                        const std::uint8_t same = unchanged[at(boxLeft + x, y)];
-                        any |= same;
-                        sparse[at0 + static_cast<std::size_t>(x)] = same ? static_cast<std::uint8_t>(standIn) : row[x];
-                    }
-                    inside[static_cast<std::size_t>(y - boxTop)] = any;
-                }
-            });
-            // With nothing unchanged inside the box the two forms are the same pixels.
-            onlyAround = true;
-            if (std::find(inside.begin(), inside.end(), 1) != inside.end()) {
-                const IndexView views[] = {{solid.data(), w, h, w}, {sparse.data(), w, h, w}};
-                // The two estimates side by side: each costs as much as writing the frame.
-                std::size_t sizes[2] = {};
-                ParallelFor(2, [&](std::size_t k) { sizes[k] = LzwCodeStream(views[k], 8).size(); });
-                onlyAround = sizes[0] <= sizes[1];
-            }
-            if (StopAsked(check, step, steps))
-                return false;
+    });
+    int boxLeft = right, boxTop = bottom, boxRight = left, boxBottom = top;
+    bool anyUnchanged = false;
+    for (int y = top; y < bottom; ++y) {
+        const RowSpan& span = spans[static_cast<std::size_t>(y - top)];
+        anyUnchanged = anyUnchanged || span.anyUnchanged;
+        if (span.changedLeft < span.changedRight) {
+            boxLeft = std::min(boxLeft, span.changedLeft);
+            boxRight = std::max(boxRight, span.changedRight);
+            boxTop = std::min(boxTop, y);
+            boxBottom = y + 1;
         }
-        markPixels(image, frame, left, top, right, bottom, [&](int x, int y, int) {
-            const bool inBox = x >= boxLeft && x < boxRight && y >= boxTop && y < boxBottom;
-            return unchanged[at(x, y)] && !(onlyAround && inBox);
-        });
-
-        const int disposal = disposalOf(frame);
-        if (disposal == 3) // the screen goes back to what it was before this frame
-            return true;
-        const bool nowTransparent = frame.Transparent();
-        const int nowT = frame.TransparentIndex();
-        const int nowCount = table.Count();
-        ParallelRows(bottom - top, static_cast<std::size_t>(std::max(right - left, 0)) * 4, [&](int first, int last) {
-            for (int y = top + first; y < top + last; ++y) {
-                const std::uint8_t* row = frame.Row(y - frame.Top);
-                for (int x = left; x < right; ++x) {
-                    const int f = row[x - frame.Left];
-                    if (disposal == 2 || f >= nowCount) {
-                        known[at(x, y)] = 0; // viewers differ in what they show there
-                    } else if (!nowTransparent || f != nowT) {
-                        screen[at(x, y)] = table[f];
-                        known[at(x, y)] = 1;
-                    }
-                }
-            }
-        });
     }
+    const bool anyChanged = boxLeft < boxRight;
+    bool onlyAround = false;
+    if (mayMark && anyUnchanged && anyChanged) {
+        if (StopAsked(check, step, steps))
+            return false;
+        // Every pixel outside the box is unchanged: inside it, a row without a change is all
+        // unchanged, and one with changes has unchanged pixels beside or between them.
+        bool inside = false;
+        for (int y = boxTop; y < boxBottom && !inside; ++y) {
+            const RowSpan& span = spans[static_cast<std::size_t>(y - top)];
+            inside = span.changedLeft >= span.changedRight || boxLeft < span.changedLeft || span.changedRight < boxRight
+                || span.unchangedBetween;
+        }
+        // With nothing unchanged inside the box the two forms are the same pixels.
+        onlyAround = true;
+        if (inside) {
+            const int w = boxRight - boxLeft, h = boxBottom - boxTop;
+            const std::array<IndexView, 2> forms = {
+                IndexView{frame.Row(boxTop - frame.Top) + (boxLeft - frame.Left), w, h, frame.Pixels().stride},
+                IndexView{sparse.data() + static_cast<std::size_t>(boxTop - top) * static_cast<std::size_t>(rectWidth) + static_cast<std::size_t>(boxLeft - left),
+                          w, h, rectWidth}};
+            const std::array<std::size_t, 2> sizes = bandedCodeSizes(forms);
+            onlyAround = sizes[0] <= sizes[1];
+        }
+        if (StopAsked(check, step, steps))
+            return false;
+    }
+
+    // What is left transparent: every unchanged pixel, or only those around the box.
+    const bool anyMarked = onlyAround
+        ? (boxLeft > left || boxRight < right || boxTop > top || boxBottom < bottom)
+        : anyUnchanged;
+    int mark = -1;
+    if (mayMark && anyMarked) {
+        mark = transparent ? t : newTransparentIndex(image, frame);
+        if (!transparent)
+            setTransparentIndex(frame, mark);
+    }
+    // Marked and shown, row by row: the screen takes what the frame leaves visible.
+    const int disposal = disposalOf(frame);
+    const bool nowTransparent = frame.Transparent();
+    const int nowT = frame.TransparentIndex();
+    const int nowCount = table.Count();
+    ParallelRows(bottom - top, static_cast<std::size_t>(rectWidth) * 6, [&](int first, int last) {
+        for (int y = top + first; y < top + last; ++y) {
+            std::uint8_t* row = frame.Row(y - frame.Top);
+            const bool rowInBox = y >= boxTop && y < boxBottom;
+            for (int x = left; x < right; ++x) {
+                std::uint8_t& f = row[x - frame.Left];
+                if (mark >= 0 && f != mark && unchanged[at(x, y)] && !(onlyAround && rowInBox && x >= boxLeft && x < boxRight))
+                    f = static_cast<std::uint8_t>(mark);
+                if (disposal == 3) // the screen goes back to what it was before this frame
+                    continue;
+                if (disposal == 2 || f >= nowCount) {
+                    known[at(x, y)] = 0; // viewers differ in what they show there
+                } else if (!nowTransparent || f != nowT) {
+                    screen[at(x, y)] = table[f];
+                    known[at(x, y)] = 1;
+                }
+            }
+        }
+    });
     return true;
 }
 

@@ -57,7 +57,7 @@ private:
     int m_height = 0;
     std::vector<PaletteEntry> m_screen;
     std::vector<std::uint8_t> m_known; // 0 where no frame has painted, or disposal cleared it
-    std::vector<std::uint8_t> m_unchanged, m_solid, m_sparse, m_allowed;
+    std::vector<std::uint8_t> m_unchanged, m_sparse, m_allowed;
 };
 
 } // namespace fw::gif

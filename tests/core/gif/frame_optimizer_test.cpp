@@ -286,14 +286,15 @@ INSTANTIATE_TEST_SUITE_P(Animations, CompactAppearance,
         AppearanceCase{8, 25, 9, 200, 2, false, "many colours, short frames"},
         AppearanceCase{5, 20, 20, 256, 1, false, "256-entry tables shrink to the colours in use"}));
 
-// The frames are compared and marked in bands of rows over the cores: the file is the same
-// on one thread and on many, for each way of compacting.
+// The frames are compared, sized and marked in bands of rows over the cores: the file is the
+// same on one thread and on many, for each way of compacting. The frames are large enough for
+// the two forms of a changed box to be sized in more than one band.
 TEST(CompactFrames, OneThreadAndManyWriteTheSameBytes)
 {
     struct Restore {
         ~Restore() { SetWorkerThreads(0); }
     } restore;
-    const int w = 240, h = 160, palette = 120;
+    const int w = 400, h = 240, palette = 120;
     auto pixel = [&](int i, int x, int y) {
         testing::Lcg rng(static_cast<std::uint32_t>((i * 131 + y) * 977 + x));
         const int background = (x / 4 + y / 3) % palette;
