@@ -166,7 +166,7 @@ void markPixels(TGIFImage& image, TGIFSubImage& frame, int left, int top, int ri
 // on any number of threads; each runs a little above its whole code stream, alike for both.
 std::array<std::size_t, 2> bandedCodeSizes(const std::array<IndexView, 2>& forms)
 {
-    constexpr std::size_t kPixelsPerBand = 32768;
+    constexpr std::size_t kPixelsPerBand = 16384;
     constexpr std::size_t kMostBands = 16;
     const int width = forms[0].width, height = forms[0].height;
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -220,6 +220,9 @@ void ScreenMerge::fit(int width, int height)
 
 bool ScreenMerge::Merge(TGIFImage& image, TGIFSubImage& frame, const ProgressCheck& check, int step, int steps)
 {
+    // Every frame waits for the one before, with the other cores idle: the bands are cut finer
+    // than for work that runs beside other work.
+    constexpr std::size_t kPathCost = 4;
     fit(image.Header().ScreenWidth, image.Header().ScreenHeight);
     if (frame.Empty())
         return true;
@@ -263,7 +266,7 @@ bool ScreenMerge::Merge(TGIFImage& image, TGIFSubImage& frame, const ProgressChe
     };
     std::vector<RowSpan> spans(static_cast<std::size_t>(bottom - top));
     const int count = table.Count();
-    ParallelRows(bottom - top, static_cast<std::size_t>(rectWidth) * 8, [&](int first, int last) {
+    ParallelRows(bottom - top, static_cast<std::size_t>(rectWidth) * kPathCost * 8, [&](int first, int last) {
         for (int y = top + first; y < top + last; ++y) {
             const std::uint8_t* row = frame.Row(y - frame.Top);
             std::uint8_t* out = mayMark ? sparse.data() + static_cast<std::size_t>(y - top) * static_cast<std::size_t>(rectWidth) : nullptr;
@@ -346,7 +349,7 @@ bool ScreenMerge::Merge(TGIFImage& image, TGIFSubImage& frame, const ProgressChe
     const bool nowTransparent = frame.Transparent();
     const int nowT = frame.TransparentIndex();
     const int nowCount = table.Count();
-    ParallelRows(bottom - top, static_cast<std::size_t>(rectWidth) * 6, [&](int first, int last) {
+    ParallelRows(bottom - top, static_cast<std::size_t>(rectWidth) * kPathCost * 6, [&](int first, int last) {
         for (int y = top + first; y < top + last; ++y) {
             std::uint8_t* row = frame.Row(y - frame.Top);
             const bool rowInBox = y >= boxTop && y < boxBottom;
