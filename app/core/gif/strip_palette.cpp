@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace fw::gif {
 
@@ -299,13 +300,114 @@ int StripPaletteExtraSteps()
     return kRefinePasses + 1;
 }
 
+// The colours are counted on every core in two steps: the rows of a band are cut among the
+// cores, each finding its runs of one colour and handing each run to the counter its colour
+// belongs to (by a hash of its own); then each counter counts what it was handed. A grainy
+// picture's cache misses are spread over the cores, and the counts are exact whatever their
+// number, so the palette is the same on every machine.
+struct StripRow {
+    const Dib* frame;
+    int y;
+};
+
 struct StripHistogram::Counts {
-    ColourCounter counter;
+    explicit Counts(std::size_t parts) : counters(parts), handed(parts * parts) {}
+
+    struct Run {
+        std::uint32_t colour;
+        std::uint32_t length;
+    };
+    std::vector<ColourCounter> counters;
+    std::vector<std::vector<Run>> handed; // [cutter * parts + counter]
+
+    std::size_t parts() const { return counters.size(); }
+    std::size_t partOf(std::uint32_t colour) const
+    {
+        return static_cast<std::size_t>((std::uint64_t{colour * 0x85EBCA77u} * parts()) >> 32);
+    }
+
+    // Cutter j's runs of the rows given. A run goes on across the rows of a frame; it ends with
+    // the frame and with the cutter's rows.
+    void cutRows(std::span<const StripRow> rows, std::size_t j)
+    {
+        if (rows.empty())
+            return;
+        std::vector<Run>* out = &handed[j * parts()];
+        const Dib* frame = nullptr;
+        std::uint32_t runColour = 0;
+        std::uint32_t run = 0;
+        const auto hand = [&] {
+            if (run > 0)
+                out[partOf(runColour)].push_back({runColour, run});
+        };
+        for (const StripRow& row : rows) {
+            if (row.frame != frame) {
+                hand();
+                frame = row.frame;
+                run = 0;
+            }
+            const int bpp = frame->bitsPerPixel() / 8;
+            const std::uint8_t* p = frame->scanLine(row.y);
+            const std::uint8_t* const end = p + static_cast<std::ptrdiff_t>(frame->width()) * bpp;
+            for (; p != end; p += bpp) {
+                const std::uint32_t colour = packColour(p[2], p[1], p[0]);
+                if (colour == runColour && run != 0 && run != std::numeric_limits<std::uint32_t>::max()) {
+                    ++run;
+                    continue;
+                }
+                hand();
+                runColour = colour;
+                run = 1;
+            }
+        }
+        hand();
+    }
+
+    // Counter k counts the runs handed to it, fetching the slot of the run kPrefetchPixels on.
+    void countHanded(std::size_t k)
+    {
+        ColourCounter& counter = counters[k];
+        for (std::size_t j = 0; j < parts(); ++j) {
+            std::vector<Run>& runs = handed[j * parts() + k];
+            const std::size_t n = runs.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                if (i + kPrefetchPixels < n)
+                    counter.prefetch(runs[i + kPrefetchPixels].colour);
+                counter.add(runs[i].colour, runs[i].length);
+            }
+            runs.clear();
+        }
+    }
+
+    // Every colour with its count, in colour order: each counter's sorted on its own, then
+    // merged pairwise.
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> sorted() const
+    {
+        using List = std::vector<std::pair<std::uint32_t, std::uint64_t>>;
+        std::vector<List> lists(counters.size());
+        ParallelFor(lists.size(), [&](std::size_t k) { lists[k] = counters[k].sorted(); });
+        while (lists.size() > 1) {
+            std::vector<List> merged((lists.size() + 1) / 2);
+            ParallelFor(merged.size(), [&](std::size_t k) {
+                if (2 * k + 1 == lists.size()) {
+                    merged[k] = std::move(lists[2 * k]);
+                    return;
+                }
+                const List& a = lists[2 * k];
+                const List& b = lists[2 * k + 1];
+                merged[k].resize(a.size() + b.size());
+                std::merge(a.begin(), a.end(), b.begin(), b.end(), merged[k].begin());
+            });
+            lists = std::move(merged);
+        }
+        return lists.empty() ? List{} : std::move(lists.front());
+    }
 };
 
 StripHistogram::StripHistogram(std::uint64_t expectedPixels)
     : m_sampleStep(std::max<std::uint64_t>(1, expectedPixels / kOctreeSamples)),
-      m_counts(std::make_unique<Counts>()), m_octree(std::make_unique<TColorQuantizer>(8))
+      m_counts(std::make_unique<Counts>(static_cast<std::size_t>(std::max(WorkerThreads(), 1)))),
+      m_octree(std::make_unique<TColorQuantizer>(8))
 {
 }
 
@@ -315,57 +417,56 @@ StripHistogram& StripHistogram::operator=(StripHistogram&&) noexcept = default;
 
 bool StripHistogram::Add(const Dib& frame, const ProgressCheck& check, int step, int steps)
 {
-    const int bpp = frame.bitsPerPixel() / 8;
-    if (bpp < 3 || frame.isEmpty())
-        return true;
-    ColourCounter& counter = m_counts->counter;
-    const auto width = static_cast<std::uint64_t>(frame.width());
-    // Up to the last kPrefetchPixels pixels of a row, a new colour fetches the slot of the pixel
-    // that far on.
-    const std::uint64_t leading = width > kPrefetchPixels ? width - kPrefetchPixels : 0;
-    const std::ptrdiff_t ahead = static_cast<std::ptrdiff_t>(kPrefetchPixels) * bpp;
-    // Runs of one colour, across rows, are counted once a run, not by adding to one slot pixel
-    // after pixel.
-    std::uint32_t runColour = packColour(frame.scanLine(0)[2], frame.scanLine(0)[1], frame.scanLine(0)[0]);
-    std::uint64_t run = 0;
-    const auto startRun = [&](std::uint32_t colour) {
-        counter.add(runColour, run);
-        runColour = colour;
-        run = 1;
-    };
-    for (int y = 0; y < frame.height(); ++y) {
-        const std::uint8_t* row = frame.scanLine(y);
-        const std::uint8_t* const end = row + width * static_cast<std::uint64_t>(bpp);
-        const std::uint8_t* p = row;
-        for (const std::uint8_t* const lead = row + leading * static_cast<std::uint64_t>(bpp); p != lead; p += bpp) {
-            const std::uint32_t colour = packColour(p[2], p[1], p[0]);
-            if (colour == runColour) {
-                ++run;
-                continue;
+    const Dib* const one[] = {&frame};
+    return Add(one, check, step, steps);
+}
+
+bool StripHistogram::Add(std::span<const Dib* const> frames, const ProgressCheck& check, int step, int steps)
+{
+    std::vector<StripRow> rows;
+    for (const Dib* frame : frames)
+        if (frame->bitsPerPixel() >= 24 && !frame->isEmpty())
+            for (int y = 0; y < frame->height(); ++y)
+                rows.push_back({frame, y});
+    Counts& counts = *m_counts;
+    const std::size_t parts = counts.parts();
+    // Bands of rows of about kPixelsPerCheck pixels, the check asked between them. The octree
+    // takes its sample of a band, in the strip's order, beside the counters.
+    for (std::size_t top = 0; top < rows.size();) {
+        std::size_t bottom = top;
+        std::uint64_t pixels = 0;
+        while (bottom < rows.size() && (pixels == 0 || pixels < kPixelsPerCheck))
+            pixels += static_cast<std::uint64_t>(rows[bottom++].frame->width());
+        const std::span<const StripRow> band(rows.data() + top, bottom - top);
+        ParallelFor(parts, [&](std::size_t j) {
+            counts.cutRows(band.subspan(band.size() * j / parts, band.size() * (j + 1) / parts - band.size() * j / parts), j);
+        });
+        ParallelFor(parts + 1, [&](std::size_t k) {
+            if (k < parts) {
+                counts.countHanded(k);
+                return;
             }
-            counter.prefetch(packColour(p[ahead + 2], p[ahead + 1], p[ahead]));
-            startRun(colour);
-        }
-        for (; p != end; p += bpp) {
-            const std::uint32_t colour = packColour(p[2], p[1], p[0]);
-            if (colour == runColour)
-                ++run;
-            else
-                startRun(colour);
-        }
-        // The sample: every pixel whose number in the strip is a multiple of the step.
-        for (std::uint64_t x = (m_sampleStep - m_pixels % m_sampleStep) % m_sampleStep; x < width; x += m_sampleStep) {
-            const std::uint8_t* sampled = row + x * static_cast<std::uint64_t>(bpp);
-            m_octree->addColor(sampled[2], sampled[1], sampled[0]);
-        }
-        m_pixels += width;
+            // The sample: every pixel whose number in the strip is a multiple of the step.
+            std::uint64_t passed = m_pixels;
+            for (const StripRow& row : band) {
+                const auto width = static_cast<std::uint64_t>(row.frame->width());
+                const int bpp = row.frame->bitsPerPixel() / 8;
+                const std::uint8_t* line = row.frame->scanLine(row.y);
+                for (std::uint64_t x = (m_sampleStep - passed % m_sampleStep) % m_sampleStep; x < width; x += m_sampleStep) {
+                    const std::uint8_t* sampled = line + x * static_cast<std::uint64_t>(bpp);
+                    m_octree->addColor(sampled[2], sampled[1], sampled[0]);
+                }
+                passed += width;
+            }
+        });
+        m_pixels += pixels;
+        top = bottom;
         if (m_pixels - m_asked >= kPixelsPerCheck) {
             m_asked = m_pixels;
             if (StopAsked(check, step, steps))
                 return false;
         }
     }
-    counter.add(runColour, run);
     return true;
 }
 
@@ -375,13 +476,45 @@ Result<std::vector<PaletteEntry>> StripPalette(std::size_t count, std::uint64_t 
     using Outcome = Result<std::vector<PaletteEntry>>;
     const int steps = static_cast<int>(count) + StripPaletteExtraSteps();
     StripHistogram histogram(pixels);
+    // Small frames are copied out and counted together, up to a band's pixels at a time.
+    std::vector<Dib> copies; // kept from batch to batch, with their buffers
+    std::size_t held = 0;
+    std::vector<const Dib*> batch;
+    std::uint64_t batchPixels = 0;
+    std::size_t batchStart = 0;
+    const auto countBatch = [&](std::size_t next) {
+        if (held == 0)
+            return true;
+        batch.clear();
+        for (std::size_t k = 0; k < held; ++k)
+            batch.push_back(&copies[k]);
+        held = 0;
+        const bool counted = histogram.Add(batch, check, static_cast<int>(batchStart), steps);
+        batchPixels = 0;
+        batchStart = next;
+        return counted && !StopAsked(check, static_cast<int>(next), steps);
+    };
     for (std::size_t i = 0; i < count; ++i) {
         const Dib* frame = nullptr;
         if (Status had = frameAt(i, frame); !had)
             return Outcome::failure(had.error());
-        if (!histogram.Add(*frame, check, static_cast<int>(i), steps) || StopAsked(check, static_cast<int>(i + 1), steps))
+        const std::uint64_t framePixels = static_cast<std::uint64_t>(frame->width()) * static_cast<std::uint64_t>(frame->height());
+        if (framePixels >= kPixelsPerCheck) {
+            if (!countBatch(i) || !histogram.Add(*frame, check, static_cast<int>(i), steps)
+                || StopAsked(check, static_cast<int>(i + 1), steps))
+                return Outcome::failure(kStoppedText);
+            batchStart = i + 1;
+            continue;
+        }
+        if (copies.size() <= held)
+            copies.resize(held + 1);
+        copies[held++] = *frame;
+        batchPixels += framePixels;
+        if (batchPixels >= kPixelsPerCheck && !countBatch(i + 1))
             return Outcome::failure(kStoppedText);
     }
+    if (!countBatch(count))
+        return Outcome::failure(kStoppedText);
     bool stopped = false;
     ProgressCheck passes;
     if (check)
@@ -396,7 +529,7 @@ std::vector<PaletteEntry> StripHistogram::Palette(int maxColors, const ProgressC
 {
     maxColors = std::clamp(maxColors, 1, 256);
     StripColours colours;
-    colours.counts = m_counts->counter.sorted();
+    colours.counts = m_counts->sorted();
     colours.pixels = m_pixels;
     colours.octreePalette = m_octree->palette();
     std::vector<PaletteEntry> palette;

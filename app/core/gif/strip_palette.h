@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace fw::gif {
@@ -29,6 +30,9 @@ public:
     // is asked between bands of rows with (step, steps) as given; false when it stopped the
     // count, which leaves the histogram fit only to be dropped.
     bool Add(const Dib& frame, const ProgressCheck& check = {}, int step = 0, int steps = 0);
+    // Frames in the strip's order, as many calls of the one above: small frames are counted
+    // together, so that the cores are called on once for many of them.
+    bool Add(std::span<const Dib* const> frames, const ProgressCheck& check = {}, int step = 0, int steps = 0);
     std::uint64_t Pixels() const { return m_pixels; }
 
     // One palette of at most maxColors (1 … 256, clamped) colours for the frames added, so that

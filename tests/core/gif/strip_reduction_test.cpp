@@ -2,7 +2,9 @@
 
 #include "core/base/parallel.h"
 #include "core/gif/color_fixtures.h"
+#include "core/gif/gif_test_util.h"
 #include "core/gif/reference_reduction.h"
+#include "core/gif/strip_palette.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +198,85 @@ TEST(ReduceStrip, OneThreadAndManyGiveTheSameFrames)
         const auto four = reduce(4, dither);
         EXPECT_EQ(one.first, four.first);
         EXPECT_TRUE(one.second == four.second) << "dither " << dither;
+    }
+    SetWorkerThreads(0);
+}
+
+// The colours are counted over the cores, runs cut among them and handed to counters by colour,
+// small frames counted together and a large one alone: the palette must not depend on the
+// number of cores. Grain (more colours than are kept exact), flat rows whose runs go on from one
+// row to the next, a frame large enough to be counted alone between small ones, and a 32-bit one.
+TEST(StripPalette, OneThreadAndManyCountTheSameColours)
+{
+    auto frameOf = [](int width, int height, int bits, std::uint32_t seed) {
+        Dib frame(width, height, bits);
+        testing::Lcg rng(seed);
+        const int bpp = bits / 8;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                std::uint8_t* p = frame.scanLine(y) + x * bpp;
+                const bool flat = (y / 7) % 3 == 0;
+                const int grain = flat ? 0 : rng.below(24);
+                p[2] = static_cast<std::uint8_t>(flat ? 200 : (x * 7 + grain) & 255);
+                p[1] = static_cast<std::uint8_t>(flat ? 40 : (y * 5 + grain * 3) & 255);
+                p[0] = static_cast<std::uint8_t>(flat ? 90 : (x + y + grain * 5) & 255);
+                if (bpp == 4)
+                    p[3] = 255;
+            }
+        return frame;
+    };
+    std::vector<Dib> frames;
+    frames.push_back(frameOf(300, 90, 24, 1));
+    frames.push_back(frameOf(300, 90, 24, 2));
+    frames.push_back(frameOf(1000, 600, 24, 3)); // past a band of pixels: counted alone
+    frames.push_back(frameOf(300, 90, 32, 4));
+    frames.push_back(frameOf(300, 90, 24, 5));
+    std::uint64_t pixels = 0;
+    for (const Dib& f : frames)
+        pixels += static_cast<std::uint64_t>(f.width()) * static_cast<std::uint64_t>(f.height());
+    const StripFrameAt frameAt = [&](std::size_t i, const Dib*& frame) {
+        frame = &frames[i];
+        return Status{};
+    };
+    std::vector<PaletteEntry> palettes[4];
+    const int threads[] = {1, 2, 5, 16};
+    for (int k = 0; k < 4; ++k) {
+        SetWorkerThreads(threads[k]);
+        auto palette = StripPalette(frames.size(), pixels, frameAt);
+        ASSERT_TRUE(palette);
+        palettes[k] = *palette;
+    }
+    SetWorkerThreads(0);
+    EXPECT_GT(palettes[0].size(), 200u); // reduced from far more colours
+    for (int k = 1; k < 4; ++k)
+        EXPECT_EQ(palettes[0], palettes[k]) << threads[k] << " threads";
+}
+
+// A few colours come back exactly, whichever counter counted them and however the runs of one
+// colour were cut.
+TEST(StripPalette, FewColoursComeBackExactlyOnAnyNumberOfCores)
+{
+    Dib frame(257, 40, 24); // one colour a column of four, in runs across rows
+    const PaletteEntry colours[] = {{10, 20, 30}, {250, 0, 0}, {0, 250, 0}, {0, 0, 250}, {1, 2, 3}};
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            const PaletteEntry& c = colours[(x / 64 + y / 20) % 5];
+            std::uint8_t* p = frame.scanLine(y) + x * 3;
+            p[0] = c.b, p[1] = c.g, p[2] = c.r;
+        }
+    const StripFrameAt frameAt = [&](std::size_t, const Dib*& f) {
+        f = &frame;
+        return Status{};
+    };
+    std::vector<PaletteEntry> expected(std::begin(colours), std::end(colours));
+    std::sort(expected.begin(), expected.end(), [](const PaletteEntry& a, const PaletteEntry& b) {
+        return std::tie(a.r, a.g, a.b) < std::tie(b.r, b.g, b.b);
+    });
+    for (const int threads : {1, 3, 16}) {
+        SetWorkerThreads(threads);
+        auto palette = StripPalette(3, 3ull * 257 * 40, frameAt);
+        ASSERT_TRUE(palette);
+        EXPECT_EQ(*palette, expected) << threads << " threads";
     }
     SetWorkerThreads(0);
 }

@@ -239,8 +239,9 @@ TEST(GenerationStages, SayWhatTheRunIsDoing)
 }
 
 // How often each stage lets the window breathe, counted with one worker thread: the palette at
-// least once a frame and once a pass, the mapping once a band of rows of each frame, and the
-// later stages once a frame. A frame is the most work between two looks at the buttons.
+// least once a pass and once the frames counted together (small frames share a band of
+// pixels), the mapping once a band of rows of each frame, and the later stages once a frame. A
+// frame is the most work between two looks at the buttons.
 TEST(GenerationStages, EveryLongStagePumpsAtLeastOnceAFrame)
 {
     struct Restore {
@@ -269,7 +270,7 @@ TEST(GenerationStages, EveryLongStagePumpsAtLeastOnceAFrame)
             pumpsBefore = s.pumpsBefore;
         }
         EXPECT_EQ(shown[Stage::Reading], kFrames);
-        EXPECT_GE(shown[Stage::BuildingPalette], kFrames + 10) << "a frame counted, a pass made";
+        EXPECT_GE(shown[Stage::BuildingPalette], 1 + 10) << "the frames counted, a pass made";
         EXPECT_EQ(shown[Stage::ApplyingPalette], kFrames * bands);
         EXPECT_EQ(shown[Stage::Adding], kFrames);
         EXPECT_GE(shown[Stage::Optimising], kFrames);
