@@ -1,9 +1,11 @@
 #include "core/gif/spooled_gif.h"
 
 #include "core/base/byte_sink.h"
+#include "core/base/parallel.h"
 #include "core/gif/frame_optimizer.h"
 #include "core/gif/shared_color_table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -30,6 +32,20 @@ void keepUnmarked(const TGIFSubImage& frame, TGIFSubImage& copy)
 Status stopped()
 {
     return Status::failure(kStoppedText);
+}
+
+// The frames a step takes out of the spool together, to work on them on every core: one per
+// core, and no more pixels than a few large frames.
+constexpr std::uint64_t kBatchPixels = std::uint64_t{1} << 24;
+
+std::size_t batchFrames()
+{
+    return static_cast<std::size_t>(std::max(WorkerThreads(), 1));
+}
+
+std::uint64_t pixelsOf(const TGIFSubImage& frame)
+{
+    return static_cast<std::uint64_t>(frame.Width()) * static_cast<std::uint64_t>(frame.Height());
 }
 
 } // namespace
@@ -78,14 +94,29 @@ Status SpooledGif::CompactFrames(const CompactOptions& options, const ProgressCh
     const int frames = m_image.FrameCount();
     int lastKept = -1; // the last frame its crop did not empty; the emptied ones after it wait
     int at = 0;        // where the next frame is, frames dropped before it
+    // A frame's table is sorted with nothing of the frames before it: the frames due next are
+    // taken out and sorted together, while the merge goes from frame to frame.
+    std::vector<TGIFSubImage*> ready;
+    std::size_t next = 0;
     for (int k = 0; k < frames; ++k, ++at) {
         if (StopAsked(check, k, frames))
             return stopped();
         TGIFSubImage& frame = m_image.Frame(at);
-        if (Status back = unpark(frame); !back)
-            return back;
-        if (options.colorMap)
-            SortTableByUse(m_image, &frame);
+        if (next == ready.size()) {
+            ready.clear();
+            next = 0;
+            std::uint64_t pixels = 0;
+            for (int j = at; j < m_image.FrameCount() && ready.size() < batchFrames() && pixels < kBatchPixels; ++j) {
+                TGIFSubImage& due = m_image.Frame(j);
+                if (Status back = unpark(due); !back)
+                    return back;
+                ready.push_back(&due);
+                pixels += pixelsOf(due);
+            }
+            if (options.colorMap)
+                ParallelFor(ready.size(), [&](std::size_t i) { SortTableByUse(m_image, ready[i]); });
+        }
+        ++next;
         if (options.cleanup)
             DropUnusedTransparency(frame);
         if (screen) {
@@ -138,41 +169,66 @@ Status SpooledGif::dropEmptiedBefore(int index, int& lastKept, bool keepTiming)
     return {};
 }
 
-// Counted, then renumbered, frame by frame: twice the frames of steps, as the whole image's.
+// Counted, then renumbered, a batch of frames at a time on every core: twice the frames of
+// steps, as the whole image's, asked between the batches.
 Status SpooledGif::BuildSharedColorTable(const ProgressCheck& check)
 {
     const int frames = m_image.FrameCount();
-    std::vector<FrameUses> uses;
-    uses.reserve(static_cast<std::size_t>(frames));
-    std::vector<std::uint8_t> buffer;
-    for (int i = 0; i < frames; ++i) {
-        TGIFSubImage& frame = m_image.Frame(i);
-        // Looked at, not taken: the pixels stay set aside as they are.
-        const std::vector<std::uint8_t>* pixels = nullptr;
-        if (Status looked = m_pixels.Look(frame.ParkedAt(), buffer, pixels); !looked)
-            return looked;
-        frame.Unpark(pixels == &buffer ? std::move(buffer) : *pixels);
-        std::optional<FrameUses> counted = CountUses(m_image, frame, check, i, 2 * frames);
-        buffer = frame.Park(frame.ParkedAt());
-        if (!counted || StopAsked(check, i + 1, 2 * frames))
+    std::vector<FrameUses> uses(static_cast<std::size_t>(frames));
+    // The frames of one batch, from `first`, up to the pixels of a batch.
+    const auto batchFrom = [&](int first) {
+        int last = first;
+        std::uint64_t pixels = 0;
+        while (last < frames && static_cast<std::size_t>(last - first) < batchFrames() && pixels < kBatchPixels)
+            pixels += pixelsOf(m_image.Frame(last++));
+        return last;
+    };
+    std::vector<std::vector<std::uint8_t>> buffers;
+    for (int first = 0; first < frames;) {
+        const int last = batchFrom(first);
+        buffers.resize(static_cast<std::size_t>(last - first));
+        for (int i = first; i < last; ++i) {
+            TGIFSubImage& frame = m_image.Frame(i);
+            // Looked at, not taken: the pixels stay set aside as they are.
+            std::vector<std::uint8_t>& buffer = buffers[static_cast<std::size_t>(i - first)];
+            const std::vector<std::uint8_t>* pixels = nullptr;
+            if (Status looked = m_pixels.Look(frame.ParkedAt(), buffer, pixels); !looked)
+                return looked;
+            frame.Unpark(pixels == &buffer ? std::move(buffer) : *pixels);
+        }
+        ParallelFor(static_cast<std::size_t>(last - first), [&](std::size_t k) {
+            const int i = first + static_cast<int>(k);
+            uses[static_cast<std::size_t>(i)] = *CountUses(m_image, m_image.Frame(i));
+        });
+        for (int i = first; i < last; ++i) {
+            TGIFSubImage& frame = m_image.Frame(i);
+            buffers[static_cast<std::size_t>(i - first)] = frame.Park(frame.ParkedAt());
+        }
+        first = last;
+        if (StopAsked(check, first, 2 * frames))
             return stopped();
-        uses.push_back(*counted);
     }
     Result<std::vector<std::optional<IndexMap>>> plan = PlanSharedColorTable(m_image, uses);
     if (!plan)
         return Status::failure(plan.error());
-    for (int i = 0; i < frames; ++i) {
-        const int done = frames + i;
-        if (const auto& map = (*plan)[static_cast<std::size_t>(i)]) {
-            TGIFSubImage& frame = m_image.Frame(i);
-            if (Status back = unpark(frame); !back)
-                return back;
-            if (!RenumberPixels(frame, *map, check, done, 2 * frames))
-                return stopped();
-            if (Status parked = park(frame); !parked)
-                return parked;
-        }
-        if (StopAsked(check, done + 1, 2 * frames))
+    const auto mapOf = [&](int i) -> const std::optional<IndexMap>& { return (*plan)[static_cast<std::size_t>(i)]; };
+    for (int first = 0; first < frames;) {
+        const int last = batchFrom(first);
+        for (int i = first; i < last; ++i)
+            if (mapOf(i))
+                if (Status back = unpark(m_image.Frame(i)); !back)
+                    return back;
+        ParallelFor(static_cast<std::size_t>(last - first), [&](std::size_t k) {
+            const int i = first + static_cast<int>(k);
+            if (mapOf(i))
+                RenumberPixels(m_image.Frame(i), *mapOf(i));
+        });
+        for (int i = first; i < last; ++i)
+            if (mapOf(i))
+                if (Status parked = park(m_image.Frame(i)); !parked)
+                    return parked;
+        first = last;
+        if (StopAsked(check, frames + first, 2 * frames))
             return stopped();
     }
     return {};

@@ -132,9 +132,13 @@ CompactOptions only(bool crop, bool merge, bool cleanup, bool colorMap, int tole
 
 // Set aside frame after frame and compacted in one pass, the file has every byte of the one the
 // whole image gives, in every way the program compacts and in the steps alone; held in memory
-// or written out to the temporary file.
+// or written out to the temporary file; with the frames taken out one at a time (one core) or
+// in batches (several).
 TEST(SpooledGif, WritesTheBytesOfTheWholeImage)
 {
+    struct Restore {
+        ~Restore() { SetWorkerThreads(0); }
+    } restore;
     const Way ways[] = {
         {"standard, quantized", PaletteMode::QuantizedPalette, DitherChoice::NoDither, CompactOptions::Standard(), true},
         {"standard, web, dithered", PaletteMode::WebPalette, DitherChoice::FloydSteinbergDither, CompactOptions::Standard(), true},
@@ -149,7 +153,9 @@ TEST(SpooledGif, WritesTheBytesOfTheWholeImage)
         {"nothing", PaletteMode::GrayPalette, DitherChoice::NoDither, CompactOptions{}, false},
     };
     int compared = 0, failures = 0;
-    for (const std::uint64_t budget : {kHeldPictureBudget, std::uint64_t{0}}) {
+    for (const auto& [threads, budget] : {std::pair{1, kHeldPictureBudget}, std::pair{6, kHeldPictureBudget},
+                                          std::pair{6, std::uint64_t{0}}}) {
+        SetWorkerThreads(threads);
         SetHeldPictureBudget(budget);
         for (std::uint32_t seed = 1; seed <= 60; ++seed) {
             const Clip clip = randomClip(seed, 3 + static_cast<int>(seed % 5) * 60);
@@ -161,7 +167,8 @@ TEST(SpooledGif, WritesTheBytesOfTheWholeImage)
                 if (want != got || wantError != gotError)
                     ++failures;
                 EXPECT_EQ(gotError, wantError) << way.name << ", clip " << seed;
-                EXPECT_TRUE(want == got) << way.name << ", clip " << seed << ", budget " << budget << ": "
+                EXPECT_TRUE(want == got) << way.name << ", clip " << seed << ", budget " << budget << ", "
+                                         << threads << " threads: "
                                          << got.size() << " bytes against " << want.size();
             }
         }
