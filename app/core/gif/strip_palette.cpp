@@ -300,6 +300,13 @@ int StripPaletteExtraSteps()
     return kRefinePasses + 1;
 }
 
+// Handing the runs over costs a pass of its own, which a few cores do not win back.
+std::size_t countersFor(int threads)
+{
+    constexpr int kFewestToShare = 4;
+    return threads >= kFewestToShare ? static_cast<std::size_t>(threads) : 1;
+}
+
 // The colours are counted on every core in two steps: the rows of a band are cut among the
 // cores, each finding its runs of one colour and handing each run to the counter its colour
 // belongs to (by a hash of its own); then each counter counts what it was handed. A grainy
@@ -363,6 +370,52 @@ struct StripHistogram::Counts {
         hand();
     }
 
+    // With one counter, the runs are counted as they are found: handing them over would only add
+    // a pass. A new colour fetches the slot of the pixel kPrefetchPixels on.
+    void countRows(std::span<const StripRow> rows)
+    {
+        ColourCounter& counter = counters.front();
+        const Dib* frame = nullptr;
+        std::uint32_t runColour = 0;
+        std::uint64_t run = 0;
+        const auto startRun = [&](std::uint32_t colour) {
+            if (run > 0)
+                counter.add(runColour, run);
+            runColour = colour;
+            run = 1;
+        };
+        for (const StripRow& row : rows) {
+            if (row.frame != frame) {
+                startRun(0);
+                run = 0;
+                frame = row.frame;
+            }
+            const int bpp = frame->bitsPerPixel() / 8;
+            const auto width = static_cast<std::uint64_t>(frame->width());
+            const std::uint64_t leading = width > kPrefetchPixels ? width - kPrefetchPixels : 0;
+            const std::ptrdiff_t ahead = static_cast<std::ptrdiff_t>(kPrefetchPixels) * bpp;
+            const std::uint8_t* p = frame->scanLine(row.y);
+            const std::uint8_t* const end = p + width * static_cast<std::uint64_t>(bpp);
+            for (const std::uint8_t* const lead = p + leading * static_cast<std::uint64_t>(bpp); p != lead; p += bpp) {
+                const std::uint32_t colour = packColour(p[2], p[1], p[0]);
+                if (colour == runColour && run > 0) {
+                    ++run;
+                    continue;
+                }
+                counter.prefetch(packColour(p[ahead + 2], p[ahead + 1], p[ahead]));
+                startRun(colour);
+            }
+            for (; p != end; p += bpp) {
+                const std::uint32_t colour = packColour(p[2], p[1], p[0]);
+                if (colour == runColour && run > 0)
+                    ++run;
+                else
+                    startRun(colour);
+            }
+        }
+        startRun(0);
+    }
+
     // Counter k counts the runs handed to it, fetching the slot of the run kPrefetchPixels on.
     void countHanded(std::size_t k)
     {
@@ -406,7 +459,7 @@ struct StripHistogram::Counts {
 
 StripHistogram::StripHistogram(std::uint64_t expectedPixels)
     : m_sampleStep(std::max<std::uint64_t>(1, expectedPixels / kOctreeSamples)),
-      m_counts(std::make_unique<Counts>(static_cast<std::size_t>(std::max(WorkerThreads(), 1)))),
+      m_counts(std::make_unique<Counts>(countersFor(WorkerThreads()))),
       m_octree(std::make_unique<TColorQuantizer>(8))
 {
 }
@@ -438,12 +491,16 @@ bool StripHistogram::Add(std::span<const Dib* const> frames, const ProgressCheck
         while (bottom < rows.size() && (pixels == 0 || pixels < kPixelsPerCheck))
             pixels += static_cast<std::uint64_t>(rows[bottom++].frame->width());
         const std::span<const StripRow> band(rows.data() + top, bottom - top);
-        ParallelFor(parts, [&](std::size_t j) {
-            counts.cutRows(band.subspan(band.size() * j / parts, band.size() * (j + 1) / parts - band.size() * j / parts), j);
-        });
+        if (parts > 1)
+            ParallelFor(parts, [&](std::size_t j) {
+                counts.cutRows(band.subspan(band.size() * j / parts, band.size() * (j + 1) / parts - band.size() * j / parts), j);
+            });
         ParallelFor(parts + 1, [&](std::size_t k) {
             if (k < parts) {
-                counts.countHanded(k);
+                if (parts > 1)
+                    counts.countHanded(k);
+                else
+                    counts.countRows(band);
                 return;
             }
             // The sample: every pixel whose number in the strip is a multiple of the step.
