@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <span>
 
@@ -304,7 +305,8 @@ int StripPaletteExtraSteps()
 std::size_t countersFor(int threads)
 {
     constexpr int kFewestToShare = 4;
-    return threads >= kFewestToShare ? static_cast<std::size_t>(threads) : 1;
+    constexpr int kMostCounters = 64; // a counter's number fits in a byte
+    return threads >= kFewestToShare ? static_cast<std::size_t>(std::min(threads, kMostCounters)) : 1;
 }
 
 // The colours are counted on every core in two steps: the rows of a band are cut among the
@@ -318,14 +320,31 @@ struct StripRow {
 };
 
 struct StripHistogram::Counts {
-    explicit Counts(std::size_t parts) : counters(parts), handed(parts * parts) {}
+    explicit Counts(std::size_t parts) : counters(parts), handed(parts)
+    {
+        for (Handed& cut : handed)
+            cut.to.resize(parts);
+    }
 
-    struct Run {
-        std::uint32_t colour;
-        std::uint32_t length;
+    // A run: its colour in the top 24 bits, its length (at most kLongestRun) below; a longer
+    // run is handed on in pieces. Four bytes a run keep the hand-over within the caches.
+    using Run = std::uint32_t;
+    static constexpr std::uint32_t kLongestRun = 255;
+    static std::uint32_t colourOf(Run run) { return run >> 8; }
+    static std::uint32_t lengthOf(Run run) { return run & kLongestRun; }
+    // Each core's own on cache lines of its own: a counter's size changes with every new colour.
+    struct alignas(64) Counter {
+        ColourCounter counter;
     };
-    std::vector<ColourCounter> counters;
-    std::vector<std::vector<Run>> handed; // [cutter * parts + counter]
+    struct alignas(64) Handed {
+        std::vector<std::vector<Run>> to; // by counter
+        std::vector<Run> found;           // in the order found, then shared out
+        std::vector<std::uint8_t> counter;
+        std::vector<std::size_t> sizes;
+        std::vector<Run*> at;
+    };
+    std::vector<Counter> counters;
+    std::vector<Handed> handed; // by cutter
 
     std::size_t parts() const { return counters.size(); }
     std::size_t partOf(std::uint32_t colour) const
@@ -339,13 +358,15 @@ struct StripHistogram::Counts {
     {
         if (rows.empty())
             return;
-        std::vector<Run>* out = &handed[j * parts()];
+        Handed& cut = handed[j];
+        std::vector<Run>& found = cut.found;
+        found.clear();
         const Dib* frame = nullptr;
         std::uint32_t runColour = 0;
         std::uint32_t run = 0;
         const auto hand = [&] {
             if (run > 0)
-                out[partOf(runColour)].push_back({runColour, run});
+                found.push_back(runColour << 8 | run);
         };
         for (const StripRow& row : rows) {
             if (row.frame != frame) {
@@ -355,26 +376,49 @@ struct StripHistogram::Counts {
             }
             const int bpp = frame->bitsPerPixel() / 8;
             const std::uint8_t* p = frame->scanLine(row.y);
-            const std::uint8_t* const end = p + static_cast<std::ptrdiff_t>(frame->width()) * bpp;
-            for (; p != end; p += bpp) {
-                const std::uint32_t colour = packColour(p[2], p[1], p[0]);
-                if (colour == runColour && run != 0 && run != std::numeric_limits<std::uint32_t>::max()) {
+            // Blue, green and red read as one little-endian word; the row's last pixel byte by
+            // byte, its word reaching past the row.
+            const std::uint8_t* const last = p + static_cast<std::ptrdiff_t>(frame->width() - 1) * bpp;
+            const auto take = [&](std::uint32_t colour) {
+                if (colour == runColour && run != 0 && run != kLongestRun) {
                     ++run;
-                    continue;
+                    return;
                 }
                 hand();
                 runColour = colour;
                 run = 1;
+            };
+            for (; p != last; p += bpp) {
+                std::uint32_t word;
+                std::memcpy(&word, p, sizeof word);
+                take(word & 0xFFFFFFu);
             }
+            take(packColour(p[2], p[1], p[0]));
         }
         hand();
+        // Shared out by counter in two passes: which counter, then each run in its place.
+        const std::size_t n = found.size();
+        cut.counter.resize(n);
+        cut.sizes.assign(parts(), 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t k = partOf(colourOf(found[i]));
+            cut.counter[i] = static_cast<std::uint8_t>(k);
+            ++cut.sizes[k];
+        }
+        cut.at.resize(parts());
+        for (std::size_t k = 0; k < parts(); ++k) {
+            cut.to[k].resize(cut.sizes[k]);
+            cut.at[k] = cut.to[k].data();
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            *cut.at[cut.counter[i]]++ = found[i];
     }
 
     // With one counter, the runs are counted as they are found: handing them over would only add
     // a pass. A new colour fetches the slot of the pixel kPrefetchPixels on.
     void countRows(std::span<const StripRow> rows)
     {
-        ColourCounter& counter = counters.front();
+        ColourCounter& counter = counters.front().counter;
         const Dib* frame = nullptr;
         std::uint32_t runColour = 0;
         std::uint64_t run = 0;
@@ -419,14 +463,14 @@ struct StripHistogram::Counts {
     // Counter k counts the runs handed to it, fetching the slot of the run kPrefetchPixels on.
     void countHanded(std::size_t k)
     {
-        ColourCounter& counter = counters[k];
+        ColourCounter& counter = counters[k].counter;
         for (std::size_t j = 0; j < parts(); ++j) {
-            std::vector<Run>& runs = handed[j * parts() + k];
+            std::vector<Run>& runs = handed[j].to[k];
             const std::size_t n = runs.size();
             for (std::size_t i = 0; i < n; ++i) {
                 if (i + kPrefetchPixels < n)
-                    counter.prefetch(runs[i + kPrefetchPixels].colour);
-                counter.add(runs[i].colour, runs[i].length);
+                    counter.prefetch(colourOf(runs[i + kPrefetchPixels]));
+                counter.add(colourOf(runs[i]), lengthOf(runs[i]));
             }
             runs.clear();
         }
@@ -438,7 +482,7 @@ struct StripHistogram::Counts {
     {
         using List = std::vector<std::pair<std::uint32_t, std::uint64_t>>;
         std::vector<List> lists(counters.size());
-        ParallelFor(lists.size(), [&](std::size_t k) { lists[k] = counters[k].sorted(); });
+        ParallelFor(lists.size(), [&](std::size_t k) { lists[k] = counters[k].counter.sorted(); });
         while (lists.size() > 1) {
             std::vector<List> merged((lists.size() + 1) / 2);
             ParallelFor(merged.size(), [&](std::size_t k) {
