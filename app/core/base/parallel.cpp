@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <pthread.h>
@@ -40,7 +41,8 @@ int WorkerThreads()
 
 namespace {
 
-// One call's work: every thread that joins takes the next index until none is left.
+// One call's work: every thread that joins takes the next index until none is left. Helpers
+// share its ownership, so that one that comes late finds it still there, with nothing left.
 struct Batch {
     Batch(const std::function<void(std::size_t)>& w, std::size_t n) : work(w), count(n) {}
 
@@ -50,7 +52,10 @@ struct Batch {
     std::atomic<bool> failed{false};
     std::mutex errorLock;
     std::exception_ptr error;
-    std::size_t helpers = 0; // pool threads asked for that have not finished (under the pool's lock)
+    int places = 0;              // helpers still wanted (under the pool's offer lock)
+    std::atomic<int> helping{0}; // helpers that took a place and have not finished
+    std::mutex doneLock;
+    std::condition_variable done;
 
     void drain()
     {
@@ -65,22 +70,57 @@ struct Batch {
             }
         }
     }
+
+    void helperDone()
+    {
+        if (helping.fetch_sub(1) == 1) {
+            const std::lock_guard<std::mutex> hold(doneLock);
+            done.notify_all();
+        }
+    }
 };
 
-// Threads kept from call to call: a frame's rows are a fraction of a millisecond of work, about
-// what starting and ending a dozen threads costs. A call waits only for the helpers that took
-// up its batch; those still queued when the caller has drained it are taken back, so a call
-// made from inside another (or while every helper is busy) finishes on its own thread.
+void pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Looks until `ready` or the time is up; true when ready.
+template <typename Ready>
+bool lookFor(std::chrono::microseconds most, Ready ready)
+{
+    const auto until = std::chrono::steady_clock::now() + most;
+    for (;;) {
+        for (int i = 0; i < 32; ++i) {
+            if (ready())
+                return true;
+            pause();
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return ready();
+    }
+}
+
+// Threads kept from call to call. The steps of a frame come a fraction of a millisecond apart,
+// and a sleeping thread takes about a tenth of one to wake: so a thread that ran out of work
+// looks for the next call for a while before it sleeps, and takes its place in it without a
+// lock that could put it to sleep. A call waits only for the helpers that took a place; the
+// places not taken when the caller has drained it are taken back, so a call made from inside
+// another (or while every helper is busy) finishes on its own thread.
 class Pool {
 public:
     Pool() = default;
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;
 
-    void run(Batch& batch, std::size_t helpers)
+    void run(const std::shared_ptr<Batch>& batch, std::size_t helpers)
     {
         {
-            const std::lock_guard<std::mutex> hold(m_lock);
+            const std::lock_guard<std::mutex> hold(m_threadsLock);
             while (m_threads.size() < helpers) {
                 // A thread the system cannot start leaves its share to the others.
                 try {
@@ -89,27 +129,39 @@ public:
                     break;
                 }
             }
-            batch.helpers = std::min(helpers, m_threads.size());
-            for (std::size_t i = 0; i < batch.helpers; ++i)
-                m_queue.push_back(&batch);
+            helpers = std::min(helpers, m_threads.size());
         }
-        // One waiting thread per place in the queue: waking them all for a batch of two would
-        // cost each core a trip through the scheduler.
-        for (std::size_t i = 0; i < batch.helpers; ++i)
-            m_wake.notify_one();
-        batch.drain();
-        std::unique_lock<std::mutex> hold(m_lock);
-        const auto before = m_queue.size();
-        std::erase(m_queue, &batch);
-        batch.helpers -= before - m_queue.size();
-        m_done.wait(hold, [&] { return batch.helpers == 0; });
+        {
+            const OfferLock hold(m_offerLock);
+            batch->places = static_cast<int>(helpers);
+            m_offers.push_back(batch);
+        }
+        m_epoch.fetch_add(1);
+        if (m_sleeping.load() > 0) {
+            // Taken once, so that no thread is between its look at the count and its sleep.
+            {
+                const std::lock_guard<std::mutex> hold(m_sleepLock);
+            }
+            m_wake.notify_all();
+        }
+        batch->drain();
+        {
+            const OfferLock hold(m_offerLock);
+            batch->places = 0;
+            std::erase(m_offers, batch);
+        }
+        if (lookFor(kLook, [&] { return batch->helping.load() == 0; }))
+            return;
+        std::unique_lock<std::mutex> hold(batch->doneLock);
+        batch->done.wait(hold, [&] { return batch->helping.load() == 0; });
     }
 
     ~Pool()
     {
+        m_stop = true;
+        m_epoch.fetch_add(1);
         {
-            const std::lock_guard<std::mutex> hold(m_lock);
-            m_stop = true;
+            const std::lock_guard<std::mutex> hold(m_sleepLock);
         }
         m_wake.notify_all();
         for (std::thread& thread : m_threads)
@@ -117,29 +169,72 @@ public:
     }
 
 private:
+    static constexpr std::chrono::microseconds kLook{50};
+
+    // A few instructions under it at a time: a lock that spins, never sleeps.
+    class OfferLock {
+    public:
+        explicit OfferLock(std::atomic_flag& flag) : m_flag(flag)
+        {
+            while (m_flag.test_and_set(std::memory_order_acquire))
+                pause();
+        }
+        ~OfferLock() { m_flag.clear(std::memory_order_release); }
+        OfferLock(const OfferLock&) = delete;
+        OfferLock& operator=(const OfferLock&) = delete;
+
+    private:
+        std::atomic_flag& m_flag;
+    };
+
+    // A place in a call that still wants helpers, taken; none when no call does.
+    std::shared_ptr<Batch> takePlace()
+    {
+        const OfferLock hold(m_offerLock);
+        for (const std::shared_ptr<Batch>& batch : m_offers)
+            if (batch->places > 0) {
+                --batch->places;
+                batch->helping.fetch_add(1);
+                return batch;
+            }
+        return nullptr;
+    }
+
+    // How long a thread looks before it sleeps follows the gaps between the calls it saw: the
+    // whole look while calls come closer than that, halved after each sleep longer than it,
+    // so that a run whose calls come far apart (one a decoded picture) spends nothing on it.
     void loop()
     {
-        std::unique_lock<std::mutex> hold(m_lock);
+        std::chrono::microseconds look = kLook;
         for (;;) {
-            m_wake.wait(hold, [&] { return m_stop || !m_queue.empty(); });
+            const std::uint64_t seen = m_epoch.load();
             if (m_stop)
                 return;
-            Batch* batch = m_queue.front();
-            m_queue.pop_front();
-            hold.unlock();
-            batch->drain();
-            hold.lock();
-            if (--batch->helpers == 0)
-                m_done.notify_all();
+            if (const std::shared_ptr<Batch> batch = takePlace()) {
+                batch->drain();
+                batch->helperDone();
+                continue;
+            }
+            if (look.count() > 0 && lookFor(look, [&] { return m_epoch.load() != seen; }))
+                continue;
+            const auto asleep = std::chrono::steady_clock::now();
+            std::unique_lock<std::mutex> hold(m_sleepLock);
+            m_sleeping.fetch_add(1);
+            m_wake.wait(hold, [&] { return m_epoch.load() != seen; });
+            m_sleeping.fetch_sub(1);
+            look = std::chrono::steady_clock::now() - asleep < kLook ? kLook : look / 2;
         }
     }
 
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::condition_variable m_done;
-    std::deque<Batch*> m_queue;
+    std::mutex m_threadsLock;
     std::vector<std::thread> m_threads;
-    bool m_stop = false;
+    std::atomic_flag m_offerLock = ATOMIC_FLAG_INIT;
+    std::vector<std::shared_ptr<Batch>> m_offers; // the calls that may still want helpers
+    std::atomic<std::uint64_t> m_epoch{0};        // changes with every call made, and at the end
+    std::atomic<int> m_sleeping{0};
+    std::mutex m_sleepLock;
+    std::condition_variable m_wake;
+    std::atomic<bool> m_stop{false};
 };
 
 // The pool of the process. A child made by fork has none of its threads, and its copy of the
@@ -192,13 +287,13 @@ void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& work
             work(i);
         return;
     }
-    Batch batch(work, count);
+    const auto batch = std::make_shared<Batch>(work, count);
     if (Pool* pool = ProcessPool::instance().get())
         pool->run(batch, threads - 1);
     else
-        batch.drain();
-    if (batch.error)
-        std::rethrow_exception(batch.error);
+        batch->drain();
+    if (batch->error)
+        std::rethrow_exception(batch->error);
 }
 
 void ParallelRows(int rows, std::size_t costPerRow, const std::function<void(int first, int last)>& work)
