@@ -136,13 +136,18 @@ public:
             batch->places = static_cast<int>(helpers);
             m_offers.push_back(batch);
         }
+        m_lastCall = std::chrono::steady_clock::now().time_since_epoch();
         m_epoch.fetch_add(1);
-        if (m_sleeping.load() > 0) {
+        // Sleepers are woken for the places the looking threads will not take, one each: waking
+        // them all for a call of two would send every core through the scheduler.
+        const int wanted = static_cast<int>(helpers) - m_looking.load();
+        if (wanted > 0 && m_sleeping.load() > 0) {
             // Taken once, so that no thread is between its look at the count and its sleep.
             {
                 const std::lock_guard<std::mutex> hold(m_sleepLock);
             }
-            m_wake.notify_all();
+            for (int i = 0; i < wanted; ++i)
+                m_wake.notify_one();
         }
         batch->drain();
         {
@@ -201,7 +206,7 @@ private:
     }
 
     // How long a thread looks before it sleeps follows the gaps between the calls it saw: the
-    // whole look while calls come closer than that, halved after each sleep longer than it,
+    // whole look while calls come closer than that, halved after each gap longer than it,
     // so that a run whose calls come far apart (one a decoded picture) spends nothing on it.
     void loop()
     {
@@ -215,14 +220,20 @@ private:
                 batch->helperDone();
                 continue;
             }
-            if (look.count() > 0 && lookFor(look, [&] { return m_epoch.load() != seen; }))
-                continue;
-            const auto asleep = std::chrono::steady_clock::now();
+            if (look.count() > 0) {
+                m_looking.fetch_add(1);
+                const bool called = lookFor(look, [&] { return m_epoch.load() != seen; });
+                m_looking.fetch_sub(1);
+                if (called)
+                    continue;
+            }
+            const auto asleep = std::chrono::steady_clock::now().time_since_epoch();
             std::unique_lock<std::mutex> hold(m_sleepLock);
             m_sleeping.fetch_add(1);
             m_wake.wait(hold, [&] { return m_epoch.load() != seen; });
             m_sleeping.fetch_sub(1);
-            look = std::chrono::steady_clock::now() - asleep < kLook ? kLook : look / 2;
+            // Timed to the call that came, not to the waking, which takes longer than a look.
+            look = m_lastCall.load() - asleep < kLook ? kLook : look / 2;
         }
     }
 
@@ -232,6 +243,8 @@ private:
     std::vector<std::shared_ptr<Batch>> m_offers; // the calls that may still want helpers
     std::atomic<std::uint64_t> m_epoch{0};        // changes with every call made, and at the end
     std::atomic<int> m_sleeping{0};
+    std::atomic<int> m_looking{0};
+    std::atomic<std::chrono::steady_clock::duration> m_lastCall{}; // when the last call was made
     std::mutex m_sleepLock;
     std::condition_variable m_wake;
     std::atomic<bool> m_stop{false};
