@@ -295,7 +295,7 @@ Result<std::vector<PaletteEntry>> ReduceStrip(std::vector<Dib>& frames, bool dit
     std::uint64_t pixels = 0;
     for (const Dib& f : frames)
         pixels += static_cast<std::uint64_t>(std::max(f.width(), 0)) * static_cast<std::uint64_t>(std::max(f.height(), 0));
-    const StripFrameAt frameAt = [&frames](std::size_t i, const Dib*& frame) {
+    const StripFrameAt frameAt = [&frames](std::size_t i, Dib&, const Dib*& frame) {
         frame = &frames[i];
         return Status();
     };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <span>
 
@@ -527,38 +528,47 @@ bool StripHistogram::Add(std::span<const Dib* const> frames, const ProgressCheck
                 rows.push_back({frame, y});
     Counts& counts = *m_counts;
     const std::size_t parts = counts.parts();
-    // Bands of rows of about kPixelsPerCheck pixels, the check asked between them. The octree
-    // takes its sample of a band, in the strip's order, beside the counters.
+    // Bands of rows of about kPixelsPerCheck pixels, the check asked between them.
     for (std::size_t top = 0; top < rows.size();) {
         std::size_t bottom = top;
         std::uint64_t pixels = 0;
         while (bottom < rows.size() && (pixels == 0 || pixels < kPixelsPerCheck))
             pixels += static_cast<std::uint64_t>(rows[bottom++].frame->width());
         const std::span<const StripRow> band(rows.data() + top, bottom - top);
-        if (parts > 1)
-            ParallelFor(parts, [&](std::size_t j) {
-                counts.cutRows(band.subspan(band.size() * j / parts, band.size() * (j + 1) / parts - band.size() * j / parts), j);
-            });
-        ParallelFor(parts + 1, [&](std::size_t k) {
-            if (k < parts) {
-                if (parts > 1)
-                    counts.countHanded(k);
-                else
-                    counts.countRows(band);
-                return;
-            }
-            // The sample: every pixel whose number in the strip is a multiple of the step.
-            std::uint64_t passed = m_pixels;
-            for (const StripRow& row : band) {
+        // The octree's sample of the band, in the strip's order, as a task of its own: its first
+        // half beside the cutters, the rest beside the counters, the longest task of each.
+        std::uint64_t sampled = m_pixels;
+        const auto sample = [&](std::span<const StripRow> part) {
+            for (const StripRow& row : part) {
                 const auto width = static_cast<std::uint64_t>(row.frame->width());
                 const int bpp = row.frame->bitsPerPixel() / 8;
                 const std::uint8_t* line = row.frame->scanLine(row.y);
-                for (std::uint64_t x = (m_sampleStep - passed % m_sampleStep) % m_sampleStep; x < width; x += m_sampleStep) {
-                    const std::uint8_t* sampled = line + x * static_cast<std::uint64_t>(bpp);
-                    m_octree->addColor(sampled[2], sampled[1], sampled[0]);
+                // Every pixel whose number in the strip is a multiple of the step.
+                for (std::uint64_t x = (m_sampleStep - sampled % m_sampleStep) % m_sampleStep; x < width; x += m_sampleStep) {
+                    const std::uint8_t* pixel = line + x * static_cast<std::uint64_t>(bpp);
+                    m_octree->addColor(pixel[2], pixel[1], pixel[0]);
                 }
-                passed += width;
+                sampled += width;
             }
+        };
+        // Task 0 is taken first: with a task per core and one more, the last would wait.
+        const std::size_t split = parts > 1 ? band.size() / 2 : 0;
+        if (parts > 1)
+            ParallelFor(parts + 1, [&](std::size_t task) {
+                if (task == 0) {
+                    sample(band.first(split));
+                    return;
+                }
+                const std::size_t j = task - 1;
+                counts.cutRows(band.subspan(band.size() * j / parts, band.size() * (j + 1) / parts - band.size() * j / parts), j);
+            });
+        ParallelFor(parts + 1, [&](std::size_t task) {
+            if (task == 0)
+                sample(band.subspan(split));
+            else if (parts > 1)
+                counts.countHanded(task - 1);
+            else
+                counts.countRows(band);
         });
         m_pixels += pixels;
         top = bottom;
@@ -577,40 +587,33 @@ Result<std::vector<PaletteEntry>> StripPalette(std::size_t count, std::uint64_t 
     using Outcome = Result<std::vector<PaletteEntry>>;
     const int steps = static_cast<int>(count) + StripPaletteExtraSteps();
     StripHistogram histogram(pixels);
-    // Small frames are copied out and counted together, up to a band's pixels at a time.
-    std::vector<Dib> copies; // kept from batch to batch, with their buffers
-    std::size_t held = 0;
+    // Frames are counted together up to a band's pixels at a time; those read back into a
+    // buffer keep it until their batch is counted.
+    std::deque<Dib> buffers; // kept from batch to batch, with their memory; growing moves none
+    std::size_t buffersUsed = 0;
     std::vector<const Dib*> batch;
     std::uint64_t batchPixels = 0;
     std::size_t batchStart = 0;
     const auto countBatch = [&](std::size_t next) {
-        if (held == 0)
+        if (batch.empty())
             return true;
-        batch.clear();
-        for (std::size_t k = 0; k < held; ++k)
-            batch.push_back(&copies[k]);
-        held = 0;
         const bool counted = histogram.Add(batch, check, static_cast<int>(batchStart), steps);
+        batch.clear();
+        buffersUsed = 0;
         batchPixels = 0;
         batchStart = next;
         return counted && !StopAsked(check, static_cast<int>(next), steps);
     };
     for (std::size_t i = 0; i < count; ++i) {
+        if (buffers.size() <= buffersUsed)
+            buffers.resize(buffersUsed + 1);
         const Dib* frame = nullptr;
-        if (Status had = frameAt(i, frame); !had)
+        if (Status had = frameAt(i, buffers[buffersUsed], frame); !had)
             return Outcome::failure(had.error());
-        const std::uint64_t framePixels = static_cast<std::uint64_t>(frame->width()) * static_cast<std::uint64_t>(frame->height());
-        if (framePixels >= kPixelsPerCheck) {
-            if (!countBatch(i) || !histogram.Add(*frame, check, static_cast<int>(i), steps)
-                || StopAsked(check, static_cast<int>(i + 1), steps))
-                return Outcome::failure(kStoppedText);
-            batchStart = i + 1;
-            continue;
-        }
-        if (copies.size() <= held)
-            copies.resize(held + 1);
-        copies[held++] = *frame;
-        batchPixels += framePixels;
+        if (frame == &buffers[buffersUsed])
+            ++buffersUsed;
+        batch.push_back(frame);
+        batchPixels += static_cast<std::uint64_t>(frame->width()) * static_cast<std::uint64_t>(frame->height());
         if (batchPixels >= kPixelsPerCheck && !countBatch(i + 1))
             return Outcome::failure(kStoppedText);
     }

@@ -54,8 +54,9 @@ private:
     std::unique_ptr<TColorQuantizer> m_octree;
 };
 
-// Frame `index` of a strip, held or read back for the moment; fails when it cannot be had.
-using StripFrameAt = std::function<Status(std::size_t index, const Dib*& frame)>;
+// Frame `index` of a strip: `frame` points at one held elsewhere, left as it is until the
+// palette is done, or at `buffer`, the frame read back into it. Fails when it cannot be had.
+using StripFrameAt = std::function<Status(std::size_t index, Dib& buffer, const Dib*& frame)>;
 
 // StripHistogram's palette over `count` frames of `pixels` pixels in all, given one at a time.
 // `check` is asked after every band of rows counted and every refining pass, with frames counted

@@ -25,7 +25,7 @@ Status QualityStrip::Reduce(bool dither, int maxColors, const ProgressCheck& pal
     const std::size_t count = m_frames.Count();
     std::uint64_t pixels = 0;
     Dib buffer;
-    const gif::StripFrameAt frameAt = [&](std::size_t i, const Dib*& frame) { return m_frames.Look(i, buffer, frame); };
+    const gif::StripFrameAt frameAt = [&](std::size_t i, Dib& into, const Dib*& frame) { return m_frames.Look(i, into, frame); };
     // The frames share one size: the first tells the pixels of all.
     const Dib* first = nullptr;
     if (count > 0) {

@@ -203,9 +203,9 @@ TEST(ReduceStrip, OneThreadAndManyGiveTheSameFrames)
 }
 
 // The colours are counted over the cores, runs cut among them and handed to counters by colour,
-// small frames counted together and a large one alone: the palette must not depend on the
-// number of cores. Grain (more colours than are kept exact), flat rows whose runs go on from one
-// row to the next, a frame large enough to be counted alone between small ones, and a 32-bit one.
+// frames counted together up to a band of pixels: the palette must not depend on the number of
+// cores. Grain (more colours than are kept exact), flat rows whose runs go on from one row to the
+// next, a frame of more than a band between small ones, and a 32-bit one.
 TEST(StripPalette, OneThreadAndManyCountTheSameColours)
 {
     auto frameOf = [](int width, int height, int bits, std::uint32_t seed) {
@@ -228,13 +228,13 @@ TEST(StripPalette, OneThreadAndManyCountTheSameColours)
     std::vector<Dib> frames;
     frames.push_back(frameOf(300, 90, 24, 1));
     frames.push_back(frameOf(300, 90, 24, 2));
-    frames.push_back(frameOf(1000, 600, 24, 3)); // past a band of pixels: counted alone
+    frames.push_back(frameOf(1000, 600, 24, 3)); // more than a band of pixels
     frames.push_back(frameOf(300, 90, 32, 4));
     frames.push_back(frameOf(300, 90, 24, 5));
     std::uint64_t pixels = 0;
     for (const Dib& f : frames)
         pixels += static_cast<std::uint64_t>(f.width()) * static_cast<std::uint64_t>(f.height());
-    const StripFrameAt frameAt = [&](std::size_t i, const Dib*& frame) {
+    const StripFrameAt frameAt = [&](std::size_t i, Dib&, const Dib*& frame) {
         frame = &frames[i];
         return Status{};
     };
@@ -264,7 +264,7 @@ TEST(StripPalette, FewColoursComeBackExactlyOnAnyNumberOfCores)
             std::uint8_t* p = frame.scanLine(y) + x * 3;
             p[0] = c.b, p[1] = c.g, p[2] = c.r;
         }
-    const StripFrameAt frameAt = [&](std::size_t, const Dib*& f) {
+    const StripFrameAt frameAt = [&](std::size_t, Dib&, const Dib*& f) {
         f = &frame;
         return Status{};
     };
