@@ -302,12 +302,18 @@ int StripPaletteExtraSteps()
     return kRefinePasses + 1;
 }
 
-// Handing the runs over costs a pass of its own, which a few cores do not win back.
-std::size_t countersFor(int threads)
+// Handing the runs over costs about twice the single count's CPU: a few cores do not win it
+// back, and a long strip, whose count is a small part of its run, counts on one core (a 60 s
+// 720p strip: 4.5 s of CPU for 0.75 s of wall shared, 2.1 s for 1.9 s alone). A short strip
+// waits on its count.
+std::size_t countersFor(int threads, std::uint64_t expectedPixels)
 {
     constexpr int kFewestToShare = 4;
     constexpr int kMostCounters = 64; // a counter's number fits in a byte
-    return threads >= kFewestToShare ? static_cast<std::size_t>(std::min(threads, kMostCounters)) : 1;
+    constexpr std::uint64_t kMostPixelsShared = std::uint64_t{1} << 28;
+    if (threads < kFewestToShare || expectedPixels > kMostPixelsShared)
+        return 1;
+    return static_cast<std::size_t>(std::min(threads, kMostCounters));
 }
 
 // The colours are counted on every core in two steps: the rows of a band are cut among the
@@ -504,7 +510,7 @@ struct StripHistogram::Counts {
 
 StripHistogram::StripHistogram(std::uint64_t expectedPixels)
     : m_sampleStep(std::max<std::uint64_t>(1, expectedPixels / kOctreeSamples)),
-      m_counts(std::make_unique<Counts>(countersFor(WorkerThreads()))),
+      m_counts(std::make_unique<Counts>(countersFor(WorkerThreads(), expectedPixels))),
       m_octree(std::make_unique<TColorQuantizer>(8))
 {
 }
@@ -562,14 +568,17 @@ bool StripHistogram::Add(std::span<const Dib* const> frames, const ProgressCheck
                 const std::size_t j = task - 1;
                 counts.cutRows(band.subspan(band.size() * j / parts, band.size() * (j + 1) / parts - band.size() * j / parts), j);
             });
-        ParallelFor(parts + 1, [&](std::size_t task) {
-            if (task == 0)
-                sample(band.subspan(split));
-            else if (parts > 1)
-                counts.countHanded(task - 1);
-            else
-                counts.countRows(band);
-        });
+        if (parts > 1) {
+            ParallelFor(parts + 1, [&](std::size_t task) {
+                if (task == 0)
+                    sample(band.subspan(split));
+                else
+                    counts.countHanded(task - 1);
+            });
+        } else {
+            counts.countRows(band);
+            sample(band);
+        }
         m_pixels += pixels;
         top = bottom;
         if (m_pixels - m_asked >= kPixelsPerCheck) {
