@@ -7,7 +7,6 @@
 #include "platform/desktop_links.h"
 
 #include <QSet>
-#include <QUrl>
 
 namespace {
 
@@ -75,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             path.replace(QStringLiteral("//"), QStringLiteral("/"));
         return path;
     };
-    require(single(QUrl(opens->target).toLocalFile()) == single(document),
+    const std::optional<QString> opened = fw::platform::localPathOf(opens->target);
+    require(opened && single(*opened) == single(document),
             "the entry opens " + opens->target.toStdString() + " instead of " + document.toStdString());
     return 0;
 }

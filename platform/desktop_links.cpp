@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QUrl>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -200,6 +202,34 @@ std::optional<EntryTarget> readEntryTarget(const QByteArray& text)
     return std::nullopt;
 }
 
+QString fileUrlOf(const QString& path)
+{
+    // What QUrl leaves as it is in a path, beside the unreserved characters.
+    static const QByteArray kept = QByteArrayLiteral("/!$&'()*+,;=:@[]");
+    return QStringLiteral("file://") + QString::fromLatin1(path.toUtf8().toPercentEncoding(kept));
+}
+
+std::optional<QString> localPathOf(const QString& url)
+{
+    const QUrl parsed(url);
+    if (!parsed.isValid() || !parsed.isLocalFile() || !(parsed.host().isEmpty() || parsed.host() == QLatin1String("localhost")))
+        return std::nullopt;
+    // The path as written, after the scheme and the authority, its escapes undone byte by byte.
+    QString path = url.mid(url.indexOf(QLatin1Char(':')) + 1);
+    if (path.startsWith(QLatin1String("//"))) {
+        const qsizetype slash = path.indexOf(QLatin1Char('/'), 2);
+        if (slash < 0)
+            return std::nullopt;
+        path.remove(0, slash);
+    }
+    qsizetype end = path.size();
+    for (const QChar stop : {QLatin1Char('?'), QLatin1Char('#')})
+        if (const qsizetype at = path.indexOf(stop); at >= 0)
+            end = std::min(end, at);
+    path.truncate(end);
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(path.toUtf8()));
+}
+
 QString desktopEntryText(const QString& name, const QString& target, const QStringList& arguments,
                          const QString& description)
 {
@@ -218,10 +248,10 @@ QString desktopEntryText(const QString& name, const QString& target, const QStri
         QString local = target;
         while (local.startsWith(QStringLiteral("//")))
             local.remove(0, 1);
-        const QUrl url = QFileInfo(target).isAbsolute() ? QUrl::fromLocalFile(local) : QUrl(target);
+        const QString url = QFileInfo(target).isAbsolute() ? fileUrlOf(local) : QString::fromUtf8(QUrl(target).toEncoded());
         text += QStringLiteral("Type=Link\n");
         text += QStringLiteral("Name=") + entryValue(name) + QLatin1Char('\n');
-        text += QStringLiteral("URL=") + entryValue(QString::fromUtf8(url.toEncoded())) + QLatin1Char('\n');
+        text += QStringLiteral("URL=") + entryValue(url) + QLatin1Char('\n');
     }
     if (!description.isEmpty())
         text += QStringLiteral("Comment=") + entryValue(description) + QLatin1Char('\n');

@@ -39,6 +39,12 @@ struct EntryTarget {
 // URL key, or its Exec line cannot be read unambiguously.
 std::optional<EntryTarget> readEntryTarget(const QByteArray& text);
 
+// A local path as a file URL and back: the path's UTF-8 bytes percent-encoded, as QUrl writes
+// them for every character but the noncharacters (U+FFFF, U+3FFFF …), which QUrl changes both
+// ways. The path of a URL that names no local file (another scheme, a host) is nothing.
+QString fileUrlOf(const QString& path);
+std::optional<QString> localPathOf(const QString& url);
+
 struct DesktopLink {
     QString path;         // desktop folder + "/" + name + ".desktop": listed whatever happened
     bool renamed = false; // false: the entry could not be put in place (the caller beeps)

@@ -91,9 +91,9 @@ bool isOwnEntry(int dir, const std::string& name, const RemovalPlaces& places)
         return false;
     if (entry->program)
         return leadsInto(entry->target, places.targetFolder);
+    if (const std::optional<QString> path = localPathOf(entry->target))
+        return leadsInto(*path, places.targetFolder);
     const QUrl url(entry->target);
-    if (url.isLocalFile())
-        return leadsInto(url.toLocalFile(), places.targetFolder);
     for (const QString& web : places.webAddresses) {
         if (!web.isEmpty() && QUrl(web) == url)
             return true;

@@ -143,7 +143,10 @@ TEST(EntryTarget, WhatTheWriterWritesReadsBack)
 {
     const QStringList folders{QStringLiteral("/opt/p"), QStringLiteral("/home/u/My \"$HOME\" 100%"),
                               QStringLiteral("/a\\b`c\\\\d"), QStringLiteral("/x\ny\tz\r"),
-                              QStringLiteral("/ sp  ace /%%u"), QStringLiteral("/\u00e9t\u00e9 \u2603")};
+                              QStringLiteral("/ sp  ace /%%u"), QStringLiteral("/\u00e9t\u00e9 \u2603"),
+                              // Noncharacters, which QUrl changes both ways, and a letter past the
+                              // first plane; "?" and "#", which a URL reads as query and fragment.
+                              QString::fromUcs4(U"/n\uFFFF\U0003FFFF\U0001F600 ?q#f")};
     for (const QString& folder : folders) {
         const std::optional<EntryTarget> program =
             readEntryTarget(desktopEntryText(QStringLiteral("N"), folder + QStringLiteral("/Framewick"), {QStringLiteral("%f")}, {}).toUtf8());
@@ -154,7 +157,30 @@ TEST(EntryTarget, WhatTheWriterWritesReadsBack)
             readEntryTarget(desktopEntryText(QStringLiteral("N"), folder + QStringLiteral("/Help.CHM"), {}, {}).toUtf8());
         ASSERT_TRUE(document.has_value()) << folder.toStdString();
         EXPECT_FALSE(document->program);
-        EXPECT_EQ(QUrl(document->target).toLocalFile(), folder + QStringLiteral("/Help.CHM"));
+        EXPECT_EQ(localPathOf(document->target), folder + QStringLiteral("/Help.CHM")) << document->target.toStdString();
+    }
+}
+
+// File URLs of other writers: an authority of "localhost" or none, a query or fragment after the
+// path; other schemes and hosts name no local file.
+TEST(EntryTarget, LocalPathsOfFileUrls)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"file:///opt/my%20app/Help.CHM", "/opt/my app/Help.CHM"},
+        {"file://localhost/opt/a/b", "/opt/a/b"},
+        {"file:/opt/a/b", "/opt/a/b"},
+        {"file:///opt/a%3Fb?x=1#top", "/opt/a?b"},
+        {"FILE:///opt/%F0%BF%BF%BF", "/opt/\xf0\xbf\xbf\xbf"},
+        {"file://server/share/a", nullptr},
+        {"https://example.com/a", nullptr},
+        {"relative/path", nullptr},
+    };
+    for (const auto& [url, path] : cases) {
+        const std::optional<QString> got = localPathOf(QString::fromUtf8(url));
+        if (path)
+            EXPECT_EQ(got, QString::fromUtf8(path)) << url;
+        else
+            EXPECT_FALSE(got.has_value()) << url;
     }
 }
 
