@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 
 namespace fw::gif {
 
@@ -236,9 +235,6 @@ bool ScreenMerge::Merge(TGIFImage& image, TGIFSubImage& frame, const ProgressChe
     std::vector<std::uint8_t>& sparse = m_sparse;
     std::vector<std::uint8_t>& allowed = m_allowed;
     auto at = [width](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x); };
-    auto close = [](const PaletteEntry& a, const PaletteEntry& b, int most) {
-        return std::abs(a.r - b.r) <= most && std::abs(a.g - b.g) <= most && std::abs(a.b - b.b) <= most;
-    };
     const int left = std::max(frame.Left, 0);
     const int top = std::max(frame.Top, 0);
     const int right = std::min(frame.Left + frame.Width(), width);
@@ -278,7 +274,7 @@ bool ScreenMerge::Merge(TGIFImage& image, TGIFSubImage& frame, const ProgressChe
                                                         + static_cast<std::size_t>(x - frame.Left)]
                                               : tolerance;
                 const bool same = (transparent && f == t)
-                    || (known[at(x, y)] && f < count && close(table[f], screen[at(x, y)], own));
+                    || (known[at(x, y)] && f < count && WithinTolerance(table[f], screen[at(x, y)], own));
                 unchanged[at(x, y)] = same;
                 unchangedCount += same;
                 if (out)

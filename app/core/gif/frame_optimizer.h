@@ -4,6 +4,7 @@
 #include "core/gif/gif_image.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 // Compaction of an animated GIF's frames: colour tables sorted by use, unchanged pixels made
@@ -37,6 +38,14 @@ bool DropEmptiedFrame(TGIFImage& image, int i, bool keepTiming);
 // The final clean-up: extensions that do nothing are removed, and empty frames without any.
 // It reads only the frames' rectangles and extensions.
 void CleanUpExtensions(TGIFImage& image);
+
+// The merge's test of a pixel that stays as shown: no channel of `colour` further than `most`
+// from the one on screen.
+inline bool WithinTolerance(const PaletteEntry& colour, const PaletteEntry& shown, int most)
+{
+    return std::abs(colour.r - shown.r) <= most && std::abs(colour.g - shown.g) <= most
+        && std::abs(colour.b - shown.b) <= most;
+}
 
 // The merge with a tolerance: each frame, in order, against the picture the frames before it
 // compose on the screen. Merge asks `check` with (step, steps) between the costly parts of the

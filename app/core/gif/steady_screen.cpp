@@ -1,9 +1,9 @@
 #include "core/gif/steady_screen.h"
 
 #include "core/base/parallel.h"
+#include "core/gif/frame_optimizer.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 namespace fw::gif {
@@ -14,11 +14,6 @@ int squaredError(const std::uint8_t* bgr, const PaletteEntry& p)
 {
     const int db = bgr[0] - p.b, dg = bgr[1] - p.g, dr = bgr[2] - p.r;
     return dr * dr + dg * dg + db * db;
-}
-
-bool within(const PaletteEntry& a, const PaletteEntry& b, int most)
-{
-    return std::abs(a.r - b.r) <= most && std::abs(a.g - b.g) <= most && std::abs(a.b - b.b) <= most;
 }
 
 } // namespace
@@ -91,7 +86,7 @@ void SteadyScreen::settleBand(const Dib& truth, Dib& indexed, int firstBlockRow,
                         m[x] = s[x];
                     // As the frame optimiser composes the screen: a colour within its tolerance
                     // of the one shown leaves that one there.
-                    else if (!within(pal[m[x]], pal[s[x]], m_settling.tolerance))
+                    else if (!WithinTolerance(pal[m[x]], pal[s[x]], m_settling.tolerance))
                         s[x] = m[x];
                 }
             }
