@@ -359,8 +359,58 @@ struct StripHistogram::Counts {
         return static_cast<std::size_t>((std::uint64_t{colour * 0x85EBCA77u} * parts()) >> 32);
     }
 
-    // Cutter j's runs of the rows given. A run goes on across the rows of a frame; it ends with
-    // the frame and with the cutter's rows.
+    // Each run of one colour in `rows`, in order, to onRun(colour, length): a run goes on across
+    // the rows of a frame, and ends with the frame or at `Longest` pixels. At each new colour,
+    // ahead(pixel) is given the pixel kPrefetchPixels on in its row, where there is one.
+    template <std::uint32_t Longest, typename OnRun, typename Ahead>
+    static void forEachRun(std::span<const StripRow> rows, OnRun onRun, Ahead ahead)
+    {
+        const Dib* frame = nullptr;
+        std::uint32_t runColour = 0;
+        std::uint32_t run = 0;
+        const auto take = [&](std::uint32_t colour) {
+            bool same = colour == runColour && run != 0;
+            if constexpr (Longest != std::numeric_limits<std::uint32_t>::max())
+                same = same && run != Longest;
+            if (same) {
+                ++run;
+                return false;
+            }
+            if (run > 0)
+                onRun(runColour, run);
+            runColour = colour;
+            run = 1;
+            return true;
+        };
+        for (const StripRow& row : rows) {
+            if (row.frame != frame) {
+                if (run > 0)
+                    onRun(runColour, run);
+                frame = row.frame;
+                run = 0;
+            }
+            const int bpp = frame->bitsPerPixel() / 8;
+            const int width = frame->width();
+            const std::ptrdiff_t aheadBytes = static_cast<std::ptrdiff_t>(kPrefetchPixels) * bpp;
+            const std::uint8_t* p = frame->scanLine(row.y);
+            const std::uint8_t* const lead = p + static_cast<std::ptrdiff_t>(std::max(width - kPrefetchPixels, 0)) * bpp;
+            const std::uint8_t* const end = p + static_cast<std::ptrdiff_t>(width) * bpp;
+            // Blue, green and red read as one little-endian word while a pixel follows them.
+            for (; p != lead; p += bpp) {
+                std::uint32_t word;
+                std::memcpy(&word, p, sizeof word);
+                if (take(word & 0xFFFFFFu))
+                    ahead(p + aheadBytes);
+            }
+            for (; p != end; p += bpp)
+                take(packColour(p[2], p[1], p[0]));
+        }
+        if (run > 0)
+            onRun(runColour, run);
+    }
+
+    // Cutter j's runs of the rows given, shared out by counter in two passes: which counter,
+    // then each run in its place.
     void cutRows(std::span<const StripRow> rows, std::size_t j)
     {
         if (rows.empty())
@@ -368,42 +418,8 @@ struct StripHistogram::Counts {
         Handed& cut = handed[j];
         std::vector<Run>& found = cut.found;
         found.clear();
-        const Dib* frame = nullptr;
-        std::uint32_t runColour = 0;
-        std::uint32_t run = 0;
-        const auto hand = [&] {
-            if (run > 0)
-                found.push_back(runColour << 8 | run);
-        };
-        for (const StripRow& row : rows) {
-            if (row.frame != frame) {
-                hand();
-                frame = row.frame;
-                run = 0;
-            }
-            const int bpp = frame->bitsPerPixel() / 8;
-            const std::uint8_t* p = frame->scanLine(row.y);
-            // Blue, green and red read as one little-endian word; the row's last pixel byte by
-            // byte, its word reaching past the row.
-            const std::uint8_t* const last = p + static_cast<std::ptrdiff_t>(frame->width() - 1) * bpp;
-            const auto take = [&](std::uint32_t colour) {
-                if (colour == runColour && run != 0 && run != kLongestRun) {
-                    ++run;
-                    return;
-                }
-                hand();
-                runColour = colour;
-                run = 1;
-            };
-            for (; p != last; p += bpp) {
-                std::uint32_t word;
-                std::memcpy(&word, p, sizeof word);
-                take(word & 0xFFFFFFu);
-            }
-            take(packColour(p[2], p[1], p[0]));
-        }
-        hand();
-        // Shared out by counter in two passes: which counter, then each run in its place.
+        forEachRun<kLongestRun>(rows, [&](std::uint32_t colour, std::uint32_t length) { found.push_back(colour << 8 | length); },
+                                [](const std::uint8_t*) {});
         const std::size_t n = found.size();
         cut.counter.resize(n);
         cut.sizes.assign(parts(), 0);
@@ -426,45 +442,9 @@ struct StripHistogram::Counts {
     void countRows(std::span<const StripRow> rows)
     {
         ColourCounter& counter = counters.front().counter;
-        const Dib* frame = nullptr;
-        std::uint32_t runColour = 0;
-        std::uint64_t run = 0;
-        const auto startRun = [&](std::uint32_t colour) {
-            if (run > 0)
-                counter.add(runColour, run);
-            runColour = colour;
-            run = 1;
-        };
-        for (const StripRow& row : rows) {
-            if (row.frame != frame) {
-                startRun(0);
-                run = 0;
-                frame = row.frame;
-            }
-            const int bpp = frame->bitsPerPixel() / 8;
-            const auto width = static_cast<std::uint64_t>(frame->width());
-            const std::uint64_t leading = width > kPrefetchPixels ? width - kPrefetchPixels : 0;
-            const std::ptrdiff_t ahead = static_cast<std::ptrdiff_t>(kPrefetchPixels) * bpp;
-            const std::uint8_t* p = frame->scanLine(row.y);
-            const std::uint8_t* const end = p + width * static_cast<std::uint64_t>(bpp);
-            for (const std::uint8_t* const lead = p + leading * static_cast<std::uint64_t>(bpp); p != lead; p += bpp) {
-                const std::uint32_t colour = packColour(p[2], p[1], p[0]);
-                if (colour == runColour && run > 0) {
-                    ++run;
-                    continue;
-                }
-                counter.prefetch(packColour(p[ahead + 2], p[ahead + 1], p[ahead]));
-                startRun(colour);
-            }
-            for (; p != end; p += bpp) {
-                const std::uint32_t colour = packColour(p[2], p[1], p[0]);
-                if (colour == runColour && run > 0)
-                    ++run;
-                else
-                    startRun(colour);
-            }
-        }
-        startRun(0);
+        forEachRun<std::numeric_limits<std::uint32_t>::max()>(
+            rows, [&](std::uint32_t colour, std::uint32_t length) { counter.add(colour, length); },
+            [&](const std::uint8_t* p) { counter.prefetch(packColour(p[2], p[1], p[0])); });
     }
 
     // Counter k counts the runs handed to it, fetching the slot of the run kPrefetchPixels on.
@@ -519,12 +499,6 @@ StripHistogram::~StripHistogram() = default;
 StripHistogram::StripHistogram(StripHistogram&&) noexcept = default;
 StripHistogram& StripHistogram::operator=(StripHistogram&&) noexcept = default;
 
-bool StripHistogram::Add(const Dib& frame, const ProgressCheck& check, int step, int steps)
-{
-    const Dib* const one[] = {&frame};
-    return Add(one, check, step, steps);
-}
-
 bool StripHistogram::Add(std::span<const Dib* const> frames, const ProgressCheck& check, int step, int steps)
 {
     std::vector<StripRow> rows;
@@ -557,9 +531,9 @@ bool StripHistogram::Add(std::span<const Dib* const> frames, const ProgressCheck
                 sampled += width;
             }
         };
-        // Task 0 is taken first: with a task per core and one more, the last would wait.
-        const std::size_t split = parts > 1 ? band.size() / 2 : 0;
-        if (parts > 1)
+        if (parts > 1) {
+            // Task 0 is taken first: with a task per core and one more, the last would wait.
+            const std::size_t split = band.size() / 2;
             ParallelFor(parts + 1, [&](std::size_t task) {
                 if (task == 0) {
                     sample(band.first(split));
@@ -568,7 +542,6 @@ bool StripHistogram::Add(std::span<const Dib* const> frames, const ProgressCheck
                 const std::size_t j = task - 1;
                 counts.cutRows(band.subspan(band.size() * j / parts, band.size() * (j + 1) / parts - band.size() * j / parts), j);
             });
-        if (parts > 1) {
             ParallelFor(parts + 1, [&](std::size_t task) {
                 if (task == 0)
                     sample(band.subspan(split));

@@ -26,12 +26,11 @@ public:
     StripHistogram(StripHistogram&&) noexcept;
     StripHistogram& operator=(StripHistogram&&) noexcept;
 
-    // A 24- or 32-bit frame; the next frame continues the sample where this one ended. `check`
-    // is asked between bands of rows with (step, steps) as given; false when it stopped the
-    // count, which leaves the histogram fit only to be dropped.
-    bool Add(const Dib& frame, const ProgressCheck& check = {}, int step = 0, int steps = 0);
-    // Frames in the strip's order, as many calls of the one above: small frames are counted
-    // together, so that the cores are called on once for many of them.
+    // 24- or 32-bit frames in the strip's order (others add nothing); the next call continues
+    // the sample where this one ended. Small frames given together are counted together, so
+    // that the cores are called on once for many of them. `check` is asked between bands of
+    // pixels with (step, steps) as given; false when it stopped the count, which leaves the
+    // histogram fit only to be dropped.
     bool Add(std::span<const Dib* const> frames, const ProgressCheck& check = {}, int step = 0, int steps = 0);
     std::uint64_t Pixels() const { return m_pixels; }
 
