@@ -34,18 +34,17 @@ Status stopped()
     return Status::failure(kStoppedText);
 }
 
-// The frames a step takes out of the spool together, to work on them on every core: one per
-// core, and no more pixels than a few large frames.
-constexpr std::uint64_t kBatchPixels = std::uint64_t{1} << 24;
-
-std::size_t batchFrames()
+// The end of the batch of frames from `first` that a step takes out of the spool together, to
+// work on them on every core: one per core, and no more pixels than a few large frames. A frame
+// set aside keeps its size.
+int batchEnd(const TGIFImage& image, int first)
 {
-    return static_cast<std::size_t>(std::max(WorkerThreads(), 1));
-}
-
-std::uint64_t pixelsOf(const TGIFSubImage& frame)
-{
-    return static_cast<std::uint64_t>(frame.Width()) * static_cast<std::uint64_t>(frame.Height());
+    constexpr std::uint64_t kBatchPixels = std::uint64_t{1} << 24;
+    const int most = std::max(WorkerThreads(), 1);
+    int last = first;
+    for (std::uint64_t pixels = 0; last < image.FrameCount() && last - first < most && pixels < kBatchPixels; ++last)
+        pixels += static_cast<std::uint64_t>(image.Frame(last).Width()) * static_cast<std::uint64_t>(image.Frame(last).Height());
+    return last;
 }
 
 } // namespace
@@ -105,13 +104,11 @@ Status SpooledGif::CompactFrames(const CompactOptions& options, const ProgressCh
         if (next == ready.size()) {
             ready.clear();
             next = 0;
-            std::uint64_t pixels = 0;
-            for (int j = at; j < m_image.FrameCount() && ready.size() < batchFrames() && pixels < kBatchPixels; ++j) {
+            for (int j = at, end = batchEnd(m_image, at); j < end; ++j) {
                 TGIFSubImage& due = m_image.Frame(j);
                 if (Status back = unpark(due); !back)
                     return back;
                 ready.push_back(&due);
-                pixels += pixelsOf(due);
             }
             if (options.colorMap)
                 ParallelFor(ready.size(), [&](std::size_t i) { SortTableByUse(m_image, ready[i]); });
@@ -175,17 +172,9 @@ Status SpooledGif::BuildSharedColorTable(const ProgressCheck& check)
 {
     const int frames = m_image.FrameCount();
     std::vector<FrameUses> uses(static_cast<std::size_t>(frames));
-    // The frames of one batch, from `first`, up to the pixels of a batch.
-    const auto batchFrom = [&](int first) {
-        int last = first;
-        std::uint64_t pixels = 0;
-        while (last < frames && static_cast<std::size_t>(last - first) < batchFrames() && pixels < kBatchPixels)
-            pixels += pixelsOf(m_image.Frame(last++));
-        return last;
-    };
     std::vector<std::vector<std::uint8_t>> buffers;
     for (int first = 0; first < frames;) {
-        const int last = batchFrom(first);
+        const int last = batchEnd(m_image, first);
         buffers.resize(static_cast<std::size_t>(last - first));
         for (int i = first; i < last; ++i) {
             TGIFSubImage& frame = m_image.Frame(i);
@@ -213,7 +202,7 @@ Status SpooledGif::BuildSharedColorTable(const ProgressCheck& check)
         return Status::failure(plan.error());
     const auto mapOf = [&](int i) -> const std::optional<IndexMap>& { return (*plan)[static_cast<std::size_t>(i)]; };
     for (int first = 0; first < frames;) {
-        const int last = batchFrom(first);
+        const int last = batchEnd(m_image, first);
         for (int i = first; i < last; ++i)
             if (mapOf(i))
                 if (Status back = unpark(m_image.Frame(i)); !back)
