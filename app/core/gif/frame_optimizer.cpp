@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace fw::gif {
 
@@ -503,35 +505,68 @@ void MarkUnchangedPixels(TGIFImage& image, TGIFSubImage& frame, const TGIFSubIma
     });
 }
 
+namespace {
+
+// The first of n pixels that is not t, or n; eight at a time while there are eight.
+int firstOtherThan(const std::uint8_t* row, int n, std::uint8_t t)
+{
+    const std::uint64_t all = 0x0101010101010101ull * t;
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, row + x, 8);
+        if (const std::uint64_t other = word ^ all; other != 0)
+            return x + (std::endian::native == std::endian::little ? std::countr_zero(other) : std::countl_zero(other)) / 8;
+    }
+    for (; x < n; ++x)
+        if (row[x] != t)
+            return x;
+    return n;
+}
+
+// The last of the pixels from `from` to n − 1 that is not t, or from − 1.
+int lastOtherThan(const std::uint8_t* row, int from, int n, std::uint8_t t)
+{
+    const std::uint64_t all = 0x0101010101010101ull * t;
+    int x = n;
+    for (; x - 8 >= from; x -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, row + x - 8, 8);
+        if (const std::uint64_t other = word ^ all; other != 0)
+            return x - 1 - (std::endian::native == std::endian::little ? std::countl_zero(other) : std::countr_zero(other)) / 8;
+    }
+    for (--x; x >= from; --x)
+        if (row[x] != t)
+            return x;
+    return from - 1;
+}
+
+} // namespace
+
 void TrimTransparentBorder(TGIFSubImage& frame)
 {
-    const int t = frame.TransparentIndex();
-    auto columnClear = [&](int x) {
-        for (int y = 0; y < frame.Height(); ++y)
-            if (frame.Row(y)[x] != t)
-                return false;
-        return true;
-    };
-    int first = 0;
-    int last = frame.Width() - 1;
-    while (first <= last && columnClear(first))
-        ++first;
-    while (last >= first && columnClear(last))
-        --last;
-    if (first > last) {
+    // Row by row, in the order the pixels lie: a column at a time would touch every row again for
+    // each column of the border.
+    const auto t = static_cast<std::uint8_t>(frame.TransparentIndex());
+    const int width = frame.Width();
+    const auto rowClear = [&](int y) { return firstOtherThan(frame.Row(y), width, t) == width; };
+    int topRow = 0;
+    while (topRow < frame.Height() && rowClear(topRow))
+        ++topRow;
+    if (topRow == frame.Height()) {
         frame.ClearPixels();
         return;
     }
-    auto rowClear = [&](int y) {
-        const std::uint8_t* row = frame.Row(y);
-        return std::all_of(row + first, row + last + 1, [t](std::uint8_t v) { return v == t; });
-    };
-    int topRow = 0;
     int bottomRow = frame.Height() - 1;
-    while (rowClear(topRow)) // a column with a visible pixel exists, so a row with one does too
-        ++topRow;
-    while (rowClear(bottomRow))
+    while (rowClear(bottomRow)) // the top row has a visible pixel
         --bottomRow;
+    int first = width, last = -1;
+    for (int y = topRow; y <= bottomRow; ++y) {
+        // Only the columns outside those found so far can widen the box.
+        const std::uint8_t* row = frame.Row(y);
+        first = firstOtherThan(row, first, t);
+        last = std::max(last, lastOtherThan(row, last + 1, width, t));
+    }
     frame.Crop(first, topRow, last - first + 1, bottomRow - topRow + 1);
 }
 

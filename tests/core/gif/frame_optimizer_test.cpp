@@ -74,6 +74,39 @@ TEST(TrimTransparentBorder, CropsToTheVisibleRectangleAsAView)
     EXPECT_TRUE(frame.Empty());
 }
 
+// The rows are read eight pixels at a time: a visible pixel at every place of a word, in the
+// tail past the last whole word and at either edge, on widths on and off a multiple of eight,
+// gives the box of the visible pixels.
+TEST(TrimTransparentBorder, FindsTheBoxWhereverItsEdgesFallInAWord)
+{
+    const auto palette = testing::SpreadPalette(4);
+    struct Dot {
+        int x, y;
+    };
+    for (const int width : {1, 7, 8, 9, 16, 23, 40}) {
+        for (int a = 0; a < width; ++a) {
+            const int b = (a * 5 + 3) % width;
+            const std::vector<Dot> dots = {{a, 1}, {b, 3}};
+            TGIFImage image;
+            ASSERT_TRUE(image.AppendFrame(IndexedDib(width, 5, palette, [&](int x, int y) {
+                                 for (const Dot& d : dots)
+                                     if (d.x == x && d.y == y)
+                                         return 1;
+                                 return 2;
+                             })).ok());
+            TGIFSubImage& frame = image.Frame(0);
+            auto& gce = frame.EnsureGraphicControlExtension();
+            gce.Transparent = true;
+            gce.TransparentIndex = 2;
+            TrimTransparentBorder(frame);
+            EXPECT_EQ(frame.Left, std::min(a, b)) << width << " " << a;
+            EXPECT_EQ(frame.Width(), std::max(a, b) - std::min(a, b) + 1) << width << " " << a;
+            EXPECT_EQ(frame.Top, 1);
+            EXPECT_EQ(frame.Height(), 3);
+        }
+    }
+}
+
 // Frames over one 64-colour palette; change(i, x, y) says whether pixel differs in frame i.
 TGIFImage makeAnimation(int count, int width, int height, const std::vector<std::uint16_t>& delays,
     const std::function<int(int i, int x, int y)>& index, int paletteSize = 64)
