@@ -6,11 +6,14 @@
 #include "core/gif/octree_quantizer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <limits>
 #include <span>
+#include <system_error>
 
 namespace fw::gif {
 
@@ -32,6 +35,9 @@ constexpr std::uint64_t kHeavyShare = 4096;
 constexpr std::size_t kChunk = 4096;
 // Pixels counted between two questions to the check: a few tens of milliseconds.
 constexpr std::uint64_t kPixelsPerCheck = std::uint64_t{1} << 19;
+// A sample of fewer pixels than this is taken on the counting thread: a thread of its own costs
+// about as much to start.
+constexpr std::uint64_t kSamplesForThread = 65536;
 // A centre whose heaviest exact colour carries at least this share of its pixels becomes that
 // colour: a flat area is then mapped without error, and the neighbours it pulled along pay.
 constexpr double kSnapShare = 0.5;
@@ -502,10 +508,54 @@ StripHistogram& StripHistogram::operator=(StripHistogram&&) noexcept = default;
 bool StripHistogram::Add(std::span<const Dib* const> frames, const ProgressCheck& check, int step, int steps)
 {
     std::vector<StripRow> rows;
-    for (const Dib* frame : frames)
-        if (frame->bitsPerPixel() >= 24 && !frame->isEmpty())
-            for (int y = 0; y < frame->height(); ++y)
-                rows.push_back({frame, y});
+    std::vector<int> frameOfRow; // the frame's place in this call, for the progress
+    std::uint64_t callPixels = 0;
+    for (std::size_t f = 0; f < frames.size(); ++f)
+        if (frames[f]->bitsPerPixel() >= 24 && !frames[f]->isEmpty()) {
+            for (int y = 0; y < frames[f]->height(); ++y) {
+                rows.push_back({frames[f], y});
+                frameOfRow.push_back(static_cast<int>(f));
+            }
+            callPixels += static_cast<std::uint64_t>(frames[f]->width()) * static_cast<std::uint64_t>(frames[f]->height());
+        }
+    if (rows.empty())
+        return true;
+    // The octree's sample takes the pixels one by one in the strip's order, so it cannot be
+    // split: a long one runs on a thread of its own over every row of the call, beside the
+    // counting, which was waiting for it as the longest task of each step.
+    std::atomic<bool> dropped{false};
+    const std::uint64_t sampleStart = m_pixels;
+    const auto sample = [&] {
+        std::uint64_t sampled = sampleStart;
+        for (const StripRow& row : rows) {
+            if (dropped.load(std::memory_order_relaxed))
+                return;
+            const auto width = static_cast<std::uint64_t>(row.frame->width());
+            const int bpp = row.frame->bitsPerPixel() / 8;
+            const std::uint8_t* line = row.frame->scanLine(row.y);
+            // Every pixel whose number in the strip is a multiple of the step.
+            for (std::uint64_t x = (m_sampleStep - sampled % m_sampleStep) % m_sampleStep; x < width; x += m_sampleStep) {
+                const std::uint8_t* pixel = line + x * static_cast<std::uint64_t>(bpp);
+                m_octree->addColor(pixel[2], pixel[1], pixel[0]);
+            }
+            sampled += width;
+        }
+    };
+    std::future<void> sampler;
+    if (WorkerThreads() > 1 && callPixels / m_sampleStep >= kSamplesForThread) {
+        try {
+            sampler = std::async(std::launch::async, sample);
+        } catch (const std::system_error&) {
+            // no thread to be had: the sample follows the count on this one
+        }
+    }
+    // Stopped short on a way out before its end; the future then waits for it as it goes, so
+    // that no row is read after the call.
+    struct Drop {
+        std::atomic<bool>& dropped;
+        ~Drop() { dropped = true; }
+    } drop{dropped};
+
     Counts& counts = *m_counts;
     const std::size_t parts = counts.parts();
     // Bands of rows of about kPixelsPerCheck pixels, the check asked between them.
@@ -515,51 +565,26 @@ bool StripHistogram::Add(std::span<const Dib* const> frames, const ProgressCheck
         while (bottom < rows.size() && (pixels == 0 || pixels < kPixelsPerCheck))
             pixels += static_cast<std::uint64_t>(rows[bottom++].frame->width());
         const std::span<const StripRow> band(rows.data() + top, bottom - top);
-        // The octree's sample of the band, in the strip's order, as a task of its own: its first
-        // half beside the cutters, the rest beside the counters, the longest task of each.
-        std::uint64_t sampled = m_pixels;
-        const auto sample = [&](std::span<const StripRow> part) {
-            for (const StripRow& row : part) {
-                const auto width = static_cast<std::uint64_t>(row.frame->width());
-                const int bpp = row.frame->bitsPerPixel() / 8;
-                const std::uint8_t* line = row.frame->scanLine(row.y);
-                // Every pixel whose number in the strip is a multiple of the step.
-                for (std::uint64_t x = (m_sampleStep - sampled % m_sampleStep) % m_sampleStep; x < width; x += m_sampleStep) {
-                    const std::uint8_t* pixel = line + x * static_cast<std::uint64_t>(bpp);
-                    m_octree->addColor(pixel[2], pixel[1], pixel[0]);
-                }
-                sampled += width;
-            }
-        };
         if (parts > 1) {
-            // Task 0 is taken first: with a task per core and one more, the last would wait.
-            const std::size_t split = band.size() / 2;
-            ParallelFor(parts + 1, [&](std::size_t task) {
-                if (task == 0) {
-                    sample(band.first(split));
-                    return;
-                }
-                const std::size_t j = task - 1;
+            ParallelFor(parts, [&](std::size_t j) {
                 counts.cutRows(band.subspan(band.size() * j / parts, band.size() * (j + 1) / parts - band.size() * j / parts), j);
             });
-            ParallelFor(parts + 1, [&](std::size_t task) {
-                if (task == 0)
-                    sample(band.subspan(split));
-                else
-                    counts.countHanded(task - 1);
-            });
+            ParallelFor(parts, [&](std::size_t k) { counts.countHanded(k); });
         } else {
             counts.countRows(band);
-            sample(band);
         }
         m_pixels += pixels;
         top = bottom;
         if (m_pixels - m_asked >= kPixelsPerCheck) {
             m_asked = m_pixels;
-            if (StopAsked(check, step, steps))
+            if (StopAsked(check, step + frameOfRow[top - 1], steps))
                 return false;
         }
     }
+    if (sampler.valid())
+        sampler.get(); // rethrows what the sample threw
+    else
+        sample();
     return true;
 }
 
@@ -569,12 +594,12 @@ Result<std::vector<PaletteEntry>> StripPalette(std::size_t count, std::uint64_t 
     using Outcome = Result<std::vector<PaletteEntry>>;
     const int steps = static_cast<int>(count) + StripPaletteExtraSteps();
     StripHistogram histogram(pixels);
-    // Frames are counted together up to a band's pixels at a time; those read back into a
-    // buffer keep it until their batch is counted.
+    // Frames held elsewhere are counted together, as many as there are; those read back into a
+    // buffer keep it until their batch is counted, which ends at a band's pixels of them.
     std::deque<Dib> buffers; // kept from batch to batch, with their memory; growing moves none
     std::size_t buffersUsed = 0;
     std::vector<const Dib*> batch;
-    std::uint64_t batchPixels = 0;
+    std::uint64_t bufferedPixels = 0;
     std::size_t batchStart = 0;
     const auto countBatch = [&](std::size_t next) {
         if (batch.empty())
@@ -582,7 +607,7 @@ Result<std::vector<PaletteEntry>> StripPalette(std::size_t count, std::uint64_t 
         const bool counted = histogram.Add(batch, check, static_cast<int>(batchStart), steps);
         batch.clear();
         buffersUsed = 0;
-        batchPixels = 0;
+        bufferedPixels = 0;
         batchStart = next;
         return counted && !StopAsked(check, static_cast<int>(next), steps);
     };
@@ -592,11 +617,12 @@ Result<std::vector<PaletteEntry>> StripPalette(std::size_t count, std::uint64_t 
         const Dib* frame = nullptr;
         if (Status had = frameAt(i, buffers[buffersUsed], frame); !had)
             return Outcome::failure(had.error());
-        if (frame == &buffers[buffersUsed])
-            ++buffersUsed;
         batch.push_back(frame);
-        batchPixels += static_cast<std::uint64_t>(frame->width()) * static_cast<std::uint64_t>(frame->height());
-        if (batchPixels >= kPixelsPerCheck && !countBatch(i + 1))
+        if (frame == &buffers[buffersUsed]) {
+            ++buffersUsed;
+            bufferedPixels += static_cast<std::uint64_t>(frame->width()) * static_cast<std::uint64_t>(frame->height());
+        }
+        if (bufferedPixels >= kPixelsPerCheck && !countBatch(i + 1))
             return Outcome::failure(kStoppedText);
     }
     if (!countBatch(count))

@@ -28,9 +28,10 @@ public:
 
     // 24- or 32-bit frames in the strip's order (others add nothing); the next call continues
     // the sample where this one ended. Small frames given together are counted together, so
-    // that the cores are called on once for many of them. `check` is asked between bands of
-    // pixels with (step, steps) as given; false when it stopped the count, which leaves the
-    // histogram fit only to be dropped.
+    // that the cores are called on once for many of them, and the octree's sample of a long
+    // call runs on a thread of its own beside the count. `check` is asked between bands of
+    // pixels with (step plus the frame the band ends in, steps); false when it stopped the
+    // count, which leaves the histogram fit only to be dropped.
     bool Add(std::span<const Dib* const> frames, const ProgressCheck& check = {}, int step = 0, int steps = 0);
     std::uint64_t Pixels() const { return m_pixels; }
 

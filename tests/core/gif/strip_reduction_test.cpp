@@ -252,6 +252,29 @@ TEST(StripPalette, OneThreadAndManyCountTheSameColours)
         EXPECT_EQ(palettes[0], palettes[k]) << threads[k] << " threads";
 }
 
+// The sample of a long strip runs on a thread of its own: stopped after the first band, the
+// palette fails at once, and that thread is done with the frames when it does (the sanitizer
+// build sees a frame read after it is gone).
+TEST(StripPalette, StoppedWhileTheSampleRunsLeavesNothingBehind)
+{
+    auto frames = std::make_unique<std::vector<Dib>>();
+    for (int f = 0; f < 4; ++f)
+        frames->push_back(gradientFrame(640, 480, f * 9));
+    const StripFrameAt frameAt = [&](std::size_t i, Dib&, const Dib*& frame) {
+        frame = &(*frames)[i];
+        return Status{};
+    };
+    for (const int threads : {1, 4}) {
+        SetWorkerThreads(threads);
+        int asked = 0;
+        const auto palette = StripPalette(frames->size(), 4ull * 640 * 480, frameAt, 256, [&](int, int) { return ++asked >= 1; });
+        EXPECT_EQ(palette ? std::string("a palette") : palette.error(), kStoppedText) << threads << " threads";
+        EXPECT_EQ(asked, 1) << "asked no more once it said stop";
+    }
+    SetWorkerThreads(0);
+    frames.reset();
+}
+
 // A few colours come back exactly, whichever counter counted them and however the runs of one
 // colour were cut.
 TEST(StripPalette, FewColoursComeBackExactlyOnAnyNumberOfCores)
