@@ -14,6 +14,12 @@ namespace fw::gif {
 
 namespace {
 
+// The merge's marks above a packed colour: on the screen, a pixel nothing is known of; for an
+// index, one past the table; and for a paint, the pixel left as it was.
+constexpr std::uint32_t kUnknown = 1u << 24;
+constexpr std::uint32_t kPastTable = 1u << 25;
+constexpr std::uint32_t kKeep = 0xFFFFFFFFu;
+
 int disposalOf(const TGIFSubImage& frame)
 {
     const auto* gce = frame.GraphicControlExtension();
@@ -203,17 +209,11 @@ void ScreenMerge::fit(int width, int height)
     // The screen grows with the frames; what no frame painted is unknown.
     const int w = std::max(width, m_width), h = std::max(height, m_height);
     const std::size_t size = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    std::vector<PaletteEntry> screen(size);
-    std::vector<std::uint8_t> known(size, 0);
+    std::vector<std::uint32_t> screen(size, kUnknown);
     for (int y = 0; y < m_height; ++y)
-        for (int x = 0; x < m_width; ++x) {
-            const std::size_t from = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x);
-            const std::size_t to = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
-            screen[to] = m_screen[from];
-            known[to] = m_known[from];
-        }
+        std::copy_n(m_screen.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width),
+                    m_width, screen.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w));
     m_screen = std::move(screen);
-    m_known = std::move(known);
     m_unchanged.assign(size, 0);
     m_width = w;
     m_height = h;
@@ -231,8 +231,7 @@ bool ScreenMerge::Merge(TGIFImage& image, TGIFSubImage& frame, const ProgressChe
     const int height = m_height;
     const int tolerance = m_tolerance;
     const bool followPicture = m_followPicture;
-    std::vector<PaletteEntry>& screen = m_screen;
-    std::vector<std::uint8_t>& known = m_known;
+    std::vector<std::uint32_t>& screen = m_screen;
     std::vector<std::uint8_t>& unchanged = m_unchanged;
     std::vector<std::uint8_t>& sparse = m_sparse;
     std::vector<std::uint8_t>& allowed = m_allowed;
@@ -263,32 +262,41 @@ bool ScreenMerge::Merge(TGIFImage& image, TGIFSubImage& frame, const ProgressChe
         bool unchangedBetween; // an unchanged pixel between the first and the last changed one
     };
     std::vector<RowSpan> spans(static_cast<std::size_t>(bottom - top));
-    const int count = table.Count();
+    // Each index as the screen would hold it; one past the table is never left as shown, nor is
+    // a pixel where the screen is unknown: either puts a bit above the colour.
+    std::array<std::uint32_t, 256> shownAs;
+    for (int f = 0; f < 256; ++f)
+        shownAs[static_cast<std::size_t>(f)] = f < table.Count() ? PackedColour(table[f]) : kPastTable;
+    const int alwaysSame = transparent ? t : 256; // the transparent index shows what was there
     ParallelRows(bottom - top, static_cast<std::size_t>(rectWidth) * kPathCost * 8, [&](int first, int last) {
         for (int y = top + first; y < top + last; ++y) {
-            const std::uint8_t* row = frame.Row(y - frame.Top);
+            const std::uint8_t* row = frame.Row(y - frame.Top) + (left - frame.Left);
             std::uint8_t* out = mayMark ? sparse.data() + static_cast<std::size_t>(y - top) * static_cast<std::size_t>(rectWidth) : nullptr;
-            RowSpan span{right, left, false, false};
-            int unchangedCount = 0;
-            for (int x = left; x < right; ++x) {
-                const int f = row[x - frame.Left];
-                const int own = followPicture ? allowed[static_cast<std::size_t>(y - frame.Top) * static_cast<std::size_t>(frame.Width())
-                                                        + static_cast<std::size_t>(x - frame.Left)]
-                                              : tolerance;
-                const bool same = (transparent && f == t)
-                    || (known[at(x, y)] && f < count && WithinTolerance(table[f], screen[at(x, y)], own));
-                unchanged[at(x, y)] = same;
-                unchangedCount += same;
-                if (out)
-                    out[x - left] = same ? static_cast<std::uint8_t>(standIn) : static_cast<std::uint8_t>(f);
-                if (!same) {
-                    span.changedLeft = std::min(span.changedLeft, x);
-                    span.changedRight = x + 1;
-                }
+            const std::uint32_t* shown = screen.data() + at(left, y);
+            std::uint8_t* same = unchanged.data() + at(left, y);
+            const std::uint8_t* own = followPicture ? allowed.data() + static_cast<std::size_t>(y - frame.Top) * static_cast<std::size_t>(frame.Width())
+                    + static_cast<std::size_t>(left - frame.Left)
+                                                    : nullptr;
+            int changedLeft = rectWidth, changedRight = 0, unchangedCount = 0;
+            for (int x = 0; x < rectWidth; ++x) {
+                const int f = row[x];
+                const std::uint32_t colour = shownAs[static_cast<std::size_t>(f)];
+                const bool kept = f == alwaysSame
+                    || (((colour | shown[x]) >> 24) == 0 && WithinTolerance(colour, shown[x], own ? own[x] : tolerance));
+                same[x] = kept;
+                unchangedCount += kept;
+                changedLeft = kept ? changedLeft : std::min(changedLeft, x);
+                changedRight = kept ? changedRight : x + 1;
             }
-            span.anyUnchanged = unchangedCount > 0;
-            if (span.changedLeft < span.changedRight)
-                span.unchangedBetween = unchangedCount > (span.changedLeft - left) + (right - span.changedRight);
+            if (out)
+                for (int x = 0; x < rectWidth; ++x)
+                    out[x] = same[x] ? static_cast<std::uint8_t>(standIn) : row[x];
+            RowSpan span{right, left, unchangedCount > 0, false};
+            if (changedLeft < changedRight) {
+                span.changedLeft = left + changedLeft;
+                span.changedRight = left + changedRight;
+                span.unchangedBetween = unchangedCount > changedLeft + (rectWidth - changedRight);
+            }
             spans[static_cast<std::size_t>(y - top)] = span;
         }
     });
@@ -344,25 +352,34 @@ bool ScreenMerge::Merge(TGIFImage& image, TGIFSubImage& frame, const ProgressChe
     }
     // Marked and shown, row by row: the screen takes what the frame leaves visible.
     const int disposal = disposalOf(frame);
-    const bool nowTransparent = frame.Transparent();
-    const int nowT = frame.TransparentIndex();
-    const int nowCount = table.Count();
+    // What each index leaves on the screen: its colour, nothing known (viewers differ in what
+    // they show past the table or after disposal 2), or what was there (the transparent index).
+    std::array<std::uint32_t, 256> paints;
+    for (int f = 0; f < 256; ++f)
+        paints[static_cast<std::size_t>(f)] = disposal == 2 || f >= table.Count() ? kUnknown
+            : frame.Transparent() && f == frame.TransparentIndex()               ? kKeep
+                                                                                  : PackedColour(table[f]);
     ParallelRows(bottom - top, static_cast<std::size_t>(rectWidth) * kPathCost * 6, [&](int first, int last) {
         for (int y = top + first; y < top + last; ++y) {
-            std::uint8_t* row = frame.Row(y - frame.Top);
-            const bool rowInBox = y >= boxTop && y < boxBottom;
-            for (int x = left; x < right; ++x) {
-                std::uint8_t& f = row[x - frame.Left];
-                if (mark >= 0 && f != mark && unchanged[at(x, y)] && !(onlyAround && rowInBox && x >= boxLeft && x < boxRight))
-                    f = static_cast<std::uint8_t>(mark);
-                if (disposal == 3) // the screen goes back to what it was before this frame
-                    continue;
-                if (disposal == 2 || f >= nowCount) {
-                    known[at(x, y)] = 0; // viewers differ in what they show there
-                } else if (!nowTransparent || f != nowT) {
-                    screen[at(x, y)] = table[f];
-                    known[at(x, y)] = 1;
-                }
+            std::uint8_t* row = frame.Row(y - frame.Top) + (left - frame.Left);
+            const std::uint8_t* same = unchanged.data() + at(left, y);
+            if (mark >= 0) {
+                // Inside the box, with only its surround left transparent, the row stays as it is.
+                const bool keepBox = onlyAround && y >= boxTop && y < boxBottom;
+                const int keepFrom = keepBox ? boxLeft - left : rectWidth, keepTo = keepBox ? boxRight - left : rectWidth;
+                const auto markable = [&](int from, int to) {
+                    for (int x = from; x < to; ++x)
+                        row[x] = same[x] ? static_cast<std::uint8_t>(mark) : row[x];
+                };
+                markable(0, keepFrom);
+                markable(keepTo, rectWidth);
+            }
+            if (disposal == 3) // the screen goes back to what it was before this frame
+                continue;
+            std::uint32_t* shown = screen.data() + at(left, y);
+            for (int x = 0; x < rectWidth; ++x) {
+                const std::uint32_t paint = paints[row[x]];
+                shown[x] = paint == kKeep ? shown[x] : paint;
             }
         }
     });

@@ -3,8 +3,8 @@
 #include "core/base/progress_check.h"
 #include "core/gif/gif_image.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 // Compaction of an animated GIF's frames: colour tables sorted by use, unchanged pixels made
@@ -39,12 +39,30 @@ bool DropEmptiedFrame(TGIFImage& image, int i, bool keepTiming);
 // It reads only the frames' rectangles and extensions.
 void CleanUpExtensions(TGIFImage& image);
 
+// A colour as 0xRRGGBB, the bits above it free for the caller's marks.
+constexpr std::uint32_t PackedColour(const PaletteEntry& c)
+{
+    return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+}
+
 // The merge's test of a pixel that stays as shown: no channel of `colour` further than `most`
-// from the one on screen.
+// from the one on screen. On packed colours only the low 24 bits count; each channel is one
+// unsigned compare, and no branch is taken on grain.
+inline bool WithinTolerance(std::uint32_t colour, std::uint32_t shown, int most)
+{
+    if (most < 0)
+        return false;
+    const int reach = std::min(most, 255);
+    const auto near = [&](int shift) {
+        const int d = static_cast<int>((colour >> shift) & 0xFF) - static_cast<int>((shown >> shift) & 0xFF);
+        return static_cast<std::uint32_t>(d + reach) <= static_cast<std::uint32_t>(2 * reach);
+    };
+    return near(16) & near(8) & near(0);
+}
+
 inline bool WithinTolerance(const PaletteEntry& colour, const PaletteEntry& shown, int most)
 {
-    return std::abs(colour.r - shown.r) <= most && std::abs(colour.g - shown.g) <= most
-        && std::abs(colour.b - shown.b) <= most;
+    return WithinTolerance(PackedColour(colour), PackedColour(shown), most);
 }
 
 // The merge with a tolerance: each frame, in order, against the picture the frames before it
@@ -64,8 +82,8 @@ private:
     bool m_followPicture;
     int m_width = 0;
     int m_height = 0;
-    std::vector<PaletteEntry> m_screen;
-    std::vector<std::uint8_t> m_known; // 0 where no frame has painted, or disposal cleared it
+    // Packed colours; those where no frame has painted, or disposal cleared it, marked unknown.
+    std::vector<std::uint32_t> m_screen;
     std::vector<std::uint8_t> m_unchanged, m_sparse, m_allowed;
 };
 
