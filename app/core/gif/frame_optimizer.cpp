@@ -168,6 +168,54 @@ void markPixels(TGIFImage& image, TGIFSubImage& frame, int left, int top, int ri
         setTransparentIndex(frame, transparent);
 }
 
+// The rows of the merge, each a function of plain values: through a closure's references, every
+// byte stored could alias them, and each pixel would load them again.
+struct ScannedRow {
+    int changedLeft, changedRight; // the first changed pixel and one past the last; n and 0 for none
+    int unchangedCount;
+};
+
+// Which of the n pixels stay as shown, each by its own tolerance when `Own`.
+template <bool Own>
+ScannedRow scanRow(const std::uint8_t* row, const std::uint32_t* shown, std::uint8_t* same, int n,
+                   const std::uint32_t* shownAs, int alwaysSame, int tolerance, const std::uint8_t* own)
+{
+    ScannedRow out{n, 0, 0};
+    for (int x = 0; x < n; ++x) {
+        const int f = row[x];
+        const std::uint32_t colour = shownAs[f];
+        const bool kept = (f == alwaysSame)
+            | ((((colour | shown[x]) >> 24) == 0) & WithinTolerance(colour, shown[x], Own ? own[x] : tolerance));
+        same[x] = kept;
+        out.unchangedCount += kept;
+        out.changedLeft = kept || out.changedLeft < n ? out.changedLeft : x;
+        out.changedRight = kept ? out.changedRight : x + 1;
+    }
+    return out;
+}
+
+// The row with its unchanged pixels as `standIn`.
+void sparseRow(const std::uint8_t* row, const std::uint8_t* same, std::uint8_t* out, int n, std::uint8_t standIn)
+{
+    for (int x = 0; x < n; ++x)
+        out[x] = same[x] ? standIn : row[x];
+}
+
+void markRow(std::uint8_t* row, const std::uint8_t* same, int from, int to, std::uint8_t mark)
+{
+    for (int x = from; x < to; ++x)
+        row[x] = same[x] ? mark : row[x];
+}
+
+// The screen takes what each pixel leaves on it.
+void paintRow(const std::uint8_t* row, std::uint32_t* shown, int n, const std::uint32_t* paints)
+{
+    for (int x = 0; x < n; ++x) {
+        const std::uint32_t paint = paints[row[x]];
+        shown[x] = paint == kKeep ? shown[x] : paint;
+    }
+}
+
 // The coded sizes of two forms of the same box, told band by band: each band of rows is coded
 // on its own, all on every core. The bands follow from the box alone, so the sums are the same
 // on any number of threads; each runs a little above its whole code stream, alike for both.
@@ -277,20 +325,12 @@ bool ScreenMerge::Merge(TGIFImage& image, TGIFSubImage& frame, const ProgressChe
             const std::uint8_t* own = followPicture ? allowed.data() + static_cast<std::size_t>(y - frame.Top) * static_cast<std::size_t>(frame.Width())
                     + static_cast<std::size_t>(left - frame.Left)
                                                     : nullptr;
-            int changedLeft = rectWidth, changedRight = 0, unchangedCount = 0;
-            for (int x = 0; x < rectWidth; ++x) {
-                const int f = row[x];
-                const std::uint32_t colour = shownAs[static_cast<std::size_t>(f)];
-                const bool kept = f == alwaysSame
-                    || (((colour | shown[x]) >> 24) == 0 && WithinTolerance(colour, shown[x], own ? own[x] : tolerance));
-                same[x] = kept;
-                unchangedCount += kept;
-                changedLeft = kept ? changedLeft : std::min(changedLeft, x);
-                changedRight = kept ? changedRight : x + 1;
-            }
+            const ScannedRow scanned = own ? scanRow<true>(row, shown, same, rectWidth, shownAs.data(), alwaysSame, tolerance, own)
+                                           : scanRow<false>(row, shown, same, rectWidth, shownAs.data(), alwaysSame, tolerance, own);
+            const int changedLeft = scanned.changedLeft, changedRight = scanned.changedRight;
+            const int unchangedCount = scanned.unchangedCount;
             if (out)
-                for (int x = 0; x < rectWidth; ++x)
-                    out[x] = same[x] ? static_cast<std::uint8_t>(standIn) : row[x];
+                sparseRow(row, same, out, rectWidth, static_cast<std::uint8_t>(standIn));
             RowSpan span{right, left, unchangedCount > 0, false};
             if (changedLeft < changedRight) {
                 span.changedLeft = left + changedLeft;
@@ -367,20 +407,12 @@ bool ScreenMerge::Merge(TGIFImage& image, TGIFSubImage& frame, const ProgressChe
                 // Inside the box, with only its surround left transparent, the row stays as it is.
                 const bool keepBox = onlyAround && y >= boxTop && y < boxBottom;
                 const int keepFrom = keepBox ? boxLeft - left : rectWidth, keepTo = keepBox ? boxRight - left : rectWidth;
-                const auto markable = [&](int from, int to) {
-                    for (int x = from; x < to; ++x)
-                        row[x] = same[x] ? static_cast<std::uint8_t>(mark) : row[x];
-                };
-                markable(0, keepFrom);
-                markable(keepTo, rectWidth);
+                markRow(row, same, 0, keepFrom, static_cast<std::uint8_t>(mark));
+                markRow(row, same, keepTo, rectWidth, static_cast<std::uint8_t>(mark));
             }
             if (disposal == 3) // the screen goes back to what it was before this frame
                 continue;
-            std::uint32_t* shown = screen.data() + at(left, y);
-            for (int x = 0; x < rectWidth; ++x) {
-                const std::uint32_t paint = paints[row[x]];
-                shown[x] = paint == kKeep ? shown[x] : paint;
-            }
+            paintRow(row, screen.data() + at(left, y), rectWidth, paints.data());
         }
     });
     return true;
