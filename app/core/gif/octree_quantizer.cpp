@@ -111,6 +111,21 @@ void TColorQuantizer::addColor(int r, int g, int b)
     m_sum[node][2] += static_cast<std::uint32_t>(b);
 }
 
+void TColorQuantizer::addColor(int r, int g, int b, std::uint32_t times)
+{
+    // At most twice one by one: a fold after the first forgets the colour's leaf, and the second
+    // finds it again with no new node. Then the leaf is known and no fold can follow.
+    const int color = (r << 16) | (g << 8) | b;
+    for (; times > 0 && color != m_lastColor; --times)
+        addColor(r, g, b);
+    if (times == 0)
+        return;
+    m_count[m_lastLeaf] += times;
+    m_sum[m_lastLeaf][0] += std::uint64_t{static_cast<std::uint32_t>(r)} * times;
+    m_sum[m_lastLeaf][1] += std::uint64_t{static_cast<std::uint32_t>(g)} * times;
+    m_sum[m_lastLeaf][2] += std::uint64_t{static_cast<std::uint32_t>(b)} * times;
+}
+
 void TColorQuantizer::reduce()
 {
     int level = kDepth - 1;

@@ -21,6 +21,8 @@ public:
     explicit TColorQuantizer(int quantizeBits);
 
     void addColor(int r, int g, int b);
+    // The same as `times` calls of addColor(r, g, b) in a row.
+    void addColor(int r, int g, int b, std::uint32_t times);
     // Rows from the top, each left to right; 24- or 32-bit pictures (other depths add nothing).
     // `check` is asked after every kRowsPerCheck rows with the rows added out of the height;
     // false when it stopped the adding there.

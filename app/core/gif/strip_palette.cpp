@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <future>
 #include <limits>
+#include <mutex>
 #include <span>
 #include <system_error>
 
@@ -509,52 +511,94 @@ bool StripHistogram::Add(std::span<const Dib* const> frames, const ProgressCheck
 {
     std::vector<StripRow> rows;
     std::vector<int> frameOfRow; // the frame's place in this call, for the progress
-    std::uint64_t callPixels = 0;
+    // The octree's sample: every pixel whose number in the strip is a multiple of the step. Row
+    // i's samples go to samples[sampleAt[i]] on.
+    std::vector<std::uint64_t> firstSampled; // the column of each row's first sample
+    std::vector<std::size_t> sampleAt{0};
+    std::uint64_t position = m_pixels;
     for (std::size_t f = 0; f < frames.size(); ++f)
         if (frames[f]->bitsPerPixel() >= 24 && !frames[f]->isEmpty()) {
-            for (int y = 0; y < frames[f]->height(); ++y) {
+            const auto width = static_cast<std::uint64_t>(frames[f]->width());
+            for (int y = 0; y < frames[f]->height(); ++y, position += width) {
                 rows.push_back({frames[f], y});
                 frameOfRow.push_back(static_cast<int>(f));
+                const std::uint64_t first = (m_sampleStep - position % m_sampleStep) % m_sampleStep;
+                firstSampled.push_back(first);
+                sampleAt.push_back(sampleAt.back() + (first < width ? static_cast<std::size_t>((width - 1 - first) / m_sampleStep + 1) : 0));
             }
-            callPixels += static_cast<std::uint64_t>(frames[f]->width()) * static_cast<std::uint64_t>(frames[f]->height());
         }
     if (rows.empty())
         return true;
-    // The octree's sample takes the pixels one by one in the strip's order, so it cannot be
-    // split: a long one runs on a thread of its own over every row of the call, beside the
-    // counting, which was waiting for it as the longest task of each step.
-    std::atomic<bool> dropped{false};
-    const std::uint64_t sampleStart = m_pixels;
-    const auto sample = [&] {
-        std::uint64_t sampled = sampleStart;
-        for (const StripRow& row : rows) {
-            if (dropped.load(std::memory_order_relaxed))
-                return;
+    // Gathered on every core beside the count, which reads the same rows: read on one core, the
+    // sample's pixels (a cache line of every row) set the pace.
+    std::vector<std::uint32_t> samples(sampleAt.back());
+    const auto gather = [&](std::span<const StripRow> part) {
+        for (const StripRow& row : part) {
+            const auto i = static_cast<std::size_t>(&row - rows.data());
             const auto width = static_cast<std::uint64_t>(row.frame->width());
             const int bpp = row.frame->bitsPerPixel() / 8;
             const std::uint8_t* line = row.frame->scanLine(row.y);
-            // Every pixel whose number in the strip is a multiple of the step.
-            for (std::uint64_t x = (m_sampleStep - sampled % m_sampleStep) % m_sampleStep; x < width; x += m_sampleStep) {
+            std::uint32_t* out = samples.data() + sampleAt[i];
+            for (std::uint64_t x = firstSampled[i]; x < width; x += m_sampleStep) {
                 const std::uint8_t* pixel = line + x * static_cast<std::uint64_t>(bpp);
-                m_octree->addColor(pixel[2], pixel[1], pixel[0]);
+                *out++ = packColour(pixel[2], pixel[1], pixel[0]);
             }
-            sampled += width;
         }
     };
+    // The octree takes the samples one by one in the strip's order, so it cannot be split: a long
+    // sample goes in on a thread of its own, the rows of each band once they are gathered.
+    std::atomic<bool> dropped{false};
+    std::atomic<std::size_t> rowsGathered{0};
+    std::mutex gatheredLock;
+    std::condition_variable gatheredMore;
+    const auto addSamples = [&](std::size_t from, std::size_t to) {
+        // Runs of one colour go in at once: the same as one at a time.
+        for (std::size_t i = from; i < to;) {
+            std::size_t end = i + 1;
+            while (end < to && samples[end] == samples[i])
+                ++end;
+            const std::uint32_t c = samples[i];
+            m_octree->addColor(static_cast<int>(c >> 16), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF),
+                               static_cast<std::uint32_t>(end - i));
+            i = end;
+        }
+    };
+    const auto sampleAsGathered = [&] {
+        for (std::size_t rowsAdded = 0; rowsAdded < rows.size();) {
+            std::size_t ready;
+            {
+                std::unique_lock<std::mutex> hold(gatheredLock);
+                gatheredMore.wait(hold, [&] { return dropped || rowsGathered > rowsAdded; });
+                if (dropped)
+                    return;
+                ready = rowsGathered;
+            }
+            addSamples(sampleAt[rowsAdded], sampleAt[ready]);
+            rowsAdded = ready;
+        }
+    };
+    const auto publish = [&](std::size_t gathered, bool drop) {
+        {
+            const std::lock_guard<std::mutex> hold(gatheredLock);
+            rowsGathered = gathered;
+            dropped = dropped || drop;
+        }
+        gatheredMore.notify_one();
+    };
     std::future<void> sampler;
-    if (WorkerThreads() > 1 && callPixels / m_sampleStep >= kSamplesForThread) {
+    if (WorkerThreads() > 1 && samples.size() >= kSamplesForThread) {
         try {
-            sampler = std::async(std::launch::async, sample);
+            sampler = std::async(std::launch::async, sampleAsGathered);
         } catch (const std::system_error&) {
-            // no thread to be had: the sample follows the count on this one
+            // no thread to be had: the samples follow the count on this one
         }
     }
     // Stopped short on a way out before its end; the future then waits for it as it goes, so
-    // that no row is read after the call.
+    // that nothing of the call is read after it.
     struct Drop {
-        std::atomic<bool>& dropped;
-        ~Drop() { dropped = true; }
-    } drop{dropped};
+        const std::function<void()> drop;
+        ~Drop() { drop(); }
+    } drop{[&] { publish(rowsGathered, true); }};
 
     Counts& counts = *m_counts;
     const std::size_t parts = counts.parts();
@@ -567,11 +611,19 @@ bool StripHistogram::Add(std::span<const Dib* const> frames, const ProgressCheck
         const std::span<const StripRow> band(rows.data() + top, bottom - top);
         if (parts > 1) {
             ParallelFor(parts, [&](std::size_t j) {
-                counts.cutRows(band.subspan(band.size() * j / parts, band.size() * (j + 1) / parts - band.size() * j / parts), j);
+                const std::span<const StripRow> part =
+                    band.subspan(band.size() * j / parts, band.size() * (j + 1) / parts - band.size() * j / parts);
+                counts.cutRows(part, j);
+                gather(part);
             });
+            if (sampler.valid())
+                publish(bottom, false);
             ParallelFor(parts, [&](std::size_t k) { counts.countHanded(k); });
         } else {
             counts.countRows(band);
+            gather(band);
+            if (sampler.valid())
+                publish(bottom, false);
         }
         m_pixels += pixels;
         top = bottom;
@@ -584,7 +636,7 @@ bool StripHistogram::Add(std::span<const Dib* const> frames, const ProgressCheck
     if (sampler.valid())
         sampler.get(); // rethrows what the sample threw
     else
-        sample();
+        addSamples(0, samples.size());
     return true;
 }
 

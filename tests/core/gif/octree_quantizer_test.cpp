@@ -83,6 +83,27 @@ TEST(OctreeQuantizer, ColourLimitHoldsAfterEveryPixel)
     }
 }
 
+// A run of one colour added at once is the same as its pixels one by one, also when its first
+// pixel makes the tree fold (few leaves allowed, a new colour every run or two).
+TEST(OctreeQuantizer, ARunAddedAtOnceIsItsPixelsOneByOne)
+{
+    for (const int bits : {2, 4, 8}) {
+        fw::gif::TColorQuantizer oneByOne(bits), atOnce(bits);
+        std::uint32_t seed = 7u + static_cast<std::uint32_t>(bits);
+        const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+        for (int run = 0; run < 3000; ++run) {
+            const std::uint32_t c = next() >> 8;
+            const std::uint32_t times = 1 + (next() >> 29); // 1 … 8
+            const int r = static_cast<int>(c >> 16), g = static_cast<int>((c >> 8) & 0xFF), b = static_cast<int>(c & 0xFF);
+            for (std::uint32_t k = 0; k < times; ++k)
+                oneByOne.addColor(r, g, b);
+            atOnce.addColor(r, g, b, times);
+            ASSERT_EQ(atOnce.leafCount(), oneByOne.leafCount()) << "bits " << bits << " run " << run;
+        }
+        EXPECT_EQ(atOnce.palette(), oneByOne.palette()) << "bits " << bits;
+    }
+}
+
 TEST(OctreeQuantizer, A257ColourPictureReducesToAtMost256)
 {
     std::vector<Rgb> pixels;
