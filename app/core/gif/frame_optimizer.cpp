@@ -327,15 +327,13 @@ bool ScreenMerge::Merge(TGIFImage& image, TGIFSubImage& frame, const ProgressChe
                                                     : nullptr;
             const ScannedRow scanned = own ? scanRow<true>(row, shown, same, rectWidth, shownAs.data(), alwaysSame, tolerance, own)
                                            : scanRow<false>(row, shown, same, rectWidth, shownAs.data(), alwaysSame, tolerance, own);
-            const int changedLeft = scanned.changedLeft, changedRight = scanned.changedRight;
-            const int unchangedCount = scanned.unchangedCount;
             if (out)
                 sparseRow(row, same, out, rectWidth, static_cast<std::uint8_t>(standIn));
-            RowSpan span{right, left, unchangedCount > 0, false};
-            if (changedLeft < changedRight) {
-                span.changedLeft = left + changedLeft;
-                span.changedRight = left + changedRight;
-                span.unchangedBetween = unchangedCount > changedLeft + (rectWidth - changedRight);
+            RowSpan span{right, left, scanned.unchangedCount > 0, false};
+            if (scanned.changedLeft < scanned.changedRight) {
+                span.changedLeft = left + scanned.changedLeft;
+                span.changedRight = left + scanned.changedRight;
+                span.unchangedBetween = scanned.unchangedCount > scanned.changedLeft + (rectWidth - scanned.changedRight);
             }
             spans[static_cast<std::size_t>(y - top)] = span;
         }

@@ -6,7 +6,6 @@
 #include "core/gif/octree_quantizer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include <future>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <system_error>
 
@@ -332,6 +332,44 @@ std::size_t countersFor(int threads, std::uint64_t expectedPixels)
 struct StripRow {
     const Dib* frame;
     int y;
+    int frameInCall;          // the frame's place among those of the call, for the progress
+    std::uint64_t firstSample; // the column of the row's first sample, past its end for none
+    std::size_t sampleAt;     // where its samples go among those of the call
+};
+
+// The rows whose samples the counting cores have gathered, handed in order to the thread that
+// adds them to the octree; dropped when the call ends before its last row.
+class GatheredRows {
+public:
+    void publish(std::size_t rows)
+    {
+        {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            m_rows = rows;
+        }
+        m_more.notify_one();
+    }
+    void drop()
+    {
+        {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            m_dropped = true;
+        }
+        m_more.notify_one();
+    }
+    // The rows gathered, once more than `seen`; none once dropped.
+    std::optional<std::size_t> after(std::size_t seen)
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_more.wait(hold, [&] { return m_dropped || m_rows > seen; });
+        return m_dropped ? std::nullopt : std::optional<std::size_t>(m_rows);
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_more;
+    std::size_t m_rows = 0;
+    bool m_dropped = false;
 };
 
 struct StripHistogram::Counts {
@@ -509,48 +547,38 @@ StripHistogram& StripHistogram::operator=(StripHistogram&&) noexcept = default;
 
 bool StripHistogram::Add(std::span<const Dib* const> frames, const ProgressCheck& check, int step, int steps)
 {
+    // The octree's sample: every pixel whose number in the strip is a multiple of the step.
     std::vector<StripRow> rows;
-    std::vector<int> frameOfRow; // the frame's place in this call, for the progress
-    // The octree's sample: every pixel whose number in the strip is a multiple of the step. Row
-    // i's samples go to samples[sampleAt[i]] on.
-    std::vector<std::uint64_t> firstSampled; // the column of each row's first sample
-    std::vector<std::size_t> sampleAt{0};
+    std::size_t sampleCount = 0;
     std::uint64_t position = m_pixels;
     for (std::size_t f = 0; f < frames.size(); ++f)
         if (frames[f]->bitsPerPixel() >= 24 && !frames[f]->isEmpty()) {
             const auto width = static_cast<std::uint64_t>(frames[f]->width());
             for (int y = 0; y < frames[f]->height(); ++y, position += width) {
-                rows.push_back({frames[f], y});
-                frameOfRow.push_back(static_cast<int>(f));
                 const std::uint64_t first = (m_sampleStep - position % m_sampleStep) % m_sampleStep;
-                firstSampled.push_back(first);
-                sampleAt.push_back(sampleAt.back() + (first < width ? static_cast<std::size_t>((width - 1 - first) / m_sampleStep + 1) : 0));
+                rows.push_back({frames[f], y, static_cast<int>(f), first, sampleCount});
+                if (first < width)
+                    sampleCount += static_cast<std::size_t>((width - 1 - first) / m_sampleStep + 1);
             }
         }
     if (rows.empty())
         return true;
+    const auto samplesBefore = [&](std::size_t row) { return row < rows.size() ? rows[row].sampleAt : sampleCount; };
     // Gathered on every core beside the count, which reads the same rows: read on one core, the
     // sample's pixels (a cache line of every row) set the pace.
-    std::vector<std::uint32_t> samples(sampleAt.back());
+    std::vector<std::uint32_t> samples(sampleCount);
     const auto gather = [&](std::span<const StripRow> part) {
         for (const StripRow& row : part) {
-            const auto i = static_cast<std::size_t>(&row - rows.data());
             const auto width = static_cast<std::uint64_t>(row.frame->width());
             const int bpp = row.frame->bitsPerPixel() / 8;
             const std::uint8_t* line = row.frame->scanLine(row.y);
-            std::uint32_t* out = samples.data() + sampleAt[i];
-            for (std::uint64_t x = firstSampled[i]; x < width; x += m_sampleStep) {
+            std::uint32_t* out = samples.data() + row.sampleAt;
+            for (std::uint64_t x = row.firstSample; x < width; x += m_sampleStep) {
                 const std::uint8_t* pixel = line + x * static_cast<std::uint64_t>(bpp);
                 *out++ = packColour(pixel[2], pixel[1], pixel[0]);
             }
         }
     };
-    // The octree takes the samples one by one in the strip's order, so it cannot be split: a long
-    // sample goes in on a thread of its own, the rows of each band once they are gathered.
-    std::atomic<bool> dropped{false};
-    std::atomic<std::size_t> rowsGathered{0};
-    std::mutex gatheredLock;
-    std::condition_variable gatheredMore;
     const auto addSamples = [&](std::size_t from, std::size_t to) {
         // Runs of one colour go in at once: the same as one at a time.
         for (std::size_t i = from; i < to;) {
@@ -563,42 +591,32 @@ bool StripHistogram::Add(std::span<const Dib* const> frames, const ProgressCheck
             i = end;
         }
     };
-    const auto sampleAsGathered = [&] {
-        for (std::size_t rowsAdded = 0; rowsAdded < rows.size();) {
-            std::size_t ready;
-            {
-                std::unique_lock<std::mutex> hold(gatheredLock);
-                gatheredMore.wait(hold, [&] { return dropped || rowsGathered > rowsAdded; });
-                if (dropped)
-                    return;
-                ready = rowsGathered;
-            }
-            addSamples(sampleAt[rowsAdded], sampleAt[ready]);
-            rowsAdded = ready;
-        }
-    };
-    const auto publish = [&](std::size_t gathered, bool drop) {
-        {
-            const std::lock_guard<std::mutex> hold(gatheredLock);
-            rowsGathered = gathered;
-            dropped = dropped || drop;
-        }
-        gatheredMore.notify_one();
-    };
+    // The octree takes the samples one by one in the strip's order, so it cannot be split: a long
+    // sample goes in on a thread of its own, the rows of each band once they are gathered.
+    GatheredRows gathered;
     std::future<void> sampler;
-    if (WorkerThreads() > 1 && samples.size() >= kSamplesForThread) {
+    if (WorkerThreads() > 1 && sampleCount >= kSamplesForThread) {
         try {
-            sampler = std::async(std::launch::async, sampleAsGathered);
+            sampler = std::async(std::launch::async, [&] {
+                std::size_t added = 0;
+                while (added < rows.size()) {
+                    const std::optional<std::size_t> ready = gathered.after(added);
+                    if (!ready)
+                        return;
+                    addSamples(samplesBefore(added), samplesBefore(*ready));
+                    added = *ready;
+                }
+            });
         } catch (const std::system_error&) {
             // no thread to be had: the samples follow the count on this one
         }
     }
-    // Stopped short on a way out before its end; the future then waits for it as it goes, so
+    // Dropped on a way out before the end; the future then waits for the thread as it stops, so
     // that nothing of the call is read after it.
     struct Drop {
-        const std::function<void()> drop;
-        ~Drop() { drop(); }
-    } drop{[&] { publish(rowsGathered, true); }};
+        GatheredRows& rows;
+        ~Drop() { rows.drop(); }
+    } drop{gathered};
 
     Counts& counts = *m_counts;
     const std::size_t parts = counts.parts();
@@ -616,27 +634,25 @@ bool StripHistogram::Add(std::span<const Dib* const> frames, const ProgressCheck
                 counts.cutRows(part, j);
                 gather(part);
             });
-            if (sampler.valid())
-                publish(bottom, false);
+            gathered.publish(bottom);
             ParallelFor(parts, [&](std::size_t k) { counts.countHanded(k); });
         } else {
             counts.countRows(band);
             gather(band);
-            if (sampler.valid())
-                publish(bottom, false);
+            gathered.publish(bottom);
         }
         m_pixels += pixels;
         top = bottom;
         if (m_pixels - m_asked >= kPixelsPerCheck) {
             m_asked = m_pixels;
-            if (StopAsked(check, step + frameOfRow[top - 1], steps))
+            if (StopAsked(check, step + rows[top - 1].frameInCall, steps))
                 return false;
         }
     }
     if (sampler.valid())
         sampler.get(); // rethrows what the sample threw
     else
-        addSamples(0, samples.size());
+        addSamples(0, sampleCount);
     return true;
 }
 
