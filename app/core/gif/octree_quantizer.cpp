@@ -1,5 +1,7 @@
 #include "core/gif/octree_quantizer.h"
 
+#include "core/base/parallel.h"
+
 #include <algorithm>
 
 namespace fw::gif {
@@ -92,6 +94,7 @@ void TColorQuantizer::addColor(int r, int g, int b)
             m_prefixNode[prefix] = node;
         }
         node = descend(node, level, kDepth, r, g, b, grew);
+        m_grown += grew ? 1 : 0;
         m_lastColor = color;
         m_lastLeaf = node;
         if (grew && m_leafCount > m_maxColors) {
@@ -124,6 +127,132 @@ void TColorQuantizer::addColor(int r, int g, int b, std::uint32_t times)
     m_sum[m_lastLeaf][0] += std::uint64_t{static_cast<std::uint32_t>(r)} * times;
     m_sum[m_lastLeaf][1] += std::uint64_t{static_cast<std::uint32_t>(g)} * times;
     m_sum[m_lastLeaf][2] += std::uint64_t{static_cast<std::uint32_t>(b)} * times;
+}
+
+std::uint16_t TColorQuantizer::leafOf(int r, int g, int b) const
+{
+    const std::size_t prefix = static_cast<std::size_t>(((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4));
+    std::uint16_t node = m_prefixNode[prefix];
+    int level = kPrefixLevel;
+    if (node == kNone) {
+        node = 0;
+        level = 0;
+    }
+    for (; level < kDepth && !m_isLeaf[node]; ++level) {
+        node = m_children[node][static_cast<std::size_t>(childSlot(r, g, b, level))];
+        if (node == kNone)
+            return kNone;
+    }
+    return node;
+}
+
+std::size_t TColorQuantizer::addInOrder(std::span<const std::uint32_t> colours)
+{
+    const std::size_t grownBefore = m_grown;
+    for (std::size_t i = 0; i < colours.size();) {
+        std::size_t end = i + 1;
+        while (end < colours.size() && colours[end] == colours[i])
+            ++end;
+        const std::uint32_t c = colours[i];
+        addColor(static_cast<int>(c >> 16), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF),
+                 static_cast<std::uint32_t>(end - i));
+        i = end;
+    }
+    return m_grown - grownBefore;
+}
+
+struct TColorQuantizer::BandPart {
+    struct Share {
+        std::uint64_t count = 0;
+        std::array<std::uint64_t, 3> sum{};
+    };
+    std::vector<Share> shares;          // by node, zero outside `reached`
+    std::vector<std::uint16_t> reached; // the leaves with a share, each once
+    std::vector<std::uint32_t> pending; // colours that go in one by one, in order
+};
+
+// Only a colour whose walk adds a node can change the tree; one that reaches a leaf leaves it
+// as it is, and its share, wherever it is added, ends in the leaf that leaf is folded into,
+// as it would one by one: leaves are never split, and a fold adds its leaves' shares to the
+// new one. So each core walks a part of the band in the tree as it stands and adds up what
+// reaches a leaf; the colours that would grow it then go in one by one, in their order.
+std::size_t TColorQuantizer::addBand(std::span<const std::uint32_t> colours, std::vector<BandPart>& parts)
+{
+    const std::size_t nodes = m_children.size();
+    ParallelFor(parts.size(), [&](std::size_t k) {
+        BandPart& part = parts[k];
+        if (part.shares.size() < nodes)
+            part.shares.resize(nodes);
+        const std::size_t from = colours.size() * k / parts.size(), to = colours.size() * (k + 1) / parts.size();
+        std::uint32_t lastColour = 0;
+        std::uint16_t lastLeaf = kNone;
+        for (std::size_t i = from; i < to; ++i) {
+            const std::uint32_t c = colours[i];
+            const int r = static_cast<int>(c >> 16), g = static_cast<int>((c >> 8) & 0xFF), b = static_cast<int>(c & 0xFF);
+            if (i == from || c != lastColour) {
+                lastColour = c;
+                lastLeaf = leafOf(r, g, b);
+            }
+            if (lastLeaf == kNone) {
+                part.pending.push_back(static_cast<std::uint32_t>(i));
+                continue;
+            }
+            BandPart::Share& share = part.shares[lastLeaf];
+            if (share.count == 0)
+                part.reached.push_back(lastLeaf);
+            ++share.count;
+            share.sum[0] += static_cast<std::uint32_t>(r);
+            share.sum[1] += static_cast<std::uint32_t>(g);
+            share.sum[2] += static_cast<std::uint32_t>(b);
+        }
+    });
+    std::size_t pending = 0;
+    for (BandPart& part : parts) {
+        for (const std::uint16_t leaf : part.reached) {
+            BandPart::Share& share = part.shares[leaf];
+            m_count[leaf] += static_cast<std::uint32_t>(share.count);
+            for (std::size_t c = 0; c < 3; ++c)
+                m_sum[leaf][c] += share.sum[c];
+            share = {};
+        }
+        part.reached.clear();
+        pending += part.pending.size();
+    }
+    for (BandPart& part : parts) {
+        for (std::size_t j = 0; j < part.pending.size();) {
+            // A run of one colour goes in at once.
+            const std::uint32_t c = colours[part.pending[j]];
+            std::size_t end = j + 1;
+            while (end < part.pending.size() && part.pending[end] == part.pending[end - 1] + 1 && colours[part.pending[end]] == c)
+                ++end;
+            addColor(static_cast<int>(c >> 16), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF),
+                     static_cast<std::uint32_t>(end - j));
+            j = end;
+        }
+        part.pending.clear();
+    }
+    return pending;
+}
+
+void TColorQuantizer::addColors(std::span<const std::uint32_t> colours, bool everyCore)
+{
+    // While most colours still grow the tree (its start, or a picture of new colours), walking
+    // them twice costs more than it saves: such bands go in one by one.
+    constexpr std::size_t kBand = 65536;
+    const auto threads = everyCore ? static_cast<std::size_t>(std::max(WorkerThreads(), 1)) : 1;
+    std::vector<BandPart> parts;
+    for (std::size_t at = 0; at < colours.size(); at += kBand) {
+        const std::span<const std::uint32_t> band = colours.subspan(at, std::min(kBand, colours.size() - at));
+        if (threads == 1 || band.size() < kBand / 4) {
+            addInOrder(band);
+        } else if (m_mostlyGrowing) {
+            m_mostlyGrowing = addInOrder(band) > band.size() / 4;
+        } else {
+            if (parts.empty())
+                parts.resize(threads);
+            m_mostlyGrowing = addBand(band, parts) > band.size() / 4;
+        }
+    }
 }
 
 void TColorQuantizer::reduce()

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // Octree colour quantizer: the "best quality" palette of a picture, also used for the 16- and
@@ -23,6 +24,9 @@ public:
     void addColor(int r, int g, int b);
     // The same as `times` calls of addColor(r, g, b) in a row.
     void addColor(int r, int g, int b, std::uint32_t times);
+    // The same as addColor for each 0xRRGGBB colour in turn; with `everyCore`, most of it on
+    // every core (for a caller with nothing else running beside it).
+    void addColors(std::span<const std::uint32_t> colours, bool everyCore);
     // Rows from the top, each left to right; 24- or 32-bit pictures (other depths add nothing).
     // `check` is asked after every kRowsPerCheck rows with the rows added out of the height;
     // false when it stopped the adding there.
@@ -45,6 +49,14 @@ private:
     // Walks down from node (at level) to untilLevel or a leaf, creating missing nodes.
     std::uint16_t descend(std::uint16_t node, int& level, int untilLevel, int r, int g, int b, bool& grew);
     void reduce();
+    // The leaf the colour's walk ends in, or kNone where the walk would add a node.
+    std::uint16_t leafOf(int r, int g, int b) const;
+    // Returns how many of the colours grew the tree.
+    std::size_t addInOrder(std::span<const std::uint32_t> colours);
+    // addColors over one band, each part of it on a core; returns how many had to go in one by
+    // one. The parts keep their buffers from band to band.
+    struct BandPart;
+    std::size_t addBand(std::span<const std::uint32_t> colours, std::vector<BandPart>& parts);
     void readPalette(std::uint16_t node, std::vector<PaletteEntry>& out) const;
 
     int m_maxColors;
@@ -61,6 +73,10 @@ private:
 
     // Front of each level's list of undivided nodes (newest first); -1 = empty.
     std::array<int, 8> m_reducible;
+
+    // Walks that added a node, and whether most of the last band's did.
+    std::size_t m_grown = 0;
+    bool m_mostlyGrowing = true;
 
     // The last colour added and its leaf, valid until the next fold.
     int m_lastColor = -1;

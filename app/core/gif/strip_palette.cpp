@@ -6,6 +6,7 @@
 #include "core/gif/octree_quantizer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -40,6 +41,8 @@ constexpr std::uint64_t kPixelsPerCheck = std::uint64_t{1} << 19;
 // A sample of fewer pixels than this is taken on the counting thread: a thread of its own costs
 // about as much to start.
 constexpr std::uint64_t kSamplesForThread = 65536;
+// Samples waiting for that thread at which it takes every core to catch up with the count.
+constexpr std::size_t kSamplesBehind = 131072;
 // A centre whose heaviest exact colour carries at least this share of its pixels becomes that
 // colour: a flat area is then mapped without error, and the neighbours it pulled along pay.
 constexpr double kSnapShare = 0.5;
@@ -579,17 +582,10 @@ bool StripHistogram::Add(std::span<const Dib* const> frames, const ProgressCheck
             }
         }
     };
-    const auto addSamples = [&](std::size_t from, std::size_t to) {
-        // Runs of one colour go in at once: the same as one at a time.
-        for (std::size_t i = from; i < to;) {
-            std::size_t end = i + 1;
-            while (end < to && samples[end] == samples[i])
-                ++end;
-            const std::uint32_t c = samples[i];
-            m_octree->addColor(static_cast<int>(c >> 16), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF),
-                               static_cast<std::uint32_t>(end - i));
-            i = end;
-        }
+    // On one core while it keeps up with the count beside it; on every core once it falls behind
+    // or the count is done.
+    const auto addSamples = [&](std::size_t from, std::size_t to, bool everyCore) {
+        m_octree->addColors(std::span<const std::uint32_t>(samples).subspan(from, to - from), everyCore);
     };
     // The octree takes the samples one by one in the strip's order, so it cannot be split: a long
     // sample goes in on a thread of its own, the rows of each band once they are gathered.
@@ -603,7 +599,8 @@ bool StripHistogram::Add(std::span<const Dib* const> frames, const ProgressCheck
                     const std::optional<std::size_t> ready = gathered.after(added);
                     if (!ready)
                         return;
-                    addSamples(samplesBefore(added), samplesBefore(*ready));
+                    const std::size_t from = samplesBefore(added), to = samplesBefore(*ready);
+                    addSamples(from, to, *ready == rows.size() || to - from >= kSamplesBehind);
                     added = *ready;
                 }
             });
@@ -652,7 +649,7 @@ bool StripHistogram::Add(std::span<const Dib* const> frames, const ProgressCheck
     if (sampler.valid())
         sampler.get(); // rethrows what the sample threw
     else
-        addSamples(0, sampleCount);
+        addSamples(0, sampleCount, true);
     return true;
 }
 

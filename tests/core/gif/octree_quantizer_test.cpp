@@ -1,5 +1,7 @@
 #include "core/gif/octree_quantizer.h"
 
+#include "core/base/parallel.h"
+
 #include "core/gif/color_fixtures.h"
 #include "core/gif/reference_reduction.h"
 
@@ -7,8 +9,12 @@
 
 #include <ostream>
 
+#include <algorithm>
+#include <cstdint>
 #include <set>
+#include <span>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -102,6 +108,55 @@ TEST(OctreeQuantizer, ARunAddedAtOnceIsItsPixelsOneByOne)
         }
         EXPECT_EQ(atOnce.palette(), oneByOne.palette()) << "bits " << bits;
     }
+}
+
+// Long enough for bands on every core, with stretches that fill the tree, that reach only its
+// leaves, that bring new colours all at once, and that bring one now and then among old ones.
+std::vector<std::uint32_t> foldingSample(int noiseMask)
+{
+    std::uint32_t seed = 12345u + static_cast<std::uint32_t>(noiseMask);
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    const auto noise = [&](std::uint32_t mask) { return (next() >> 8) & mask; };
+    const std::uint32_t mask = static_cast<std::uint32_t>(noiseMask) * 0x010101u;
+    std::vector<std::uint32_t> out;
+    for (int i = 0; i < 70000; ++i)
+        out.push_back(noise(mask));
+    const std::vector<std::uint32_t> seen(out.begin(), out.begin() + 500);
+    for (int i = 0; i < 140000;) {
+        const std::uint32_t c = seen[next() % seen.size()];
+        for (std::uint32_t run = 1 + (next() >> 29); run > 0 && i < 140000; --run, ++i)
+            out.push_back(c);
+    }
+    for (int i = 0; i < 70000; ++i)
+        out.push_back(noise(0xFFFFFFu) | 0x808080u);
+    for (int i = 0; i < 110000; ++i)
+        out.push_back(next() % 50 == 0 ? noise(0xFFFFFFu) : out[next() % 70000]);
+    return out;
+}
+
+TEST(OctreeQuantizer, ColoursAddedOnEveryCoreGiveTheTreeOfOneByOne)
+{
+    for (const int bits : {1, 4, 8})
+        for (const int noiseMask : {0xFF, 0x3C}) {
+            const std::vector<std::uint32_t> sample = foldingSample(noiseMask);
+            fw::gif::TColorQuantizer oneByOne(bits);
+            for (const std::uint32_t c : sample)
+                oneByOne.addColor(static_cast<int>(c >> 16), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF));
+            for (const int threads : {1, 2, 4, 8}) {
+                fw::SetWorkerThreads(threads);
+                fw::gif::TColorQuantizer together(bits);
+                // In pieces, as the strip hands them over, and the whole in one call.
+                for (std::size_t at = 0; at < sample.size(); at += 100000)
+                    together.addColors(std::span(sample).subspan(at, std::min<std::size_t>(100000, sample.size() - at)),
+                                       threads > 2);
+                EXPECT_EQ(together.leafCount(), oneByOne.leafCount()) << bits << " bits, " << threads << " threads";
+                EXPECT_EQ(together.palette(), oneByOne.palette()) << bits << " bits, " << threads << " threads";
+                fw::gif::TColorQuantizer whole(bits);
+                whole.addColors(sample, true);
+                EXPECT_EQ(whole.palette(), oneByOne.palette()) << bits << " bits, " << threads << " threads, one call";
+            }
+            fw::SetWorkerThreads(0);
+        }
 }
 
 TEST(OctreeQuantizer, A257ColourPictureReducesToAtMost256)
