@@ -399,6 +399,63 @@ TEST(CompactFramesTolerance, ComparesWithWhatIsOnScreenSoDriftCannotGrow)
     EXPECT_EQ(shownUntil, 120) << "the frames dropped hand their delay on";
 }
 
+// Which form a changed frame of "Smaller file" takes: every unchanged pixel transparent, or its
+// own pixels inside the box that changed, whichever codes smaller.
+struct FormCase {
+    int changedPercent;  // of the pixels, scattered
+    bool flatOverNoise;  // the second frame one colour, which a few pixels of the first have
+    bool unchangedLeftTransparent;
+    const char* why;
+};
+
+void PrintTo(const FormCase& c, std::ostream* os)
+{
+    *os << c.why;
+}
+
+class SmallerFileForm : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(SmallerFileForm, TakesTheFormThatCodesSmaller)
+{
+    const FormCase& c = GetParam();
+    const int w = 160, h = 120;
+    const auto palette = testing::SpreadPalette(64);
+    constexpr int kFlat = 63;
+    const auto hit = [](int x, int y, int salt, int percent) {
+        testing::Lcg rng(static_cast<std::uint32_t>((y * 1000 + x) * 7 + salt));
+        return rng.below(100) < percent;
+    };
+    const auto noise = [](int x, int y) {
+        testing::Lcg rng(static_cast<std::uint32_t>(y * 1000 + x));
+        return rng.below(kFlat);
+    };
+    const auto first = [&](int x, int y) { return c.flatOverNoise && hit(x, y, 1, 100 - c.changedPercent) ? kFlat : noise(x, y); };
+    const auto second = [&](int x, int y) { return c.flatOverNoise || hit(x, y, 2, c.changedPercent) ? kFlat : noise(x, y); };
+    TGIFImage image;
+    ASSERT_TRUE(image.AppendFrame(IndexedDib(w, h, palette, first)).ok());
+    ASSERT_TRUE(image.AppendFrame(IndexedDib(w, h, palette, second)).ok());
+    for (int i = 0; i < 2; ++i)
+        AddTiming(image.Frame(i), i == 0 ? 0 : -1, 10);
+    int unchanged = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            unchanged += first(x, y) == second(x, y);
+    image.CompactFrames(CompactOptions::SmallerFile());
+    ASSERT_EQ(image.FrameCount(), 2) << c.why;
+    const TGIFSubImage& frame = image.Frame(1);
+    ASSERT_EQ(frame.Width(), w) << c.why << ": the change reaches every side";
+    int transparent = 0;
+    for (int y = 0; y < frame.Height() && frame.Transparent(); ++y)
+        for (int x = 0; x < frame.Width(); ++x)
+            transparent += frame.Row(y)[x] == frame.TransparentIndex();
+    EXPECT_EQ(transparent, c.unchangedLeftTransparent ? unchanged : 0) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, SmallerFileForm, ::testing::Values(
+    FormCase{10, false, true, "a tenth changed: the rest left as shown"},
+    FormCase{40, false, true, "two fifths changed into one colour: still smaller left as shown"},
+    FormCase{95, true, false, "one colour over noise: its own pixels, not holes in it"}));
+
 struct ToleranceTimingCase {
     std::vector<int> levels;
     std::vector<std::uint16_t> delays;
