@@ -84,7 +84,9 @@ if [ -n "${REAL:-}" ]; then
     for path in "$clips"/*; do
         [ -f "$path" ] || continue
         codec=$(ffprobe -v error -select_streams v:0 -show_entries stream=codec_name -of default=nw=1:nk=1 "$path" 2>/dev/null || true)
-        [ -n "$codec" ] && [ "$codec" != ansi ] || continue # no video stream (or text read as one)
+        if [ -z "$codec" ] || [ "$codec" = ansi ]; then
+            continue # no video stream (or text read as one)
+        fi
         height=$(shown_height "$path")
         end=$(ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 "$path")
         end=$(awk -v d="$end" 'BEGIN { printf "%.3f\n", (d + 0 > 0 && d < 10) ? d : 10 }')
