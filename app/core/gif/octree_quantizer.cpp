@@ -146,6 +146,11 @@ std::uint16_t TColorQuantizer::leafOf(int r, int g, int b) const
     return node;
 }
 
+void TColorQuantizer::addPacked(std::uint32_t colour, std::uint32_t times)
+{
+    addColor(static_cast<int>(colour >> 16), static_cast<int>((colour >> 8) & 0xFF), static_cast<int>(colour & 0xFF), times);
+}
+
 std::size_t TColorQuantizer::addInOrder(std::span<const std::uint32_t> colours)
 {
     const std::size_t grownBefore = m_grown;
@@ -153,9 +158,7 @@ std::size_t TColorQuantizer::addInOrder(std::span<const std::uint32_t> colours)
         std::size_t end = i + 1;
         while (end < colours.size() && colours[end] == colours[i])
             ++end;
-        const std::uint32_t c = colours[i];
-        addColor(static_cast<int>(c >> 16), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF),
-                 static_cast<std::uint32_t>(end - i));
+        addPacked(colours[i], static_cast<std::uint32_t>(end - i));
         i = end;
     }
     return m_grown - grownBefore;
@@ -225,8 +228,7 @@ std::size_t TColorQuantizer::addBand(std::span<const std::uint32_t> colours, std
             std::size_t end = j + 1;
             while (end < part.pending.size() && part.pending[end] == part.pending[end - 1] + 1 && colours[part.pending[end]] == c)
                 ++end;
-            addColor(static_cast<int>(c >> 16), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF),
-                     static_cast<std::uint32_t>(end - j));
+            addPacked(c, static_cast<std::uint32_t>(end - j));
             j = end;
         }
         part.pending.clear();
