@@ -328,6 +328,11 @@ struct ReferenceCase {
     PaletteMode mode;
     int width, height;
     const char* why;
+    // Runs of a colour every palette here has exactly, slanting from row to row, among the
+    // gradients: the dither takes a shorter way through a run that no error reaches. With
+    // blueOnly the gradients are white but for blue, whose error is then the only one.
+    bool flatRuns = false;
+    bool blueOnly = false;
 };
 
 void PrintTo(const ReferenceCase& c, std::ostream* os)
@@ -347,8 +352,14 @@ TEST_P(AgainstReference, EveryDither)
         for (int x = 0; x < c.width; ++x) {
             s = s * 1664525u + 1013904223u;
             const int noise = static_cast<int>(s >> 27) - 16;
-            pixels.push_back({std::clamp(x * 260 / c.width + noise, 0, 255),
-                std::clamp(y * 260 / c.height - noise, 0, 255), std::clamp((x + y) * 3 % 256 + noise, 0, 255)});
+            const int run = (x + 2 * y) % 40;
+            if (c.flatRuns && (run < 14 || (run >= 20 && run < 23 && y % 5 != 0)))
+                pixels.push_back({255, 255, 255}); // white: in every palette, and black-and-white's too
+            else if (c.blueOnly)
+                pixels.push_back({255, 255, std::clamp((x + y) * 3 % 256 + noise, 0, 255)});
+            else
+                pixels.push_back({std::clamp(x * 260 / c.width + noise, 0, 255),
+                    std::clamp(y * 260 / c.height - noise, 0, 255), std::clamp((x + y) * 3 % 256 + noise, 0, 255)});
         }
     const Dib picture = fw::test::pictureOf(c.width, c.height, pixels);
     for (int dither = 0; dither < 3; ++dither) {
@@ -398,6 +409,12 @@ INSTANTIATE_TEST_SUITE_P(Modes, AgainstReference,
         ReferenceCase{PaletteMode::WebPalette, 64, 33, "web"}, ReferenceCase{PaletteMode::GrayPalette, 31, 40, "grey"},
         ReferenceCase{PaletteMode::StaticPalette, 50, 50, "static"},
         ReferenceCase{PaletteMode::FourGrayPalette, 7, 90, "four greys, narrow"},
-        ReferenceCase{PaletteMode::BlackWhitePalette, 129, 17, "black and white"}));
+        ReferenceCase{PaletteMode::BlackWhitePalette, 129, 17, "black and white"},
+        ReferenceCase{PaletteMode::QuantizedPalette, 97, 61, "octree palette, flat runs", true},
+        ReferenceCase{PaletteMode::WebPalette, 90, 40, "web, flat runs", true},
+        ReferenceCase{PaletteMode::HalftonePalette, 90, 40, "halftone, flat runs", true},
+        ReferenceCase{PaletteMode::FourGrayPalette, 41, 30, "four greys, flat runs", true},
+        ReferenceCase{PaletteMode::WebPalette, 90, 40, "web, flat runs among blues", true, true},
+        ReferenceCase{PaletteMode::HalftonePalette, 90, 40, "halftone, flat runs among blues", true, true}));
 
 } // namespace

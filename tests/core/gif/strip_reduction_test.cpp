@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -347,6 +348,31 @@ TEST_P(StripAgainstReference, WithAndWithoutDither)
         for (std::size_t f = 0; f < strip.size(); ++f)
             EXPECT_EQ(test::indicesOf(strip[f]), test::referenceStripIndices(originals[f], *palette, dither))
                 << c.why << ", frame " << f << ", dither " << dither;
+    }
+}
+
+// Flat areas of a colour the palette keeps exactly, beside ramps and with edges too steep to
+// dither: no error reaches most of a flat run, which the mapping takes a shorter way through,
+// and the error of the rows above waits at both of its ends, in both directions of the rows.
+TEST(StripAgainstReference, FlatRunsBesideRamps)
+{
+    const int w = 150, h = 24;
+    const PaletteEntry flatColour{30, 140, 200};
+    std::vector<test::Rgb> pixels;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool flat = x < 30 || (x >= 70 && x < 95) || (x >= 120 && y % 6 < 3);
+            pixels.push_back(flat ? test::Rgb{flatColour.r, flatColour.g, flatColour.b}
+                                  : test::Rgb{40 + x / 2, 60 + y * 2, 90 + (x + y) / 3});
+        }
+    const std::vector<Dib> originals(2, test::pictureOf(w, h, pixels));
+    for (const int colours : {6, 24, 255}) {
+        std::vector<Dib> strip = originals;
+        const auto palette = ReduceStrip(strip, true, colours);
+        ASSERT_TRUE(palette);
+        ASSERT_NE(std::find(palette->begin(), palette->end(), flatColour), palette->end())
+            << colours << " colours: the flat colour is kept exactly";
+        EXPECT_EQ(test::indicesOf(strip[1]), test::referenceStripIndices(originals[1], *palette, true)) << colours << " colours";
     }
 }
 
