@@ -1,7 +1,10 @@
 // Colour reduction of one 1280×720 frame: every palette mode with Floyd–Steinberg (what the GIF
-// writer does per frame), the other dithers on the slowest modes, and the octree alone.
+// writer does per frame), the other dithers on the slowest modes, the octree alone, and Best
+// Quality's strip mapping on one core of a grainy frame and of a flat screen-like one.
+#include "core/base/parallel.h"
 #include "core/gif/color_reduction.h"
 #include "core/gif/octree_quantizer.h"
+#include "core/gif/strip_palette.h"
 
 #include <benchmark/benchmark.h>
 
@@ -107,5 +110,51 @@ BENCHMARK_CAPTURE(BM_ConvertToPalette, Quantized_Stucki, PaletteMode::QuantizedP
 BENCHMARK_CAPTURE(BM_ConvertToPalette, BlackWhite_Stucki, PaletteMode::BlackWhitePalette, DitherChoice::StuckiDither)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OctreePalette)->Unit(benchmark::kMillisecond);
+
+// Windows of a few flat colours over a flat desktop, as a screen recording shows them.
+fw::Dib screenFrame()
+{
+    fw::Dib dib(kWidth, kHeight, 24);
+    for (int y = 0; y < kHeight; ++y) {
+        std::uint8_t* row = dib.scanLine(y);
+        for (int x = 0; x < kWidth; ++x) {
+            const bool window = x > 200 && x < 900 && y > 100 && y < 600;
+            const bool bar = window && y < 130;
+            const bool text = window && !bar && (x / 6 + y / 14) % 5 == 0 && y % 14 < 9;
+            const int r = text ? 20 : bar ? 60 : window ? 245 : 30;
+            const int g = text ? 20 : bar ? 90 : window ? 245 : 80;
+            const int b = text ? 20 : bar ? 160 : window ? 240 : 120;
+            row[3 * x + 0] = static_cast<std::uint8_t>(b);
+            row[3 * x + 1] = static_cast<std::uint8_t>(g);
+            row[3 * x + 2] = static_cast<std::uint8_t>(r);
+        }
+    }
+    return dib;
+}
+
+void BM_StripMapping(benchmark::State& state, bool screen)
+{
+    const std::vector<fw::Dib> frames(1, screen ? screenFrame() : frame());
+    const std::uint64_t pixels = static_cast<std::uint64_t>(kWidth) * kHeight;
+    auto palette = fw::gif::StripPalette(1, pixels, [&](std::size_t, fw::Dib&, const fw::Dib*& f) {
+        f = &frames[0];
+        return fw::Status();
+    });
+    if (!palette) {
+        state.SkipWithError("no palette");
+        return;
+    }
+    fw::SetWorkerThreads(1);
+    const fw::gif::StripMapping mapping(std::move(*palette), true);
+    std::vector<fw::Dib> indexed(1);
+    for (auto _ : state) {
+        const fw::Status mapped = mapping.MapInto(frames, indexed);
+        benchmark::DoNotOptimize(mapped);
+    }
+    fw::SetWorkerThreads(0);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kWidth * kHeight * 3);
+}
+BENCHMARK_CAPTURE(BM_StripMapping, Grain, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StripMapping, Screen, true)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -70,12 +70,12 @@ public:
         // pixel, and the lookup's load from its table lies on the path from a pixel to the next.
         int lastColour = -1;
         LookupResult last{};
-        bool lastExact = false; // its answer is that very colour
         for (int n = 0; n < m_width; ++n, x += d, s += srcStep, r0 += o1, r1 += o1, r2 += o1) {
             // With no error come to it, a pixel of the colour just looked up, where the palette
             // has it exactly, takes it and passes no error on: the steps below would come to the
             // same, but each waits on the one before. Runs of a flat colour go this way.
-            if ((hereR | hereG | hereB) == 0 && lastExact && ((s[2] << 16) | (s[1] << 8) | s[0]) == lastColour) {
+            if (((s[2] << 16) | (s[1] << 8) | s[0]) == lastColour && (hereR | hereG | hereB) == 0
+                && ((last.r << 16) | (last.g << 8) | last.b) == lastColour) {
                 dst[x] = static_cast<std::uint8_t>(last.index);
                 hereR = nextR;
                 hereG = nextG;
@@ -99,7 +99,6 @@ public:
             if (colour != lastColour) {
                 last = lookup.lookup(cr, cg, cb);
                 lastColour = colour;
-                lastExact = last.r == cr && last.g == cg && last.b == cb;
             }
             const LookupResult& p = last;
             dst[x] = static_cast<std::uint8_t>(p.index);

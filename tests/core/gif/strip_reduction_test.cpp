@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 
 namespace fw::gif {
@@ -373,6 +374,40 @@ TEST(StripAgainstReference, FlatRunsBesideRamps)
         ASSERT_NE(std::find(palette->begin(), palette->end(), flatColour), palette->end())
             << colours << " colours: the flat colour is kept exactly";
         EXPECT_EQ(test::indicesOf(strip[1]), test::referenceStripIndices(originals[1], *palette, true)) << colours << " colours";
+    }
+}
+
+// Flat runs among ramps that climb a level a pixel away from them, smooth to their edges, in
+// every channel or in blue alone: where the palette lacks a ramp's colour, a pixel that repeats
+// the colour before it still carries error.
+TEST(StripAgainstReference, FlatRunsAmongSmoothRamps)
+{
+    const int w = 160, h = 30;
+    const test::Rgb flats[] = {{30, 140, 200}, {200, 200, 200}, {90, 40, 160}};
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        testing::Lcg rng(seed);
+        const bool blueOnly = seed % 3 == 0;
+        const int slant = rng.below(3) - 1; // columns an edge moves a row
+        const int left = rng.below(60), width = 20 + rng.below(60);
+        const test::Rgb flat = flats[seed % 3];
+        std::vector<test::Rgb> pixels;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int from = left + slant * y;
+                const bool inside = x >= from && x < from + width;
+                const int rise = inside ? 0 : std::min(std::abs(x - from), std::abs(x - from - width + 1));
+                pixels.push_back(blueOnly ? test::Rgb{flat.r, flat.g, std::clamp(flat.b - rise, 0, 255)}
+                                          : test::Rgb{std::clamp(flat.r + rise, 0, 255), std::clamp(flat.g - rise / 2, 0, 255),
+                                                      std::clamp(flat.b - rise, 0, 255)});
+            }
+        const std::vector<Dib> originals(2, test::pictureOf(w, h, pixels));
+        for (const int colours : {2, 3, 5, 12}) {
+            std::vector<Dib> strip = originals;
+            const auto palette = ReduceStrip(strip, true, colours);
+            ASSERT_TRUE(palette);
+            EXPECT_EQ(test::indicesOf(strip[1]), test::referenceStripIndices(originals[1], *palette, true))
+                << "seed " << seed << ", " << colours << " colours";
+        }
     }
 }
 
