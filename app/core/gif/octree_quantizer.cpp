@@ -146,11 +146,6 @@ std::uint16_t TColorQuantizer::leafOf(int r, int g, int b) const
     return node;
 }
 
-void TColorQuantizer::addPacked(std::uint32_t colour, std::uint32_t times)
-{
-    addColor(static_cast<int>(colour >> 16), static_cast<int>((colour >> 8) & 0xFF), static_cast<int>(colour & 0xFF), times);
-}
-
 std::size_t TColorQuantizer::addInOrder(std::span<const std::uint32_t> colours)
 {
     const std::size_t grownBefore = m_grown;
@@ -158,7 +153,9 @@ std::size_t TColorQuantizer::addInOrder(std::span<const std::uint32_t> colours)
         std::size_t end = i + 1;
         while (end < colours.size() && colours[end] == colours[i])
             ++end;
-        addPacked(colours[i], static_cast<std::uint32_t>(end - i));
+        const std::uint32_t c = colours[i];
+        addColor(static_cast<int>(c >> 16), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF),
+                 static_cast<std::uint32_t>(end - i));
         i = end;
     }
     return m_grown - grownBefore;
@@ -171,7 +168,7 @@ struct TColorQuantizer::BandPart {
     };
     std::vector<Share> shares;          // by node, zero outside `reached`
     std::vector<std::uint16_t> reached; // the leaves with a share, each once
-    std::vector<std::uint32_t> pending; // colours that go in one by one, in order
+    std::vector<std::uint32_t> pending; // the colours that go in one by one, in order
 };
 
 // Only a colour whose walk adds a node can change the tree; one that reaches a leaf leaves it
@@ -197,7 +194,7 @@ std::size_t TColorQuantizer::addBand(std::span<const std::uint32_t> colours, std
                 lastLeaf = leafOf(r, g, b);
             }
             if (lastLeaf == kNone) {
-                part.pending.push_back(static_cast<std::uint32_t>(i));
+                part.pending.push_back(c);
                 continue;
             }
             BandPart::Share& share = part.shares[lastLeaf];
@@ -222,15 +219,7 @@ std::size_t TColorQuantizer::addBand(std::span<const std::uint32_t> colours, std
         pending += part.pending.size();
     }
     for (BandPart& part : parts) {
-        for (std::size_t j = 0; j < part.pending.size();) {
-            // A run of one colour goes in at once.
-            const std::uint32_t c = colours[part.pending[j]];
-            std::size_t end = j + 1;
-            while (end < part.pending.size() && part.pending[end] == part.pending[end - 1] + 1 && colours[part.pending[end]] == c)
-                ++end;
-            addPacked(c, static_cast<std::uint32_t>(end - j));
-            j = end;
-        }
+        addInOrder(part.pending);
         part.pending.clear();
     }
     return pending;

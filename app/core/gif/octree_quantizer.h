@@ -51,7 +51,6 @@ private:
     void reduce();
     // The leaf the colour's walk ends in, or kNone where the walk would add a node.
     std::uint16_t leafOf(int r, int g, int b) const;
-    void addPacked(std::uint32_t colour, std::uint32_t times); // 0xRRGGBB
     // Returns how many of the colours grew the tree.
     std::size_t addInOrder(std::span<const std::uint32_t> colours);
     // addColors over one band, each part of it on a core; returns how many had to go in one by

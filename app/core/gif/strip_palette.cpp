@@ -6,7 +6,6 @@
 #include "core/gif/octree_quantizer.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -587,8 +586,8 @@ bool StripHistogram::Add(std::span<const Dib* const> frames, const ProgressCheck
     const auto addSamples = [&](std::size_t from, std::size_t to, bool everyCore) {
         m_octree->addColors(std::span<const std::uint32_t>(samples).subspan(from, to - from), everyCore);
     };
-    // The octree takes the samples one by one in the strip's order, so it cannot be split: a long
-    // sample goes in on a thread of its own, the rows of each band once they are gathered.
+    // A long sample goes in on a thread of its own beside the count, the rows of each band once
+    // they are gathered.
     GatheredRows gathered;
     std::future<void> sampler;
     if (WorkerThreads() > 1 && sampleCount >= kSamplesForThread) {
