@@ -123,10 +123,15 @@ int RunConvert(const ConvertOptions& o, std::istream& in, std::ostream& out, std
         err << extracted.error << "\n";
         return 1;
     }
-    if (o.verbose)
-        err << "Seek to " << video::FormatClock(extracted.pacing.SeekStart, true) << ": " << extracted.seekCost.seeks
-            << (extracted.seekCost.seeks == 1 ? " seek" : " seeks") << (extracted.seekCost.rewound ? " (the last from the start)" : "")
-            << ", " << extracted.seekCost.decoded << " pictures decoded before the first one taken\n";
+    if (o.verbose) {
+        const video::SeekCost& cost = extracted.seekCost;
+        err << "Seek to " << video::FormatClock(extracted.pacing.SeekStart, true) << ": " << cost.seeks
+            << (cost.seeks == 1 ? " seek" : " seeks") << (cost.rewound ? " (the last from the start)" : "") << ", "
+            << cost.decoded << " pictures decoded before the first one taken";
+        if (cost.undecoded > 0)
+            err << ", " << cost.undecoded << " of the lead-in read from their packets, not decoded";
+        err << "\n";
+    }
     if (extracted.empty()) {
         err << run::EmptySegmentMessage(segmentStart, segmentEnd) << "\n";
         return 1;

@@ -91,6 +91,20 @@ public:
         return true;
     }
     std::int64_t PictureTime() const override { return m_current < 0 ? video::kNoPictureTime : timeOf(m_current); }
+    // With `scans`, the packets from a seek: every key frame an entry point, plain unless listed
+    // in `unplain`. Refused pictures keep their packets: reading cannot tell them.
+    bool ScanPackets(std::int64_t position, const std::function<bool(const video::PacketTime&)>& each) override
+    {
+        if (!scans)
+            return false;
+        Seek(position);
+        ++scanned;
+        for (int f = m_next; f < m_count; ++f)
+            if (!each({timeOf(f), f % m_gop == 0, unplain.count(f) == 0}))
+                break;
+        m_current = -1;
+        return true;
+    }
 
     static int frameNumberOf(const Dib& picture, int x = 0, int y = 0)
     {
@@ -102,11 +116,14 @@ public:
     int seeks = 0;
     int rewinds = 0;
     int decodes = 0;
+    int scanned = 0;
 
     bool landAfter = false;
     int recovery = 0; // pictures damaged after a key frame the decoding began at (frame 0 is clean)
     std::set<int> damaged;
     std::set<int> refused;
+    bool scans = false;
+    std::set<int> unplain;
     // Pictures from frame jumpFrom on carry times `jump` later (a damaged time stamp).
     int jumpFrom = -1;
     std::int64_t jump = 0;

@@ -69,14 +69,16 @@ ExtractionOutcome ExtractionRun::extract(const ExtractionSettings& settings)
     const Pacing pacing = ComputePacing(settings.SegmentStart, settings.SegmentEnd, settings.VideoFps,
                                         settings.ImagesPerSecond);
     outcome.pacing = pacing;
+    if (m_pictures)
+        m_pictures->Begin(pacing);
     video::AlignedReader reader(m_source);
-    reader.SeekTo(pacing.SeekStart);
+    if (m_pictures && !m_thumbnails) // nothing looks at the records before the first held
+        SeekPastUnlookedTakes(reader, pacing, m_pictures->FirstWanted());
+    else
+        reader.SeekTo(pacing.SeekStart);
     outcome.seekCost = reader.lastCost();
     m_ui.pumpEvents();
     m_ui.setProgressMaximum(pacing.SegmentFrames + pacing.PreRollFrames + 150);
-
-    if (m_pictures)
-        m_pictures->Begin(pacing);
 
     std::int64_t progressCount = 0;
     bool irregular = false;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace fw::run {
 
@@ -61,6 +63,95 @@ Pacing ComputePacing(std::int64_t segmentStart, std::int64_t segmentEnd, video::
     p.PreRollFrames = roundHalfEven(videoFps.perSecond() * p.PreRoll);
     p.FrameLimit = p.PreRollFrames + p.SegmentFrames + 150;
     return p;
+}
+
+std::int64_t SlotOfTake(std::int64_t take, float frameStep)
+{
+    // PacedReader::Next with a picture in every slot.
+    float decoded = frameStep;
+    std::int64_t taken = 1;
+    for (std::int64_t pass = 0; pass < (std::int64_t{1} << 24); ++pass) {
+        const bool skip = ShouldSkip(taken, frameStep, decoded);
+        decoded += 1.0f;
+        if (skip)
+            continue;
+        if (taken - 1 == take)
+            return pass;
+        ++taken;
+    }
+    return -1;
+}
+
+namespace {
+// Packets read past the first take looked at: enough for any reordering of pictures around it.
+constexpr std::int64_t kScanPastUs = 1000000;
+} // namespace
+
+void SeekPastUnlookedTakes(video::AlignedReader& reader, const Pacing& pacing, std::int64_t take)
+{
+    const long double perSecond = pacing.Rate.perSecond();
+    const std::int64_t lookSlot = take > 0 && perSecond > 0 ? SlotOfTake(take, pacing.FrameStep) : -1;
+    if (lookSlot <= 0) {
+        reader.SeekTo(pacing.SeekStart);
+        return;
+    }
+    const std::int64_t start = pacing.SeekStart;
+    const std::int64_t lookOffset = roundHalfEven(static_cast<long double>(lookSlot) * 1000000.0L / perSecond);
+    const std::int64_t tolerance = reader.FrameDuration() / 2;
+    // The packets a decode from the seek hands out as pictures: from the seek start on.
+    struct Packet {
+        std::int64_t time;
+        bool entry;
+        bool plain;
+    };
+    std::vector<Packet> packets;
+    bool usable = true;
+    bool first = true;
+    std::int64_t firstTime = std::numeric_limits<std::int64_t>::max();
+    const bool scanned = reader.ScanPackets(start, [&](const video::PacketTime& p) {
+        // A packet without a time cannot be placed among the others, and a seek that landed
+        // late would not hand out the first picture from the start.
+        if (p.time == video::kNoPictureTime || (first && p.time > start + tolerance)) {
+            usable = false;
+            return false;
+        }
+        first = false;
+        if (p.time < start)
+            return true;
+        firstTime = std::min(firstTime, p.time);
+        packets.push_back({p.time, p.entry, p.plain});
+        return p.time <= firstTime + lookOffset + kScanPastUs;
+    });
+    if (!scanned || !usable || packets.empty()) {
+        reader.SeekTo(start);
+        return;
+    }
+    std::sort(packets.begin(), packets.end(), [](const Packet& a, const Packet& b) { return a.time < b.time; });
+    // One picture per slot, counted from the first as the passes count them, up to the last
+    // entry point at or before the first take looked at.
+    const std::int64_t origin = packets.front().time;
+    std::size_t entry = 0;
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        const std::int64_t slot = roundHalfEven(static_cast<long double>(packets[i].time - origin) * perSecond / 1000000.0L);
+        if (slot != static_cast<std::int64_t>(i) || slot > lookSlot || !packets[i].plain)
+            break;
+        if (packets[i].entry)
+            entry = i;
+    }
+    if (entry == 0) {
+        reader.SeekTo(start);
+        return;
+    }
+    const std::int64_t entryTime = packets[entry].time;
+    reader.SeekTo(entryTime);
+    if (reader.EndOfStream() || reader.PictureTime() != entryTime) {
+        reader.SeekTo(start); // the decoder does not agree with the packets
+        return;
+    }
+    std::vector<std::int64_t> lead(entry);
+    for (std::size_t i = 0; i < entry; ++i)
+        lead[i] = packets[i].time;
+    reader.LeadWithTimes(std::move(lead));
 }
 
 PacedReader::PacedReader(video::AlignedReader& reader, video::FrameRate rate, float frameStep)

@@ -36,6 +36,18 @@ std::int64_t LastPassFor(const Pacing& pacing);
 // The same for a later pass over the pictures of an extraction that counted `passedSlots`.
 std::int64_t LastPassAfter(std::int64_t passedSlots, float frameStep);
 
+// The pass that the take-th take (from 0) comes in when every slot has its picture; -1 past
+// what single precision can count.
+std::int64_t SlotOfTake(std::int64_t take, float frameStep);
+
+// The seek of a pass whose takes before the take-th (from 0) are never looked at. It is
+// reader.SeekTo(pacing.SeekStart), except where the packets from there on can stand for the
+// pictures: one per slot of the rate, each with its time. Then decoding starts at the last clean
+// entry point before the first take looked at, and the pictures before it come first with their
+// times only (AlignedReader::LeadWithTimes), so every pass takes and skips as when decoding
+// them all, at the cost of reading their packets.
+void SeekPastUnlookedTakes(video::AlignedReader& reader, const Pacing& pacing, std::int64_t take);
+
 // FrameStep alone: fps / ips in single precision, at least 1.
 float FrameStepFor(video::FrameRate videoFps, double imagesPerSecond);
 std::int64_t SeekStartFor(std::int64_t segmentStart);

@@ -64,6 +64,8 @@ public:
     // The extraction's side: a pass with this pacing starts; then each taken frame, with the
     // index of its record and the number of frames decoded before it.
     void Begin(const Pacing& pacing);
+    // The first record a pass begun so wants.
+    std::int64_t FirstWanted() const { return m_firstIndex; }
     bool Wants(std::int64_t index, std::int64_t decodedBefore) const;
     // `read`: the decoder gave the picture; otherwise the frame is remembered as unreadable.
     // Fails only when the picture could not be set aside (a full temporary folder).

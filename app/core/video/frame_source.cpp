@@ -46,6 +46,10 @@ std::string DecoderFrameSource::LastError() const
 {
     return m_decoder.LastError();
 }
+bool DecoderFrameSource::ScanPackets(std::int64_t position, const std::function<bool(const PacketTime&)>& each)
+{
+    return m_decoder.ScanPackets(position, each);
+}
 
 namespace {
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
@@ -54,6 +58,9 @@ constexpr std::int64_t kFirstStepBack = 1000000;
 
 bool AlignedReader::SeekTo(std::int64_t target, const Progress& progress)
 {
+    m_lead.clear();
+    m_leadAt = 0;
+    m_timeOnly = false;
     m_holding = false;
     m_dropped = 0;
     m_cost = {};
@@ -129,8 +136,29 @@ AlignedReader::Landing AlignedReader::tryFrom(std::int64_t position, bool rewind
     return Landing::End;
 }
 
+void AlignedReader::LeadWithTimes(std::vector<std::int64_t> times)
+{
+    m_lead = std::move(times);
+    m_leadAt = 0;
+    m_timeOnly = false;
+    m_cost.undecoded = static_cast<int>(m_lead.size());
+    ++m_cost.seeks; // their packets were read from a seek of their own
+}
+
+bool AlignedReader::PictureToBitmap(Dib& bitmap)
+{
+    if (m_timeOnly)
+        return false;
+    return m_source.PictureToBitmap(bitmap);
+}
+
 bool AlignedReader::DecodeNext()
 {
+    m_timeOnly = m_leadAt < m_lead.size();
+    if (m_timeOnly) {
+        ++m_leadAt;
+        return true;
+    }
     if (m_holding) {
         m_holding = false;
         return true;

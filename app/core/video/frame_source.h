@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace fw::video {
 class VideoDecoder;
+struct PacketTime;
 }
 
 namespace fw::video {
@@ -29,6 +31,12 @@ public:
     virtual bool PictureDamaged() const { return false; }
     virtual std::int64_t FrameDuration() const { return 40000; }
     virtual std::string LastError() const { return {}; }
+    // The packets from the key frame at or before `position`, read without decoding (see
+    // VideoDecoder::ScanPackets); false where they cannot stand for the pictures.
+    virtual bool ScanPackets(std::int64_t /*position*/, const std::function<bool(const PacketTime&)>& /*each*/)
+    {
+        return false;
+    }
 };
 
 class DecoderFrameSource final : public FrameSource {
@@ -44,6 +52,7 @@ public:
     bool PictureDamaged() const override;
     std::int64_t FrameDuration() const override;
     std::string LastError() const override;
+    bool ScanPackets(std::int64_t position, const std::function<bool(const PacketTime&)>& each) override;
 
 private:
     video::VideoDecoder& m_decoder;
@@ -55,6 +64,7 @@ struct SeekCost {
     int seeks = 0;
     int decoded = 0;
     bool rewound = false;
+    int undecoded = 0; // pictures handed out first with their times only (LeadWithTimes)
 };
 
 // The one seek of the program: after SeekTo(T) the next DecodeNext hands out the first picture
@@ -78,11 +88,21 @@ public:
     bool SeekTo(std::int64_t target, const Progress& progress = {});
 
     bool DecodeNext();
-    bool EndOfStream() const { return !m_holding && m_source.EndOfStream(); }
+    bool EndOfStream() const { return !m_holding && m_leadAt >= m_lead.size() && m_source.EndOfStream(); }
     bool SetOutputBits(int bits) { return m_source.SetOutputBits(bits); }
-    bool PictureToBitmap(Dib& bitmap) { return m_source.PictureToBitmap(bitmap); }
-    std::int64_t PictureTime() const { return m_source.PictureTime(); }
+    // Fails on a picture that came with its time only.
+    bool PictureToBitmap(Dib& bitmap);
+    std::int64_t PictureTime() const { return m_timeOnly ? m_lead[m_leadAt - 1] : m_source.PictureTime(); }
     std::string LastError() const { return m_source.LastError(); }
+    std::int64_t FrameDuration() const { return m_source.FrameDuration(); }
+    bool ScanPackets(std::int64_t position, const std::function<bool(const PacketTime&)>& each)
+    {
+        return m_source.ScanPackets(position, each);
+    }
+
+    // After a seek: pictures with these times, read from the packets instead of decoded, come
+    // before the one the seek landed on. They are counted in the seek's cost.
+    void LeadWithTimes(std::vector<std::int64_t> times);
 
     // Pictures dropped before the target by the seek that succeeded, and the whole cost.
     int droppedBeforeTarget() const { return m_dropped; }
@@ -98,6 +118,9 @@ private:
     int m_dropped = 0;
     SeekCost m_cost;
     std::int64_t m_firstTime = 0;   // time of the first picture of the last attempt
+    std::vector<std::int64_t> m_lead;
+    std::size_t m_leadAt = 0;
+    bool m_timeOnly = false; // the current picture is one of m_lead
 };
 
 } // namespace fw::video

@@ -16,6 +16,7 @@ extern "C" {
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace fw::video {
@@ -130,6 +131,118 @@ int shownWidth(int codedWidth, AVRational sar)
         return codedWidth;
     const long double w = static_cast<long double>(codedWidth) * sar.num / sar.den;
     return static_cast<int>(std::max<long double>(1.0L, std::min<long double>(std::nearbyintl(w), 1 << 30)));
+}
+
+// What a packet's coded picture says of itself, for the codecs whose packets hold one picture
+// each: whether it holds a picture at all, and whether decoding may start at it with every
+// later picture the same as when decoding from further back.
+struct CodedPicture {
+    bool picture = false;
+    bool entry = false;
+};
+
+// The NAL units of an H.264 or HEVC packet: length-prefixed when the stream's configuration
+// record says so (MP4, Matroska), else with start codes. False when the packet does not parse.
+template <typename Each>
+bool forEachNal(const std::uint8_t* data, std::size_t size, int lengthBytes, Each each)
+{
+    if (lengthBytes > 0) {
+        std::size_t at = 0;
+        while (at < size) {
+            if (size - at < static_cast<std::size_t>(lengthBytes))
+                return false;
+            std::size_t length = 0;
+            for (int i = 0; i < lengthBytes; ++i)
+                length = (length << 8) | data[at++];
+            if (length == 0 || length > size - at)
+                return false;
+            each(data + at);
+            at += length;
+        }
+        return true;
+    }
+    bool any = false;
+    for (std::size_t at = 0; at + 3 < size; ++at)
+        if (data[at] == 0 && data[at + 1] == 0 && data[at + 2] == 1) {
+            any = true;
+            each(data + at + 3);
+            at += 2;
+        }
+    return any;
+}
+
+// The NAL length field's size from an avcC or hvcC record; 0 for start codes.
+int nalLengthBytes(const AVCodecParameters* p)
+{
+    const std::uint8_t* x = p->extradata;
+    if (p->codec_id == AV_CODEC_ID_H264 && p->extradata_size >= 7 && x[0] == 1)
+        return (x[4] & 3) + 1;
+    if (p->codec_id == AV_CODEC_ID_HEVC && p->extradata_size >= 23 && x[0] == 1)
+        return (x[21] & 3) + 1;
+    return 0;
+}
+
+// The codecs whose packets stand for their pictures one to one. Others may hold no picture in a
+// packet or several (VP8's hidden frames, packed B-frames), or key frames that are no clean
+// entry points.
+bool scannable(const AVCodecParameters* p)
+{
+    switch (p->codec_id) {
+    case AV_CODEC_ID_H264:
+    case AV_CODEC_ID_HEVC:
+    case AV_CODEC_ID_VP9:
+    case AV_CODEC_ID_MPEG1VIDEO:
+    case AV_CODEC_ID_MPEG2VIDEO:
+        return true;
+    case AV_CODEC_ID_MPEG4:
+        return p->video_delay == 0; // B-frames may come packed two to a packet
+    default:
+        return false;
+    }
+}
+
+// Nothing when the packet does not parse. For a scannable codec only.
+std::optional<CodedPicture> codedPicture(const AVCodecParameters* p, const AVPacket* pkt)
+{
+    CodedPicture c;
+    switch (p->codec_id) {
+    case AV_CODEC_ID_H264:
+    case AV_CODEC_ID_HEVC: {
+        const bool hevc = p->codec_id == AV_CODEC_ID_HEVC;
+        const bool parsed = forEachNal(pkt->data, static_cast<std::size_t>(pkt->size), nalLengthBytes(p),
+                                       [&](const std::uint8_t* nal) {
+            const int type = hevc ? (nal[0] >> 1) & 0x3f : nal[0] & 0x1f;
+            // H.264: slices, an IDR one the entry. HEVC: VCL units, the IRAP ones (BLA, IDR,
+            // CRA) entries, which no later picture in output order may look behind.
+            const bool slice = hevc ? type < 32 : type == 1 || type == 5;
+            const bool entry = hevc ? type >= 16 && type <= 21 : type == 5;
+            c.picture = c.picture || slice;
+            c.entry = c.entry || entry;
+        });
+        if (!parsed)
+            return std::nullopt;
+        return c;
+    }
+    case AV_CODEC_ID_VP9: {
+        if (pkt->size < 1)
+            return std::nullopt;
+        // The first frame's header: a key frame (shown or not) resets every reference.
+        const unsigned b = pkt->data[0];
+        if ((b >> 6) != 2)
+            return std::nullopt;
+        const unsigned profile = ((b >> 4) & 1) << 1 | ((b >> 5) & 1);
+        const unsigned at = profile == 3 ? 2 : 3;
+        const bool showExisting = (b >> at) & 1;
+        c.picture = true;
+        c.entry = !showExisting && ((b >> (at - 1)) & 1) == 0;
+        return c;
+    }
+    default:
+        // MPEG-1, -2 and -4: after an I-picture no later one in output order refers back.
+        c.picture = true;
+        c.entry = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
+        return c;
+    }
 }
 
 } // namespace
@@ -537,6 +650,39 @@ bool VideoDecoder::DecodeNext()
         if (rc < 0 && rc != AVERROR(EAGAIN)) // a damaged packet: skipped
             d->refusedSincePicture = true;
     }
+}
+
+bool VideoDecoder::ScanPackets(std::int64_t positionUs, const std::function<bool(const PacketTime&)>& each)
+{
+    AVStream* s = d->format ? d->stream() : nullptr;
+    if (!s)
+        return d->fail("No video stream is open");
+    if (!scannable(s->codecpar))
+        return false;
+    if (!Seek(positionUs))
+        return false;
+    AVPacket* pkt = d->packet.get();
+    for (;;) {
+        const int rc = av_read_frame(d->format.get(), pkt);
+        if (rc < 0)
+            break; // the end, or damage: what came before stands
+        if (pkt->stream_index != d->streamIndex) {
+            av_packet_unref(pkt);
+            continue;
+        }
+        PacketTime t;
+        const std::optional<CodedPicture> coded = codedPicture(s->codecpar, pkt);
+        if (pkt->pts != AV_NOPTS_VALUE)
+            t.time = av_rescale_q(pkt->pts - d->startTime, s->time_base, kMicroseconds);
+        t.entry = coded && coded->entry;
+        t.plain = coded && coded->picture && t.time != kNoPictureTime && pkt->size > 0
+            && !(pkt->flags & (AV_PKT_FLAG_CORRUPT | AV_PKT_FLAG_DISCARD));
+        av_packet_unref(pkt);
+        if (!each(t))
+            break;
+    }
+    d->forgetPosition();
+    return true;
 }
 
 bool VideoDecoder::SetOutputBits(int bits)

@@ -3,6 +3,7 @@
 #include "core/base/dib.h"
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -32,6 +33,15 @@ struct VideoStreamInfo {
 };
 
 inline constexpr std::int64_t kNoPictureTime = std::numeric_limits<std::int64_t>::min();
+
+// One packet of the video stream as read, undecoded.
+struct PacketTime {
+    std::int64_t time = kNoPictureTime; // when its picture shows, as PictureTime gives it
+    // Decoding may start here: no picture from this one on refers to one before it.
+    bool entry = false;
+    // Nothing about the packet says its picture may be missing, hidden or damaged.
+    bool plain = true;
+};
 
 // FFmpeg's own log lines stay off the terminal unless asked for (a command's --verbose).
 void ShowLibraryLog(bool shown);
@@ -63,6 +73,12 @@ public:
     // Damaged packets and pictures are skipped; false only at the end of the stream or when
     // nothing can be decoded at all.
     bool DecodeNext();
+    // Reads the packets from the key frame at or before `positionUs` without decoding them, each
+    // handed to `each` until it returns false or the stream ends. False when this stream's
+    // packets cannot stand for its pictures one to one (a codec not known to give exactly one
+    // picture a packet, or one whose entry points cannot be told), or the seek failed. Either way
+    // the position is lost: seek before decoding again.
+    bool ScanPackets(std::int64_t positionUs, const std::function<bool(const PacketTime&)>& each);
     bool SetOutputBits(int bits);
     bool PictureToBitmap(Dib& bitmap);
 

@@ -1,0 +1,157 @@
+// A pass whose first takes nobody looks at may leave the lead-in undecoded: it must take and skip
+// exactly as the pass that decodes every picture, and fall back to that pass wherever the packets
+// cannot vouch for the pictures.
+#include "support/scripted_source.h"
+
+#include "core/run/pacing.h"
+#include "core/video/frame_source.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace fw::run {
+namespace {
+
+using testing_support::ScriptedSource;
+
+struct Pass {
+    // One entry a pass: -1 for a skip, else the time of the picture taken.
+    std::vector<std::int64_t> steps;
+    // The frame numbers of the takes from the first looked at on.
+    std::vector<int> looked;
+    bool irregular = false;
+    int decodes = 0;
+    int undecoded = 0;
+};
+
+Pass RunPass(ScriptedSource& source, const Pacing& pacing, std::int64_t firstLooked, bool skimming)
+{
+    Pass pass;
+    video::AlignedReader reader(source);
+    source.decodes = 0;
+    if (skimming)
+        SeekPastUnlookedTakes(reader, pacing, firstLooked);
+    else
+        reader.SeekTo(pacing.SeekStart);
+    pass.undecoded = reader.lastCost().undecoded;
+    PacedReader paced(reader, pacing.Rate, pacing.FrameStep);
+    paced.EndAfter(LastPassFor(pacing));
+    std::int64_t takes = 0;
+    for (;;) {
+        const PacedReader::Step step = paced.Next();
+        if (step == PacedReader::Step::End)
+            break;
+        if (step == PacedReader::Step::Skip) {
+            pass.steps.push_back(-1);
+            continue;
+        }
+        pass.steps.push_back(reader.PictureTime());
+        if (takes++ >= firstLooked) {
+            Dib picture;
+            EXPECT_TRUE(reader.PictureToBitmap(picture)) << "take " << takes - 1 << " has no picture";
+            pass.looked.push_back(picture.isEmpty() ? -1 : ScriptedSource::frameNumberOf(picture));
+        }
+    }
+    pass.irregular = paced.irregular();
+    pass.decodes = source.decodes;
+    return pass;
+}
+
+struct LeadInCase {
+    const char* why;
+    int fps;
+    int gop;
+    double ips;
+    std::int64_t start; // segment start, microseconds
+    int front;          // takes before the first kept one that are looked at too
+    std::function<void(ScriptedSource&)> script;
+    bool skims;
+};
+
+void PrintTo(const LeadInCase& c, std::ostream* os)
+{
+    *os << c.why;
+}
+
+class LeadIn : public testing::TestWithParam<LeadInCase> {};
+
+TEST_P(LeadIn, TakesAndSkipsAsTheFullDecode)
+{
+    const LeadInCase& c = GetParam();
+    const Pacing pacing = ComputePacing(c.start, c.start + 3000000, video::FrameRate(c.fps), c.ips);
+    const std::int64_t firstLooked = std::max<std::int64_t>(FirstKeptIndexFor(pacing) - c.front, 0);
+    const int frames = static_cast<int>((c.start / 1000000 + 6) * c.fps);
+
+    ScriptedSource plain(frames, c.fps, c.gop);
+    if (c.script)
+        c.script(plain);
+    const Pass full = RunPass(plain, pacing, firstLooked, false);
+
+    ScriptedSource skimmed(frames, c.fps, c.gop);
+    skimmed.scans = true;
+    if (c.script)
+        c.script(skimmed);
+    const Pass quick = RunPass(skimmed, pacing, firstLooked, true);
+
+    EXPECT_EQ(quick.steps, full.steps);
+    EXPECT_EQ(quick.looked, full.looked);
+    EXPECT_EQ(quick.irregular, full.irregular);
+    ASSERT_FALSE(full.looked.empty());
+    if (c.skims) {
+        EXPECT_GT(quick.undecoded, 0);
+        // Unclean key frames send both passes back to the start of the file.
+        if (skimmed.recovery == 0) {
+            EXPECT_LT(quick.decodes, full.decodes);
+        }
+    } else {
+        EXPECT_EQ(quick.undecoded, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LeadIn,
+    testing::Values(
+        LeadInCase{"a key frame a second, 25 fps at 10 img/s", 25, 25, 10, 10000000, 0, {}, true},
+        LeadInCase{"30 fps at 7 img/s, a key frame every 12", 30, 12, 7, 8500000, 0, {}, true},
+        LeadInCase{"60 fps at 12 img/s, widened at the front by 4", 60, 60, 12, 9000000, 4, {}, true},
+        LeadInCase{"every picture taken", 24, 48, 24, 7000000, 0, {}, true},
+        LeadInCase{"every picture a key frame, at 2.5 img/s", 25, 1, 2.5, 6000000, 0, {}, true},
+        LeadInCase{"a pre-roll shorter than five seconds", 25, 10, 10, 3000000, 0, {}, true},
+        LeadInCase{"no pre-roll: nothing to leave out", 25, 10, 10, 0, 0, {}, false},
+        LeadInCase{"no key frame between the seek and the segment", 25, 1000, 10, 10000000, 0, {}, false},
+        LeadInCase{"a key frame after which pictures need an earlier start", 25, 25, 10, 10000000, 0,
+                   [](ScriptedSource& s) { s.recovery = 3; }, true},
+        LeadInCase{"a packet that cannot vouch for its picture early in the lead-in", 25, 25, 10, 10000000, 0,
+                   [](ScriptedSource& s) { s.unplain = {130}; }, false},
+        LeadInCase{"such a packet later: the lead-in up to the entry before it", 25, 25, 10, 10000000, 0,
+                   [](ScriptedSource& s) { s.unplain = {170}; }, true},
+        LeadInCase{"such a packet past the first take looked at", 25, 25, 10, 10000000, 0,
+                   [](ScriptedSource& s) { s.unplain = {260}; }, true},
+        LeadInCase{"times that jump in the lead-in", 25, 25, 10, 10000000, 0,
+                   [](ScriptedSource& s) { s.jumpFrom = 150, s.jump = 2000000; }, false},
+        LeadInCase{"a seek that lands after its target", 25, 25, 10, 10200000, 0,
+                   [](ScriptedSource& s) { s.landAfter = true; }, false}),
+    [](const auto& param) { return "case" + std::to_string(param.index); });
+
+TEST(LeadIn, SlotOfTakeIsWhereThePassesTakeIt)
+{
+    for (const float step : {1.0f, 2.5f, 3.0f, FrameStepFor(video::FrameRate(30000, 1001), 10),
+                             FrameStepFor(video::FrameRate(60000, 1001), 7), FrameStepFor(25, 24)}) {
+        ScriptedSource source(400, 25, 1);
+        video::AlignedReader reader(source);
+        reader.SeekTo(0);
+        PacedReader paced(reader, video::FrameRate(25), step);
+        std::int64_t take = 0;
+        for (int pass = 0; pass < 300; ++pass) {
+            if (paced.Next() == PacedReader::Step::Take) {
+                ASSERT_EQ(SlotOfTake(take, step), paced.slot()) << "step " << step << " take " << take;
+                ++take;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace fw::run
