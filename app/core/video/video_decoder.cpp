@@ -654,13 +654,13 @@ bool VideoDecoder::DecodeNext()
 
 bool VideoDecoder::ScanPackets(std::int64_t positionUs, const std::function<bool(const PacketTime&)>& each)
 {
-    AVStream* s = d->format ? d->stream() : nullptr;
-    if (!s)
+    if (!d->format || !d->stream())
         return d->fail("No video stream is open");
-    if (!scannable(s->codecpar))
+    if (!scannable(d->stream()->codecpar))
         return false;
     if (!Seek(positionUs))
         return false;
+    const AVStream* s = d->stream(); // a seek to the start may have opened the file again
     AVPacket* pkt = d->packet.get();
     for (;;) {
         const int rc = av_read_frame(d->format.get(), pkt);
