@@ -600,6 +600,94 @@ TEST_F(ConvertOnePass, WideningPastTheRecordsWritesTheSameFiles)
     }
 }
 
+// The pictures of the lead-in that nothing looks at are not decoded where the packets can stand
+// for them, on videos of every common kind; the one pass still writes the bytes of two.
+struct LeadInCase {
+    const char* name;
+    fixtures::VideoPlan plan;
+    bool skips; // the one pass leaves part of the lead-in undecoded
+};
+
+void PrintTo(const LeadInCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::vector<LeadInCase> LeadInCases()
+{
+    auto plan = [](fixtures::Codec codec, fixtures::Container container, int num, int den, int gop, int bFrames) {
+        fixtures::VideoPlan p;
+        p.width = 96;
+        p.height = 64;
+        p.rateNum = num;
+        p.rateDen = den;
+        p.frames = static_cast<int>(9.5 * num / den);
+        p.codec = codec;
+        p.container = container;
+        p.gop = gop;
+        p.bFrames = bFrames;
+        return p;
+    };
+    using fixtures::Codec;
+    using fixtures::Container;
+    std::vector<LeadInCase> cases = {
+        {"h264_23_976.mp4", plan(Codec::H264, Container::Mp4, 24000, 1001, 24, 3), true},
+        {"h264_29_97.mkv", plan(Codec::H264, Container::Mkv, 30000, 1001, 15, 2), true},
+        {"h264_50.mp4", plan(Codec::H264, Container::Mp4, 50, 1, 50, 0), true},
+        {"mpeg4_59_94.avi", plan(Codec::Mpeg4, Container::Avi, 60000, 1001, 60, 0), true},
+        {"mpeg2_60.mpg", plan(Codec::Mpeg2, Container::MpegPs, 60, 1, 30, 2), false},
+        {"h264_one_key_frame.mkv", plan(Codec::H264, Container::Mkv, 25, 1, 1000, 2), false},
+    };
+    fixtures::VideoPlan turned = plan(Codec::H264, Container::Mp4, 30, 1, 30, 2);
+    turned.rotation = 90;
+    turned.sarNum = 3;
+    turned.sarDen = 2;
+    cases.push_back({"h264_turned_wide_pixels.mp4", turned, true});
+    fixtures::VideoPlan variable = plan(Codec::H264, Container::Mkv, 30, 1, 30, 2);
+    variable.rateChanges = {{1.5, 15, 1}, {4.0, 30, 1}}; // before the first key frame after the seek
+    cases.push_back({"h264_variable_rate_in_the_lead_in.mkv", variable, false});
+    fixtures::VideoPlan later = variable;
+    later.rateChanges = {{7.5, 15, 1}};
+    cases.push_back({"h264_variable_rate_in_the_segment.mkv", later, true});
+    fixtures::VideoPlan open = plan(Codec::H264, Container::Mp4, 25, 1, 25, 2);
+    open.keyFrames = fixtures::KeyFrames::OpenGop;
+    cases.push_back({"h264_open_gop.mp4", open, false});
+    return cases;
+}
+
+class ConvertLeadIn : public testing::TestWithParam<LeadInCase> {};
+
+TEST_P(ConvertLeadIn, LeavesItUndecodedAndWritesTheBytesOfTwoPasses)
+{
+    const fixtures::TempDir dir;
+    const std::filesystem::path file = dir / GetParam().name;
+    ASSERT_TRUE(fixtures::writeVideo(file, GetParam().plan));
+    std::map<std::string, std::string> written[2];
+    for (const bool onePass : {true, false}) {
+        const fixtures::TempDir out;
+        std::string error;
+        std::optional<cli::ConvertOptions> options =
+            cli::ParseConvertOptions({file.string(), "--start", "6.3", "--end", "8.1", "--ips", "7", "--front", "2",
+                                      "--gif-quality", "best", "--size", "48x32", "--out-dir", out.path().string(),
+                                      "--verbose"},
+                                     error);
+        ASSERT_TRUE(options) << error;
+        options->onePass = onePass;
+        std::istringstream in;
+        std::ostringstream o, e;
+        ASSERT_EQ(cli::RunConvert(*options, in, o, e, false), 0) << e.str();
+        if (onePass) {
+            EXPECT_EQ(e.str().find("read from their packets") != std::string::npos, GetParam().skips) << e.str();
+        }
+        written[onePass ? 0 : 1] = filesOf(out.path());
+    }
+    ASSERT_FALSE(written[0].empty());
+    EXPECT_TRUE(written[0] == written[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Videos, ConvertLeadIn, testing::ValuesIn(LeadInCases()),
+                         [](const auto& param) { return enginetest::TestNameOf(param.param.name); });
+
 // Ctrl-C during the generation run, as the output window's close button: the run stops, says
 // what it wrote, and the process still ends by the interrupt.
 class ConvertInterrupt : public SuiteVideo<testing::Test> {
