@@ -99,9 +99,11 @@ public:
             return false;
         Seek(position);
         ++scanned;
-        for (int f = m_next; f < m_count; ++f)
+        for (int f = m_next; f < m_count; ++f) {
+            ++scannedPackets;
             if (!each({timeOf(f), f % m_gop == 0, unplain.count(f) == 0}))
                 break;
+        }
         m_current = -1;
         return true;
     }
@@ -117,6 +119,7 @@ public:
     int rewinds = 0;
     int decodes = 0;
     int scanned = 0;
+    int scannedPackets = 0;
 
     bool landAfter = false;
     int recovery = 0; // pictures damaged after a key frame the decoding began at (frame 0 is clean)

@@ -105,6 +105,9 @@ void SeekPastUnlookedTakes(video::AlignedReader& reader, const Pacing& pacing, s
         bool plain;
     };
     std::vector<Packet> packets;
+    const std::size_t scanLimit =
+        static_cast<std::size_t>(lookSlot) + static_cast<std::size_t>(std::ceil(perSecond * 2)) + 64;
+    std::size_t readSince = 0; // packets read since the first one from the start on
     bool usable = true;
     bool first = true;
     std::int64_t firstTime = std::numeric_limits<std::int64_t>::max();
@@ -116,6 +119,9 @@ void SeekPastUnlookedTakes(video::AlignedReader& reader, const Pacing& pacing, s
             return false;
         }
         first = false;
+        // Times that never pass the mark (damaged ones) must not read the whole file.
+        if (!packets.empty() && ++readSince >= scanLimit)
+            return false;
         if (p.time < start)
             return true;
         firstTime = std::min(firstTime, p.time);

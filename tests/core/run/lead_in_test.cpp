@@ -68,6 +68,7 @@ struct LeadInCase {
     int front;          // takes before the first kept one that are looked at too
     std::function<void(ScriptedSource&)> script;
     bool skims;
+    int moreSeconds = 0; // of video after the segment
 };
 
 void PrintTo(const LeadInCase& c, std::ostream* os)
@@ -82,7 +83,7 @@ TEST_P(LeadIn, TakesAndSkipsAsTheFullDecode)
     const LeadInCase& c = GetParam();
     const Pacing pacing = ComputePacing(c.start, c.start + 3000000, video::FrameRate(c.fps), c.ips);
     const std::int64_t firstLooked = std::max<std::int64_t>(FirstKeptIndexFor(pacing) - c.front, 0);
-    const int frames = static_cast<int>((c.start / 1000000 + 6) * c.fps);
+    const int frames = static_cast<int>((c.start / 1000000 + 6 + c.moreSeconds) * c.fps);
 
     ScriptedSource plain(frames, c.fps, c.gop);
     if (c.script)
@@ -98,8 +99,8 @@ TEST_P(LeadIn, TakesAndSkipsAsTheFullDecode)
     EXPECT_EQ(quick.steps, full.steps);
     EXPECT_EQ(quick.looked, full.looked);
     EXPECT_EQ(quick.irregular, full.irregular);
-    ASSERT_FALSE(full.looked.empty());
     if (c.skims) {
+        ASSERT_FALSE(full.looked.empty());
         EXPECT_GT(quick.undecoded, 0);
         // Unclean key frames send both passes back to the start of the file.
         if (skimmed.recovery == 0) {
@@ -108,6 +109,8 @@ TEST_P(LeadIn, TakesAndSkipsAsTheFullDecode)
     } else {
         EXPECT_EQ(quick.undecoded, 0);
     }
+    // However the times run, the scan reads about the lead-in, not the file.
+    EXPECT_LT(skimmed.scannedPackets, 600);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,6 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [](ScriptedSource& s) { s.unplain = {260}; }, true},
         LeadInCase{"times that jump in the lead-in", 25, 25, 10, 10000000, 0,
                    [](ScriptedSource& s) { s.jumpFrom = 150, s.jump = 2000000; }, false},
+        LeadInCase{"times that fall back before the seek start and stay there", 25, 25, 10, 30000000, 0,
+                   [](ScriptedSource& s) { s.jumpFrom = 640, s.jump = -24000000; }, false, 60},
         LeadInCase{"a seek that lands after its target", 25, 25, 10, 10200000, 0,
                    [](ScriptedSource& s) { s.landAfter = true; }, false}),
     [](const auto& param) { return "case" + std::to_string(param.index); });
