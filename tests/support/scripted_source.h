@@ -4,6 +4,7 @@
 #include "core/video/video_decoder.h"
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -41,6 +42,9 @@ public:
             m_next += m_gop;
         m_entry = m_next;
         m_current = -1;
+        m_timeOnly = false;
+        m_leftOut.clear();
+        m_decidedUpTo = m_next;
         m_eos = false;
         ++seeks;
         return true;
@@ -62,9 +66,21 @@ public:
             return false;
         }
         m_current = m_next++;
-        ++decodes;
+        // A decoder reads its packets ahead of the pictures it hands out: each is left out or
+        // not `readAhead` pictures before its turn.
+        for (; m_decidedUpTo <= m_current + readAhead && m_decidedUpTo < m_count; ++m_decidedUpTo)
+            if (m_droppable && nonReference.count(m_decidedUpTo) && m_droppable(timeOf(m_decidedUpTo)))
+                m_leftOut.insert(m_decidedUpTo);
+        m_timeOnly = m_leftOut.count(m_current) > 0;
+        if (m_timeOnly)
+            ++leftOut;
+        else
+            ++decodes;
         return true;
     }
+    // Pictures listed in `nonReference` whose time the function accepts come as times only.
+    void DropPictures(std::function<bool(std::int64_t)> droppable) override { m_droppable = std::move(droppable); }
+    bool PictureTimeOnly() const override { return m_current >= 0 && m_timeOnly; }
     bool PictureDamaged() const override
     {
         if (m_current < 0)
@@ -77,7 +93,7 @@ public:
     bool SetOutputBits(int bits) override { return bits == 24 || bits == 32 ? (m_bits = bits, true) : false; }
     bool PictureToBitmap(Dib& bitmap) override
     {
-        if (m_current < 0 || !bitmap.resize(m_width, m_height, m_bits))
+        if (m_current < 0 || m_timeOnly || !bitmap.resize(m_width, m_height, m_bits))
             return false;
         const int bpp = m_bits / 8;
         for (int y = 0; y < m_height; ++y)
@@ -119,6 +135,7 @@ public:
     int rewinds = 0;
     int decodes = 0;
     int scanned = 0;
+    int leftOut = 0; // pictures handed out as times only
     int scannedPackets = 0;
 
     bool landAfter = false;
@@ -126,6 +143,8 @@ public:
     std::set<int> damaged;
     std::set<int> refused;
     bool scans = false;
+    std::set<int> nonReference;
+    int readAhead = 4;
     std::set<int> unplain;
     // Pictures from frame jumpFrom on carry times `jump` later (a damaged time stamp).
     int jumpFrom = -1;
@@ -138,6 +157,10 @@ private:
     int m_entry = 0;
     int m_bits = 32;
     bool m_eos = false;
+    bool m_timeOnly = false;
+    std::function<bool(std::int64_t)> m_droppable;
+    std::set<int> m_leftOut;
+    int m_decidedUpTo = 0;
 };
 
 } // namespace fw::testing_support

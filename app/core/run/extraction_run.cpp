@@ -88,7 +88,8 @@ ExtractionOutcome ExtractionRun::extract(const ExtractionSettings& settings)
             wanted = [pictures = m_pictures](std::int64_t take, std::int64_t slot) {
                 return pictures && pictures->Wants(take, slot);
             };
-        PacedFeed feed(reader, pacing, m_readAhead, std::move(wanted));
+        // Where nothing else looks at the pictures, the skipped ones need not be decoded.
+        PacedFeed feed(reader, pacing, m_readAhead, std::move(wanted), m_pictures && !m_thumbnails);
         for (;;) {
             if (ExtractCancel)
                 break;

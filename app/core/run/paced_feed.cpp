@@ -6,11 +6,14 @@
 
 namespace fw::run {
 
-PacedFeed::PacedFeed(video::AlignedReader& reader, const Pacing& pacing, int readAhead, Wanted wanted)
+PacedFeed::PacedFeed(video::AlignedReader& reader, const Pacing& pacing, int readAhead, Wanted wanted,
+                     bool leaveSkipped)
     : m_reader(reader), m_paced(reader, pacing.Rate, pacing.FrameStep), m_wanted(std::move(wanted)),
       m_capacity(static_cast<std::size_t>(std::max(readAhead, 0)))
 {
     m_paced.EndAfter(LastPassFor(pacing));
+    if (leaveSkipped)
+        m_paced.LeaveSkippedUndecoded();
     m_reader.SetOutputBits(32);
     if (m_capacity > 0)
         m_worker = std::thread([this] { work(); });
@@ -56,7 +59,8 @@ PacedFrame PacedFeed::decodeOne()
             m_spare.pop_back();
         }
     }
-    frame.pictureRead = m_reader.PictureToBitmap(frame.picture);
+    // Left undecoded for a skip that the stream's turn made a take.
+    frame.pictureRead = (!m_reader.PictureTimeOnly() || m_paced.Redecode()) && m_reader.PictureToBitmap(frame.picture);
     if (!frame.pictureRead)
         frame.picture.clear(); // nothing of a recycled picture may show
     return frame;

@@ -41,7 +41,10 @@ public:
     // is called on the worker.
     using Wanted = std::function<bool(std::int64_t take, std::int64_t slot)>;
     // The passes follow `pacing` and end at its last pass (LastPassFor).
-    PacedFeed(video::AlignedReader& reader, const Pacing& pacing, int readAhead, Wanted wanted = {});
+    // `leaveSkipped`: the non-reference pictures the passes skip are not decoded where the
+    // decoder can leave them out (PacedReader::LeaveSkippedUndecoded).
+    PacedFeed(video::AlignedReader& reader, const Pacing& pacing, int readAhead, Wanted wanted = {},
+              bool leaveSkipped = false);
     ~PacedFeed();
     PacedFeed(const PacedFeed&) = delete;
     PacedFeed& operator=(const PacedFeed&) = delete;

@@ -165,6 +165,46 @@ PacedReader::PacedReader(video::AlignedReader& reader, video::FrameRate rate, fl
 {
 }
 
+PacedReader::~PacedReader()
+{
+    if (m_dropping)
+        m_reader.DropPictures({});
+}
+
+void PacedReader::LeaveSkippedUndecoded()
+{
+    m_dropping = true;
+    m_reader.DropPictures([this](std::int64_t time) { return willSkip(time); });
+}
+
+bool PacedReader::willSkip(std::int64_t time) const
+{
+    constexpr std::int64_t kFurthest = 4096; // slots ahead: past that, the time is no guide
+    const long double perSecond = m_rate.perSecond();
+    if (m_takeEvery || m_irregular || m_holding || !m_haveOrigin || time <= m_dropAfter || perSecond <= 0)
+        return false;
+    const std::int64_t slot = roundHalfEven(static_cast<long double>(time - m_origin) * perSecond / 1000000.0L);
+    if (slot < m_pass || slot > m_lastPass || slot - m_pass > kFurthest)
+        return false;
+    // Next's passes from here, each with its picture.
+    std::int64_t taken = m_taken;
+    float decoded = m_decoded;
+    for (std::int64_t pass = m_pass;; ++pass) {
+        const bool skip = ShouldSkip(taken, m_step, decoded);
+        decoded += 1.0f;
+        if (pass == slot)
+            return skip;
+        if (!skip)
+            ++taken;
+    }
+}
+
+bool PacedReader::Redecode()
+{
+    m_dropAfter = m_reader.PictureTime();
+    return m_reader.Redecode();
+}
+
 std::int64_t PacedReader::slotOf(std::int64_t time)
 {
     const long double perSecond = m_rate.perSecond();

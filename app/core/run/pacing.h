@@ -70,6 +70,16 @@ public:
     enum class Step { Skip, Take, End };
 
     PacedReader(video::AlignedReader& reader, video::FrameRate rate, float frameStep);
+    ~PacedReader();
+    PacedReader(const PacedReader&) = delete;
+    PacedReader& operator=(const PacedReader&) = delete;
+
+    // From now on the decoder leaves undecoded the non-reference pictures of slots the rule
+    // will skip, as far as the pictures keep coming one per slot (video::VideoDecoder::
+    // DropPictures). Such a picture taken after all (the stream turned irregular after it was
+    // read) comes as a time only; Redecode decodes it then.
+    void LeaveSkippedUndecoded();
+    bool Redecode();
 
     // One pass. Skip: the slot passes without its picture being taken (there may be none).
     // Take: the reader's current picture is taken. End: the stream ended (or failed) where a
@@ -91,6 +101,9 @@ public:
 private:
     bool fetch();
     std::int64_t slotOf(std::int64_t time);
+    // Whether the pass of the picture at `time` skips it, when every slot from now to it has
+    // its picture.
+    bool willSkip(std::int64_t time) const;
 
     video::AlignedReader& m_reader;
     const video::FrameRate m_rate;
@@ -106,6 +119,8 @@ private:
     bool m_takeEvery = false;
     bool m_irregular = false;
     std::int64_t m_lastPass = std::numeric_limits<std::int64_t>::max();
+    bool m_dropping = false;
+    std::int64_t m_dropAfter = std::numeric_limits<std::int64_t>::min(); // no picture at or before is left out
 };
 
 } // namespace fw::run

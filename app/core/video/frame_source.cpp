@@ -46,6 +46,14 @@ std::string DecoderFrameSource::LastError() const
 {
     return m_decoder.LastError();
 }
+void DecoderFrameSource::DropPictures(std::function<bool(std::int64_t time)> droppable)
+{
+    m_decoder.DropPictures(std::move(droppable));
+}
+bool DecoderFrameSource::PictureTimeOnly() const
+{
+    return m_decoder.PictureTimeOnly();
+}
 bool DecoderFrameSource::ScanPackets(std::int64_t position, const std::function<bool(const PacketTime&)>& each)
 {
     return m_decoder.ScanPackets(position, each);
@@ -150,6 +158,15 @@ bool AlignedReader::PictureToBitmap(Dib& bitmap)
     if (m_timeOnly)
         return false;
     return m_source.PictureToBitmap(bitmap);
+}
+
+bool AlignedReader::Redecode()
+{
+    const std::int64_t time = PictureTime();
+    if (time == kNoPictureTime || !SeekTo(time) || EndOfStream() || PictureTime() != time || PictureTimeOnly())
+        return false;
+    m_holding = false; // the picture the seek landed on is the current one
+    return true;
 }
 
 bool AlignedReader::DecodeNext()

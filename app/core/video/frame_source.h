@@ -31,6 +31,9 @@ public:
     virtual bool PictureDamaged() const { return false; }
     virtual std::int64_t FrameDuration() const { return 40000; }
     virtual std::string LastError() const { return {}; }
+    // See VideoDecoder::DropPictures; a source that cannot leave pictures undecoded ignores it.
+    virtual void DropPictures(std::function<bool(std::int64_t time)> /*droppable*/) {}
+    virtual bool PictureTimeOnly() const { return false; }
     // The packets from the key frame at or before `position`, read without decoding (see
     // VideoDecoder::ScanPackets); false where they cannot stand for the pictures.
     virtual bool ScanPackets(std::int64_t /*position*/, const std::function<bool(const PacketTime&)>& /*each*/)
@@ -53,6 +56,8 @@ public:
     std::int64_t FrameDuration() const override;
     std::string LastError() const override;
     bool ScanPackets(std::int64_t position, const std::function<bool(const PacketTime&)>& each) override;
+    void DropPictures(std::function<bool(std::int64_t time)> droppable) override;
+    bool PictureTimeOnly() const override;
 
 private:
     video::VideoDecoder& m_decoder;
@@ -92,6 +97,12 @@ public:
     bool SetOutputBits(int bits) { return m_source.SetOutputBits(bits); }
     // Fails on a picture that came with its time only.
     bool PictureToBitmap(Dib& bitmap);
+    bool PictureTimeOnly() const { return m_timeOnly || m_source.PictureTimeOnly(); }
+    void DropPictures(std::function<bool(std::int64_t time)> droppable) { m_source.DropPictures(std::move(droppable)); }
+    // The current picture came as a time only: it is decoded after all, by a seek to its time,
+    // and the pictures after it follow as before. False when the decoder gives no picture at
+    // that time.
+    bool Redecode();
     std::int64_t PictureTime() const { return m_timeOnly ? m_lead[m_leadAt - 1] : m_source.PictureTime(); }
     std::string LastError() const { return m_source.LastError(); }
     std::int64_t FrameDuration() const { return m_source.FrameDuration(); }

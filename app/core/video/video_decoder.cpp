@@ -16,6 +16,7 @@ extern "C" {
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -245,6 +246,25 @@ std::optional<CodedPicture> codedPicture(const AVCodecParameters* p, const AVPac
     }
 }
 
+// Whether no other picture is decoded from the packet's: every slice of it says it is no
+// reference (H.264's nal_ref_idc of 0).
+bool onlyNonReference(const AVCodecParameters* p, const AVPacket* pkt)
+{
+    if (p->codec_id != AV_CODEC_ID_H264)
+        return false;
+    bool slices = false;
+    bool reference = false;
+    const bool parsed = forEachNal(pkt->data, static_cast<std::size_t>(pkt->size), nalLengthBytes(p),
+                                   [&](const std::uint8_t* nal) {
+        const int type = nal[0] & 0x1f;
+        if (type == 1 || type == 5) {
+            slices = true;
+            reference = reference || (nal[0] & 0x60) != 0;
+        }
+    });
+    return parsed && slices && !reference;
+}
+
 } // namespace
 
 void ShowLibraryLog(bool shown)
@@ -274,6 +294,12 @@ struct VideoDecoder::Impl {
     bool librariesChecked = false;
     bool refusedSincePicture = false; // data refused since the last picture was handed out
     bool pictureDamaged = false;
+    // Pictures not decoded (DropPictures): their times, until they are handed out in turn.
+    std::function<bool(std::int64_t)> droppable;
+    std::vector<std::int64_t> dropped; // a heap, earliest on top
+    bool timeOnly = false;             // the current picture is one of them
+    std::int64_t timeOnlyTime = 0;
+    bool decodedWaiting = false;       // scratch holds a decoded picture not yet handed out
     int outputBits = 32;
     std::string path;
     std::string lastError;
@@ -305,8 +331,44 @@ struct VideoDecoder::Impl {
         havePicture = false;
         refusedSincePicture = false;
         pictureDamaged = false;
+        droppable = {};
+        forgetDropped();
         if (wasOpen)
             videoStreams = -1;
+    }
+
+    void forgetDropped()
+    {
+        dropped.clear();
+        timeOnly = false;
+        decodedWaiting = false;
+        if (scratch)
+            av_frame_unref(scratch.get());
+    }
+
+    // The time of a decoded picture, microseconds from the stream's start.
+    std::int64_t timeOf(const AVFrame* f) const
+    {
+        const std::int64_t ts = f->best_effort_timestamp;
+        if (ts == AV_NOPTS_VALUE)
+            return kNoPictureTime;
+        return av_rescale_q(ts - startTime, stream()->time_base, kMicroseconds);
+    }
+
+    bool droppedBefore(std::int64_t time) const
+    {
+        return !dropped.empty() && time != kNoPictureTime && dropped.front() < time;
+    }
+
+    bool takeDropped()
+    {
+        std::pop_heap(dropped.begin(), dropped.end(), std::greater<>());
+        timeOnlyTime = dropped.back();
+        dropped.pop_back();
+        timeOnly = true;
+        havePicture = true;
+        pictureDamaged = false;
+        return true;
     }
 
     bool openCodec();
@@ -442,6 +504,7 @@ void VideoDecoder::Impl::forgetPosition()
     draining = false;
     refusedSincePicture = false;
     pictureDamaged = false;
+    forgetDropped();
     if (picture)
         av_frame_unref(picture.get());
     if (codec)
@@ -573,6 +636,7 @@ bool VideoDecoder::Impl::takePicture()
     av_frame_unref(picture.get());
     av_frame_move_ref(picture.get(), scratch.get());
     havePicture = true;
+    timeOnly = false;
     pictureDamaged = refusedSincePicture || (picture->flags & AV_FRAME_FLAG_CORRUPT) != 0
         || picture->decode_error_flags != 0;
     refusedSincePicture = false;
@@ -605,18 +669,33 @@ bool VideoDecoder::DecodeNext()
     int readErrors = 0;
     std::string readError;
     for (;;) {
-        int rc = avcodec_receive_frame(ctx, d->scratch.get());
-        if (rc == 0)
+        if (d->decodedWaiting) {
+            // A picture left undecoded shows before a decoded one with a later time.
+            if (d->droppedBefore(d->timeOf(d->scratch.get())))
+                return d->takeDropped();
+            d->decodedWaiting = false;
             return d->takePicture();
-        if (rc == AVERROR_EOF) // every delayed picture has been handed out
+        }
+        int rc = avcodec_receive_frame(ctx, d->scratch.get());
+        if (rc == 0) {
+            d->decodedWaiting = true;
+            continue;
+        }
+        if (rc == AVERROR_EOF) { // every delayed picture has been handed out
+            if (!d->dropped.empty())
+                return d->takeDropped();
             return d->endOfData(readError.empty() ? "End of stream" : "Reading stopped: " + readError);
+        }
         if (rc != AVERROR(EAGAIN)) {
             // A damaged picture: skipped, as a player would; the next key frame recovers.
             d->refusedSincePicture = true;
             continue;
         }
-        if (d->draining) // a draining decoder that wants more input has nothing left
+        if (d->draining) { // a draining decoder that wants more input has nothing left
+            if (!d->dropped.empty())
+                return d->takeDropped();
             return d->endOfData(readError.empty() ? "End of stream" : "Reading stopped: " + readError);
+        }
 
         rc = av_read_frame(d->format.get(), pkt);
         if (rc < 0) {
@@ -643,6 +722,16 @@ bool VideoDecoder::DecodeNext()
         }
         if (pkt->flags & AV_PKT_FLAG_CORRUPT)
             d->refusedSincePicture = true;
+        else if (d->droppable && pkt->pts != AV_NOPTS_VALUE && pkt->size > 0 && !(pkt->flags & AV_PKT_FLAG_DISCARD)) {
+            const AVStream* s = d->stream();
+            const std::int64_t time = av_rescale_q(pkt->pts - d->startTime, s->time_base, kMicroseconds);
+            if (onlyNonReference(s->codecpar, pkt) && d->droppable(time)) {
+                d->dropped.push_back(time);
+                std::push_heap(d->dropped.begin(), d->dropped.end(), std::greater<>());
+                av_packet_unref(pkt);
+                continue;
+            }
+        }
         rc = avcodec_send_packet(ctx, pkt);
         av_packet_unref(pkt);
         if (rc == AVERROR(ENOMEM))
@@ -693,10 +782,19 @@ bool VideoDecoder::SetOutputBits(int bits)
     return true;
 }
 
+void VideoDecoder::DropPictures(std::function<bool(std::int64_t time)> droppable)
+{
+    d->droppable = std::move(droppable);
+}
+
+bool VideoDecoder::PictureTimeOnly() const { return d->havePicture && d->timeOnly; }
+
 bool VideoDecoder::PictureToBitmap(Dib& bitmap)
 {
     if (!d->havePicture)
         return d->fail("No picture decoded since the last open or seek");
+    if (d->timeOnly)
+        return d->fail("The picture was left undecoded");
     const AVFrame* f = d->picture.get();
     const int bits = d->outputBits;
     // Converted at the width the pixels' aspect gives, then turned upright as the display
@@ -770,15 +868,14 @@ std::int64_t VideoDecoder::PictureTime() const
     const AVStream* s = d->format ? d->stream() : nullptr;
     if (!d->havePicture || !s)
         return kNoPictureTime;
+    if (d->timeOnly)
+        return d->timeOnlyTime;
     // The picture's own presentation time: with B-frames the packet's decoding time belongs to
     // another picture.
-    const std::int64_t ts = d->picture->best_effort_timestamp;
-    if (ts == AV_NOPTS_VALUE)
-        return kNoPictureTime;
-    return av_rescale_q(ts - d->startTime, s->time_base, kMicroseconds);
+    return d->timeOf(d->picture.get());
 }
 
-bool VideoDecoder::PictureDamaged() const { return d->havePicture && d->pictureDamaged; }
+bool VideoDecoder::PictureDamaged() const { return d->havePicture && !d->timeOnly && d->pictureDamaged; }
 
 std::int64_t VideoDecoder::FrameDuration() const
 {

@@ -79,7 +79,14 @@ public:
     // picture a packet, or one whose entry points cannot be told), or the seek failed. Either way
     // the position is lost: seek before decoding again.
     bool ScanPackets(std::int64_t positionUs, const std::function<bool(const PacketTime&)>& each);
+    // From now on, a packet holding only non-reference pictures (which no other picture is
+    // decoded from) whose time `droppable` accepts is not decoded: its picture comes in its
+    // place in time as a time only (PictureTimeOnly), without pixels. H.264 only; an empty
+    // function decodes every packet again. Called on the thread that decodes.
+    void DropPictures(std::function<bool(std::int64_t time)> droppable);
+    bool PictureTimeOnly() const;
     bool SetOutputBits(int bits);
+    // Fails on a picture that came as a time only.
     bool PictureToBitmap(Dib& bitmap);
 
     std::int64_t PictureTime() const;

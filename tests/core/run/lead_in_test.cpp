@@ -1,8 +1,9 @@
-// A pass whose first takes nobody looks at may leave the lead-in undecoded: it must take and skip
-// exactly as the pass that decodes every picture, and fall back to that pass wherever the packets
-// cannot vouch for the pictures.
+// A pass may leave undecoded what nobody looks at: the lead-in before the first take looked at,
+// and the non-reference pictures of skipped slots. It must take and skip exactly as the pass
+// that decodes every picture, and fall back to that pass wherever it cannot be sure.
 #include "support/scripted_source.h"
 
+#include "core/run/paced_feed.h"
 #include "core/run/pacing.h"
 #include "core/video/frame_source.h"
 
@@ -138,6 +139,103 @@ INSTANTIATE_TEST_SUITE_P(
                    [](ScriptedSource& s) { s.jumpFrom = 640, s.jump = -24000000; }, false, 60},
         LeadInCase{"a seek that lands after its target", 25, 25, 10, 10200000, 0,
                    [](ScriptedSource& s) { s.landAfter = true; }, false}),
+    [](const auto& param) { return "case" + std::to_string(param.index); });
+
+// The non-reference pictures of skipped slots.
+struct LeftOutCase {
+    const char* why;
+    int fps;
+    double ips;
+    std::function<void(ScriptedSource&)> script;
+    bool leavesOut; // some picture is left undecoded
+    bool redecodes; // some picture left out is taken after all
+};
+
+void PrintTo(const LeftOutCase& c, std::ostream* os)
+{
+    *os << c.why;
+}
+
+struct Fed {
+    std::vector<std::int64_t> steps; // -1 for a skip, else the time taken
+    std::vector<int> pictures;       // frame numbers of the takes converted (-1: none)
+    bool irregular = false;
+};
+
+Fed Feed(ScriptedSource& source, const Pacing& pacing, bool leaveSkipped, bool everyTake)
+{
+    Fed fed;
+    video::AlignedReader reader(source);
+    reader.SeekTo(pacing.SeekStart);
+    PacedFeed::Wanted wanted;
+    if (!everyTake)
+        wanted = [](std::int64_t take, std::int64_t) { return take % 3 == 1; };
+    PacedFeed feed(reader, pacing, 2, wanted, leaveSkipped);
+    for (;;) {
+        PacedFrame frame = feed.Next();
+        if (frame.kind == PacedFrame::Kind::End)
+            break;
+        if (frame.kind == PacedFrame::Kind::Skip) {
+            fed.steps.push_back(-1);
+            continue;
+        }
+        fed.steps.push_back(frame.time);
+        if (frame.pictureRead)
+            fed.pictures.push_back(ScriptedSource::frameNumberOf(frame.picture));
+        else if (!frame.picture.isEmpty() || everyTake)
+            fed.pictures.push_back(-1);
+    }
+    fed.irregular = feed.Stop();
+    return fed;
+}
+
+class LeftOut : public testing::TestWithParam<LeftOutCase> {};
+
+TEST_P(LeftOut, TakesAndSkipsAsTheFullDecode)
+{
+    const LeftOutCase& c = GetParam();
+    const Pacing pacing = ComputePacing(7000000, 12000000, video::FrameRate(c.fps), c.ips);
+    for (const bool everyTake : {true, false}) {
+        const int frames = 15 * c.fps;
+        auto make = [&] {
+            ScriptedSource s(frames, c.fps, c.fps);
+            // Two B-pictures between references, as encoders make them.
+            for (int f = 0; f < frames; ++f)
+                if (f % 3 != 0)
+                    s.nonReference.insert(f);
+            if (c.script)
+                c.script(s);
+            return s;
+        };
+        ScriptedSource plain = make();
+        const Fed full = Feed(plain, pacing, false, everyTake);
+        ScriptedSource dropping = make();
+        const Fed quick = Feed(dropping, pacing, true, everyTake);
+        EXPECT_EQ(quick.steps, full.steps) << (everyTake ? "every take" : "some takes");
+        EXPECT_EQ(quick.pictures, full.pictures) << (everyTake ? "every take" : "some takes");
+        EXPECT_EQ(quick.irregular, full.irregular);
+        EXPECT_EQ(plain.leftOut, 0);
+        EXPECT_EQ(dropping.leftOut > 0, c.leavesOut);
+        if (everyTake) {
+            // A taken picture left out costs a seek back to decode it.
+            EXPECT_EQ(dropping.seeks > plain.seeks, c.redecodes) << dropping.seeks << " seeks against " << plain.seeks;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LeftOut,
+    testing::Values(
+        LeftOutCase{"25 fps at 10 img/s", 25, 10, {}, true, false},
+        LeftOutCase{"30 fps at 7 img/s", 30, 7, {}, true, false},
+        LeftOutCase{"60 fps at 12 img/s", 60, 12, {}, true, false},
+        LeftOutCase{"every picture taken", 25, 25, {}, false, false},
+        LeftOutCase{"a refused picture where a take was due: the next one is taken", 25, 10,
+                    [](ScriptedSource& s) { s.refused = {250, 251, 252}; }, true, true},
+        LeftOutCase{"times that jump after pictures were left out", 25, 10,
+                    [](ScriptedSource& s) { s.jumpFrom = 230, s.jump = 380000; }, true, true},
+        LeftOutCase{"a decoder that decides as it hands out", 25, 10,
+                    [](ScriptedSource& s) { s.readAhead = 0, s.refused = {250, 251, 252}; }, true, false}),
     [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST(LeadIn, SlotOfTakeIsWhereThePassesTakeIt)

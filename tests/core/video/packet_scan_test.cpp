@@ -1,6 +1,7 @@
 // Packets read without decoding stand for the pictures: where the scan says so, their times are
 // the decoded pictures' times, and decoding from an entry point gives the pictures of decoding
-// from the start.
+// from the start. Pictures left undecoded come in their place in time, and the others are as
+// when decoding all of them.
 #include "support/engine_support.h"
 #include "support/test_names.h"
 #include "fixture_video.h"
@@ -117,6 +118,58 @@ void CheckFile(const std::filesystem::path& file, bool expectScannable, int expe
     }
 }
 
+// Every non-reference picture after the first fifth of a second left undecoded: the same times in
+// the same order, the same pixels for the others, and one of them decoded after all matches too.
+// `expectLeftOut`: whether any is left out (-1: either).
+void CheckLeftOut(const std::filesystem::path& file, int expectLeftOut)
+{
+    VideoDecoder decoder;
+    if (!decoder.OpenVideo(file.string()))
+        return;
+    const std::map<std::int64_t, std::uint64_t> full = DecodeFrom(decoder, 0, kPackets);
+    if (full.count(kNoPictureTime))
+        return; // pictures without times cannot be told apart here, and are never left out
+    DecoderFrameSource source(decoder);
+    AlignedReader reader(source);
+    reader.SetOutputBits(32);
+    std::int64_t keepUpTo = 200000;
+    reader.DropPictures([&keepUpTo](std::int64_t time) { return time > keepUpTo; });
+    ASSERT_TRUE(reader.SeekTo(0));
+    std::vector<std::int64_t> times;
+    int leftOut = 0;
+    bool redecoded = false;
+    Dib picture;
+    for (int i = 0; i < kPackets && reader.DecodeNext(); ++i) {
+        const std::int64_t time = reader.PictureTime();
+        times.push_back(time);
+        if (reader.PictureTimeOnly()) {
+            ++leftOut;
+            EXPECT_FALSE(reader.PictureToBitmap(picture));
+            if (redecoded || time < 500000)
+                continue;
+            // As a take that the stream's turn made of a skip.
+            redecoded = true;
+            keepUpTo = time;
+            ASSERT_TRUE(reader.Redecode()) << file << " at " << time;
+            EXPECT_EQ(reader.PictureTime(), time);
+        }
+        ASSERT_TRUE(reader.PictureToBitmap(picture)) << file << " at " << time;
+        if (full.count(time)) {
+            EXPECT_EQ(HashOf(picture), full.at(time)) << file << ": the picture at " << time;
+        }
+    }
+    reader.DropPictures({});
+    std::vector<std::int64_t> fullTimes;
+    for (const auto& [time, hash] : full)
+        fullTimes.push_back(time);
+    fullTimes.resize(std::min(fullTimes.size(), times.size()));
+    EXPECT_EQ(times, fullTimes) << file;
+    if (expectLeftOut >= 0) {
+        EXPECT_EQ(leftOut > 0, expectLeftOut == 1) << file;
+        EXPECT_EQ(redecoded, expectLeftOut == 1) << file;
+    }
+}
+
 struct PlanCase {
     const char* name;
     fixtures::VideoPlan plan;
@@ -187,7 +240,21 @@ TEST_P(PacketScanFixtures, PacketsStandForThePictures)
 INSTANTIATE_TEST_SUITE_P(Plans, PacketScanFixtures, testing::ValuesIn(PlanCases()),
                          [](const auto& param) { return enginetest::TestNameOf(param.param.name); });
 
+TEST_P(PacketScanFixtures, PicturesLeftUndecodedKeepTheirPlaces)
+{
+    const fixtures::TempDir dir;
+    const std::filesystem::path file = dir / GetParam().name;
+    ASSERT_TRUE(fixtures::writeVideo(file, GetParam().plan)) << file;
+    const fixtures::VideoPlan& plan = GetParam().plan;
+    CheckLeftOut(file, plan.codec == fixtures::Codec::H264 && plan.bFrames > 0 ? 1 : 0);
+}
+
 class PacketScanReal : public testing::TestWithParam<std::string> {};
+
+TEST_P(PacketScanReal, PicturesLeftUndecodedKeepTheirPlaces)
+{
+    CheckLeftOut(std::filesystem::path(FW_REAL_CLIPS_DIR) / GetParam(), -1);
+}
 
 TEST_P(PacketScanReal, PacketsStandForThePictures)
 {
