@@ -65,20 +65,26 @@ Pacing ComputePacing(std::int64_t segmentStart, std::int64_t segmentEnd, video::
     return p;
 }
 
+namespace {
+// One pass of PacedReader::Next over a slot that has its picture: whether it skips it.
+bool SkipsNext(std::int64_t& taken, float& decoded, float frameStep)
+{
+    const bool skip = ShouldSkip(taken, frameStep, decoded);
+    decoded += 1.0f;
+    if (!skip)
+        ++taken;
+    return skip;
+}
+} // namespace
+
 std::int64_t SlotOfTake(std::int64_t take, float frameStep)
 {
-    // PacedReader::Next with a picture in every slot.
     float decoded = frameStep;
     std::int64_t taken = 1;
-    for (std::int64_t pass = 0; pass < (std::int64_t{1} << 24); ++pass) {
-        const bool skip = ShouldSkip(taken, frameStep, decoded);
-        decoded += 1.0f;
-        if (skip)
-            continue;
-        if (taken - 1 == take)
+    // `taken` counts from 1 and has just counted this take.
+    for (std::int64_t pass = 0; pass < (std::int64_t{1} << 24); ++pass)
+        if (!SkipsNext(taken, decoded, frameStep) && taken - 2 == take)
             return pass;
-        ++taken;
-    }
     return -1;
 }
 
@@ -189,14 +195,9 @@ bool PacedReader::willSkip(std::int64_t time) const
     // Next's passes from here, each with its picture.
     std::int64_t taken = m_taken;
     float decoded = m_decoded;
-    for (std::int64_t pass = m_pass;; ++pass) {
-        const bool skip = ShouldSkip(taken, m_step, decoded);
-        decoded += 1.0f;
-        if (pass == slot)
-            return skip;
-        if (!skip)
-            ++taken;
-    }
+    for (std::int64_t pass = m_pass; pass < slot; ++pass)
+        SkipsNext(taken, decoded, m_step);
+    return SkipsNext(taken, decoded, m_step);
 }
 
 bool PacedReader::Redecode()
