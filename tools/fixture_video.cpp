@@ -68,6 +68,7 @@ const char* encoderName(Codec c)
     case Codec::Mjpeg: return "mjpeg";
     case Codec::Mpeg1: return "mpeg1video";
     case Codec::Mpeg2: return "mpeg2video";
+    case Codec::Hevc: return "libx265";
     }
     return nullptr;
 }
@@ -343,6 +344,13 @@ Status writeVideo(const std::filesystem::path& file, const VideoPlan& plan)
         av_opt_set(enc->priv_data, "preset", "veryfast", 0);
         av_opt_set(enc->priv_data, "crf", "20", 0);
         av_opt_set(enc->priv_data, "x264-params", params.c_str(), 0);
+    }
+    if (plan.codec == Codec::Hevc) {
+        const std::string params = "keyint=" + std::to_string(plan.gop) + ":min-keyint=" + std::to_string(plan.gop)
+            + ":scenecut=0:bframes=" + std::to_string(plan.bFrames) + ":log-level=none";
+        av_opt_set(enc->priv_data, "preset", "veryfast", 0);
+        av_opt_set(enc->priv_data, "crf", "20", 0);
+        av_opt_set(enc->priv_data, "x265-params", params.c_str(), 0);
     }
     if (isMpegVideo(plan.codec))
         av_opt_set_int(enc, "sc_threshold", 1000000000, AV_OPT_SEARCH_CHILDREN);

@@ -21,6 +21,7 @@ enum class Codec {
     Mjpeg,
     Mpeg1,    // MPEG-1 video
     Mpeg2,    // MPEG-2 video
+    Hevc,     // libx265, its own open GOPs: CRA key frames with leading pictures
 };
 
 enum class Container {
@@ -50,7 +51,7 @@ struct VideoPlan {
     Codec codec = Codec::Ffv1;
     Container container = Container::Mkv;
     int gop = 12;    // key frame interval
-    int bFrames = 0; // MPEG-1, MPEG-2, MPEG-4 and H.264
+    int bFrames = 0; // MPEG-1, MPEG-2, MPEG-4, H.264 and HEVC
     KeyFrames keyFrames = KeyFrames::Closed; // H.264 only
     bool indexFirst = false; // MP4: the index before the pictures, so that a cut copy still opens
 

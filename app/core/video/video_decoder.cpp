@@ -142,8 +142,9 @@ struct CodedPicture {
     bool entry = false;
 };
 
-// The NAL units of an H.264 or HEVC packet: length-prefixed when the stream's configuration
-// record says so (MP4, Matroska), else with start codes. False when the packet does not parse.
+// The NAL units of an H.264 or HEVC packet, each with the bytes it may take: length-prefixed when
+// the stream's configuration record says so (MP4, Matroska), else with start codes. False when
+// the packet does not parse.
 template <typename Each>
 bool forEachNal(const std::uint8_t* data, std::size_t size, int lengthBytes, Each each)
 {
@@ -157,7 +158,7 @@ bool forEachNal(const std::uint8_t* data, std::size_t size, int lengthBytes, Eac
                 length = (length << 8) | data[at++];
             if (length == 0 || length > size - at)
                 return false;
-            each(data + at);
+            each(data + at, length);
             at += length;
         }
         return true;
@@ -166,7 +167,7 @@ bool forEachNal(const std::uint8_t* data, std::size_t size, int lengthBytes, Eac
     for (std::size_t at = 0; at + 3 < size; ++at)
         if (data[at] == 0 && data[at + 1] == 0 && data[at + 2] == 1) {
             any = true;
-            each(data + at + 3);
+            each(data + at + 3, size - at - 3); // what follows, at most
             at += 2;
         }
     return any;
@@ -211,7 +212,7 @@ std::optional<CodedPicture> codedPicture(const AVCodecParameters* p, const AVPac
     case AV_CODEC_ID_HEVC: {
         const bool hevc = p->codec_id == AV_CODEC_ID_HEVC;
         const bool parsed = forEachNal(pkt->data, static_cast<std::size_t>(pkt->size), nalLengthBytes(p),
-                                       [&](const std::uint8_t* nal) {
+                                       [&](const std::uint8_t* nal, std::size_t) {
             const int type = hevc ? (nal[0] >> 1) & 0x3f : nal[0] & 0x1f;
             // H.264: slices, an IDR one the entry. HEVC: VCL units, the IRAP ones (BLA, IDR,
             // CRA) entries, which no later picture in output order may look behind.
@@ -246,16 +247,41 @@ std::optional<CodedPicture> codedPicture(const AVCodecParameters* p, const AVPac
     }
 }
 
-// Whether no other picture is decoded from the packet's: every slice of it says it is no
-// reference (H.264's nal_ref_idc of 0).
+// HEVC's temporal layers as the hvcC record counts them; 0 when unknown (start codes, or a
+// record that does not say).
+int hevcTemporalLayers(const AVCodecParameters* p)
+{
+    if (p->codec_id != AV_CODEC_ID_HEVC || p->extradata_size < 23 || p->extradata[0] != 1)
+        return 0;
+    return (p->extradata[21] >> 3) & 7;
+}
+
+// Whether no other picture is decoded from the packet's. H.264: every slice says it is no
+// reference (nal_ref_idc 0). HEVC: every VCL unit is of a sub-layer non-reference kind in the
+// highest temporal layer, which no picture of its own layer refers to, and no other layer may.
 bool onlyNonReference(const AVCodecParameters* p, const AVPacket* pkt)
 {
-    if (p->codec_id != AV_CODEC_ID_H264)
+    const bool hevc = p->codec_id == AV_CODEC_ID_HEVC;
+    const int layers = hevc ? hevcTemporalLayers(p) : 0;
+    if (!(p->codec_id == AV_CODEC_ID_H264 || (hevc && layers > 0)))
         return false;
     bool slices = false;
     bool reference = false;
     const bool parsed = forEachNal(pkt->data, static_cast<std::size_t>(pkt->size), nalLengthBytes(p),
-                                   [&](const std::uint8_t* nal) {
+                                   [&](const std::uint8_t* nal, std::size_t length) {
+        if (hevc) {
+            const int type = (nal[0] >> 1) & 0x3f;
+            if (type >= 32)
+                return; // parameter sets, SEI and the like
+            slices = true;
+            if (length < 2) { // no room for the header's second byte
+                reference = true;
+                return;
+            }
+            const int temporalId = (nal[1] & 7) - 1;
+            reference = reference || type > 14 || type % 2 == 1 || temporalId != layers - 1;
+            return;
+        }
         const int type = nal[0] & 0x1f;
         if (type == 1 || type == 5) {
             slices = true;

@@ -81,8 +81,9 @@ public:
     bool ScanPackets(std::int64_t positionUs, const std::function<bool(const PacketTime&)>& each);
     // From now on, a packet holding only non-reference pictures (which no other picture is
     // decoded from) whose time `droppable` accepts is not decoded: its picture comes in its
-    // place in time as a time only (PictureTimeOnly), without pixels. H.264 only; an empty
-    // function decodes every packet again. Called on the thread that decodes.
+    // place in time as a time only (PictureTimeOnly), without pixels. H.264, and HEVC whose
+    // configuration record counts its temporal layers; an empty function decodes every packet
+    // again. Called on the thread that decodes.
     void DropPictures(std::function<bool(std::int64_t time)> droppable);
     bool PictureTimeOnly() const;
     bool SetOutputBits(int bits);

@@ -209,6 +209,9 @@ std::vector<PlanCase> PlanCases()
         {"mpeg4_b_frames.mp4", Plan(Codec::Mpeg4, Container::Mp4, 25, 1, 25, 2), false, -1},
         {"mpeg2_50.mkv", Plan(Codec::Mpeg2, Container::Mkv, 50, 1, 25, 2), true, -1},
         {"ffv1.mkv", Plan(Codec::Ffv1, Container::Mkv, 25, 1, 1, 0), false, -1},
+        // CRA key frames, whose leading pictures are not decoded from them.
+        {"hevc_b_frames_25.mp4", Plan(Codec::Hevc, Container::Mp4, 25, 1, 50, 3), true, 3},
+        {"hevc_b_frames_29_97.mkv", Plan(Codec::Hevc, Container::Mkv, 30000, 1001, 30, 2), true, 6},
     };
     fixtures::VideoPlan turned = Plan(Codec::H264, Container::Mp4, 60, 1, 60, 2);
     turned.rotation = 90;
@@ -246,7 +249,8 @@ TEST_P(PacketScanFixtures, PicturesLeftUndecodedKeepTheirPlaces)
     const std::filesystem::path file = dir / GetParam().name;
     ASSERT_TRUE(fixtures::writeVideo(file, GetParam().plan)) << file;
     const fixtures::VideoPlan& plan = GetParam().plan;
-    CheckLeftOut(file, plan.codec == fixtures::Codec::H264 && plan.bFrames > 0 ? 1 : 0);
+    const bool nonReference = plan.codec == fixtures::Codec::H264 || plan.codec == fixtures::Codec::Hevc;
+    CheckLeftOut(file, nonReference && plan.bFrames > 0 ? 1 : 0);
 }
 
 class PacketScanReal : public testing::TestWithParam<std::string> {};
