@@ -30,8 +30,8 @@ void runEffect(benchmark::State& state, int bpp, void (*apply)(Dib&, px::NoiseSo
     }                                                                                                                  \
     BENCHMARK(BM_##name)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)
 
-FW_EFFECT_BENCH(BlackWhite24, 24, px::applyBlackWhite(p));
-FW_EFFECT_BENCH(BlackWhite32, 32, px::applyBlackWhite(p));
+FW_EFFECT_BENCH(BlackWhite24, 24, benchmark::DoNotOptimize(px::applyBlackWhite(p).ok()));
+FW_EFFECT_BENCH(BlackWhite32, 32, benchmark::DoNotOptimize(px::applyBlackWhite(p).ok()));
 FW_EFFECT_BENCH(GrayScaleOutput24, 24, px::applyGrayScaleOutput(p));
 FW_EFFECT_BENCH(GrayScalePreview32, 32, px::applyGrayScalePreview(p));
 FW_EFFECT_BENCH(Emboss24, 24, px::applyEmboss(p));
