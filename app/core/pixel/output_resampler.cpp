@@ -8,6 +8,10 @@
 #include <new>
 #include <numbers>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace fw::pixel {
 namespace {
 
@@ -62,10 +66,38 @@ constexpr int kBetweenBits = 6;
 constexpr int kVerticalShift = OutputResampler::kWeightBits - kBetweenBits;
 constexpr int kHorizontalShift = OutputResampler::kWeightBits + kBetweenBits;
 
+#if defined(__x86_64__)
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+
+// acc[c] += w0 a[c] + w1 b[c], sixteen bytes at a time: the multiply-add takes the two rows'
+// pixels side by side and adds each pair of products, the sum that two rows one at a time make
+// (integers: the very same value).
+__attribute__((target("avx2"))) void addRowPair(std::int32_t* acc, const std::uint8_t* a, const std::uint8_t* b,
+                                                std::int16_t w0, std::int16_t w1, std::size_t bytes)
+{
+    const auto pair = static_cast<std::uint32_t>(static_cast<std::uint16_t>(w0))
+        | (static_cast<std::uint32_t>(static_cast<std::uint16_t>(w1)) << 16);
+    const __m256i weights = _mm256_set1_epi32(static_cast<int>(pair));
+    std::size_t c = 0;
+    for (; c + 16 <= bytes; c += 16) {
+        const __m128i ra = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + c));
+        const __m128i rb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + c));
+        const __m256i low = _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(ra, rb));  // a0 b0 … a7 b7
+        const __m256i high = _mm256_cvtepu8_epi16(_mm_unpackhi_epi8(ra, rb)); // a8 b8 … a15 b15
+        auto* out = reinterpret_cast<__m256i*>(acc + c);
+        _mm256_storeu_si256(out, _mm256_add_epi32(_mm256_loadu_si256(out), _mm256_madd_epi16(low, weights)));
+        _mm256_storeu_si256(out + 1, _mm256_add_epi32(_mm256_loadu_si256(out + 1), _mm256_madd_epi16(high, weights)));
+    }
+    for (; c < bytes; ++c)
+        acc[c] += w0 * a[c] + w1 * b[c];
+}
+#endif
+
 // Each output row is a weighted sum of whole source rows, so the pass runs over contiguous bytes
-// with one weight at a time; this is the pass that reduces the most data on a typical shrink. A
-// 32-bit source is summed with its fourth byte, which is dropped on the way out: that costs less
-// than a 24-bit copy of the picture first, and each channel's sum is the same.
+// with one weight at a time (two, where the processor has AVX2); this is the pass that reduces
+// the most data on a typical shrink. A 32-bit source is summed with its fourth byte, which is
+// dropped on the way out: that costs less than a 24-bit copy of the picture first, and each
+// channel's sum is the same.
 template <int Bytes>
 [[gnu::always_inline]] inline void verticalRow(const SourceView& source, std::int32_t* acc, std::int16_t* between, int y,
                                                const OutputResampler::Axis& axis)
@@ -76,7 +108,13 @@ template <int Bytes>
     const std::int16_t* w = axis.weights.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(axis.taps);
     const int first = axis.first[static_cast<std::size_t>(y)];
     const int count = axis.count[static_cast<std::size_t>(y)];
-    for (int t = 0; t < count; ++t) {
+    int t = 0;
+#if defined(__x86_64__)
+    if (kHaveAvx2)
+        for (; t + 1 < count; t += 2)
+            addRowPair(acc, source.row(first + t), source.row(first + t + 1), w[t], w[t + 1], bytes);
+#endif
+    for (; t < count; ++t) {
         const std::int32_t weight = w[t];
         const std::uint8_t* s = source.row(first + t);
         for (std::size_t c = 0; c < bytes; ++c)
