@@ -270,6 +270,21 @@ int readFrameNumber(const Dib& picture)
     return number;
 }
 
+VideoPlan smallCodedPlan(Codec codec, Container container, int rateNum, int rateDen, int frames, int gop, int bFrames)
+{
+    VideoPlan p;
+    p.width = 96;
+    p.height = 64;
+    p.rateNum = rateNum;
+    p.rateDen = rateDen;
+    p.frames = frames;
+    p.codec = codec;
+    p.container = container;
+    p.gop = gop;
+    p.bFrames = bFrames;
+    return p;
+}
+
 std::vector<double> FrameTimes(const VideoPlan& plan)
 {
     std::vector<double> times;

@@ -80,6 +80,10 @@ struct VideoPlan {
 // Picture times, in seconds, of the frames of a plan.
 std::vector<double> FrameTimes(const VideoPlan& plan);
 
+// A small coded clip, 96 x 64, for tests that go through codecs, containers, rates, key frame
+// intervals and B-frames.
+VideoPlan smallCodedPlan(Codec codec, Container container, int rateNum, int rateDen, int frames, int gop, int bFrames);
+
 // Writes the video; the plan's codec must fit the container (raw streams take MPEG-4, H.264 and
 // MJPEG). Frames are numbered from 0.
 Status writeVideo(const std::filesystem::path& file, const VideoPlan& plan);

@@ -615,18 +615,9 @@ void PrintTo(const LeadInCase& c, std::ostream* os)
 
 std::vector<LeadInCase> LeadInCases()
 {
+    // 9.5 s of each.
     auto plan = [](fixtures::Codec codec, fixtures::Container container, int num, int den, int gop, int bFrames) {
-        fixtures::VideoPlan p;
-        p.width = 96;
-        p.height = 64;
-        p.rateNum = num;
-        p.rateDen = den;
-        p.frames = static_cast<int>(9.5 * num / den);
-        p.codec = codec;
-        p.container = container;
-        p.gop = gop;
-        p.bFrames = bFrames;
-        return p;
+        return fixtures::smallCodedPlan(codec, container, num, den, static_cast<int>(9.5 * num / den), gop, bFrames);
     };
     using fixtures::Codec;
     using fixtures::Container;

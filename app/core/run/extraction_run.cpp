@@ -71,8 +71,11 @@ ExtractionOutcome ExtractionRun::extract(const ExtractionSettings& settings)
     outcome.pacing = pacing;
     if (m_pictures)
         m_pictures->Begin(pacing);
+    // Only the held pictures are looked at: what comes before the first held one and what the
+    // passes skip need not be decoded.
+    const bool onlyHeldSeen = m_pictures && !m_thumbnails;
     video::AlignedReader reader(m_source);
-    if (m_pictures && !m_thumbnails) // nothing looks at the records before the first held
+    if (onlyHeldSeen)
         SeekPastUnlookedTakes(reader, pacing, m_pictures->FirstWanted());
     else
         reader.SeekTo(pacing.SeekStart);
@@ -88,8 +91,7 @@ ExtractionOutcome ExtractionRun::extract(const ExtractionSettings& settings)
             wanted = [pictures = m_pictures](std::int64_t take, std::int64_t slot) {
                 return pictures && pictures->Wants(take, slot);
             };
-        // Where nothing else looks at the pictures, the skipped ones need not be decoded.
-        PacedFeed feed(reader, pacing, m_readAhead, std::move(wanted), m_pictures && !m_thumbnails);
+        PacedFeed feed(reader, pacing, m_readAhead, std::move(wanted), onlyHeldSeen);
         for (;;) {
             if (ExtractCancel)
                 break;

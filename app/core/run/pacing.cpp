@@ -66,6 +66,12 @@ Pacing ComputePacing(std::int64_t segmentStart, std::int64_t segmentEnd, video::
 }
 
 namespace {
+// The slot a picture time falls in, counted from the time of slot 0, as the passes count them.
+std::int64_t SlotAt(std::int64_t time, std::int64_t origin, long double perSecond)
+{
+    return roundHalfEven(static_cast<long double>(time - origin) * perSecond / 1000000.0L);
+}
+
 // One pass of PacedReader::Next over a slot that has its picture: whether it skips it.
 bool SkipsNext(std::int64_t& taken, float& decoded, float frameStep)
 {
@@ -144,7 +150,7 @@ void SeekPastUnlookedTakes(video::AlignedReader& reader, const Pacing& pacing, s
     const std::int64_t origin = packets.front().time;
     std::size_t entry = 0;
     for (std::size_t i = 0; i < packets.size(); ++i) {
-        const std::int64_t slot = roundHalfEven(static_cast<long double>(packets[i].time - origin) * perSecond / 1000000.0L);
+        const std::int64_t slot = SlotAt(packets[i].time, origin, perSecond);
         if (slot != static_cast<std::int64_t>(i) || slot > lookSlot || !packets[i].plain)
             break;
         if (packets[i].entry)
@@ -189,7 +195,7 @@ bool PacedReader::willSkip(std::int64_t time) const
     const long double perSecond = m_rate.perSecond();
     if (m_takeEvery || m_irregular || m_holding || !m_haveOrigin || time <= m_dropAfter || perSecond <= 0)
         return false;
-    const std::int64_t slot = roundHalfEven(static_cast<long double>(time - m_origin) * perSecond / 1000000.0L);
+    const std::int64_t slot = SlotAt(time, m_origin, perSecond);
     if (slot < m_pass || slot > m_lastPass || slot - m_pass > kFurthest)
         return false;
     // Next's passes from here, each with its picture.
@@ -218,7 +224,7 @@ std::int64_t PacedReader::slotOf(std::int64_t time)
         m_origin = time - roundHalfEven(static_cast<long double>(slot) * 1000000.0L / perSecond);
         return slot;
     }
-    return roundHalfEven(static_cast<long double>(time - m_origin) * perSecond / 1000000.0L);
+    return SlotAt(time, m_origin, perSecond);
 }
 
 bool PacedReader::fetch()

@@ -372,14 +372,16 @@ struct VideoDecoder::Impl {
             av_frame_unref(scratch.get());
     }
 
-    // The time of a decoded picture, microseconds from the stream's start.
-    std::int64_t timeOf(const AVFrame* f) const
+    // A stream time stamp in microseconds from the stream's start.
+    std::int64_t microsecondsOf(std::int64_t ts) const
     {
-        const std::int64_t ts = f->best_effort_timestamp;
         if (ts == AV_NOPTS_VALUE)
             return kNoPictureTime;
         return av_rescale_q(ts - startTime, stream()->time_base, kMicroseconds);
     }
+    // A decoded picture's own time, and a packet's (that of the picture it holds).
+    std::int64_t timeOf(const AVFrame* f) const { return microsecondsOf(f->best_effort_timestamp); }
+    std::int64_t timeOf(const AVPacket* p) const { return microsecondsOf(p->pts); }
 
     bool droppedBefore(std::int64_t time) const
     {
@@ -749,9 +751,8 @@ bool VideoDecoder::DecodeNext()
         if (pkt->flags & AV_PKT_FLAG_CORRUPT)
             d->refusedSincePicture = true;
         else if (d->droppable && pkt->pts != AV_NOPTS_VALUE && pkt->size > 0 && !(pkt->flags & AV_PKT_FLAG_DISCARD)) {
-            const AVStream* s = d->stream();
-            const std::int64_t time = av_rescale_q(pkt->pts - d->startTime, s->time_base, kMicroseconds);
-            if (onlyNonReference(s->codecpar, pkt) && d->droppable(time)) {
+            const std::int64_t time = d->timeOf(pkt);
+            if (onlyNonReference(d->stream()->codecpar, pkt) && d->droppable(time)) {
                 d->dropped.push_back(time);
                 std::push_heap(d->dropped.begin(), d->dropped.end(), std::greater<>());
                 av_packet_unref(pkt);
@@ -787,8 +788,7 @@ bool VideoDecoder::ScanPackets(std::int64_t positionUs, const std::function<bool
         }
         PacketTime t;
         const std::optional<CodedPicture> coded = codedPicture(s->codecpar, pkt);
-        if (pkt->pts != AV_NOPTS_VALUE)
-            t.time = av_rescale_q(pkt->pts - d->startTime, s->time_base, kMicroseconds);
+        t.time = d->timeOf(pkt);
         t.entry = coded && coded->entry;
         t.plain = coded && coded->picture && t.time != kNoPictureTime && pkt->size > 0
             && !(pkt->flags & (AV_PKT_FLAG_CORRUPT | AV_PKT_FLAG_DISCARD));

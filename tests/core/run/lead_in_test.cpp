@@ -158,7 +158,7 @@ void PrintTo(const LeftOutCase& c, std::ostream* os)
 
 struct Fed {
     std::vector<std::int64_t> steps; // -1 for a skip, else the time taken
-    std::vector<int> pictures;       // frame numbers of the takes converted (-1: none)
+    std::vector<int> pictures;       // frame numbers of the takes looked at (-1: unread)
     bool irregular = false;
 };
 
@@ -167,11 +167,12 @@ Fed Feed(ScriptedSource& source, const Pacing& pacing, bool leaveSkipped, bool e
     Fed fed;
     video::AlignedReader reader(source);
     reader.SeekTo(pacing.SeekStart);
+    const auto looked = [everyTake](std::int64_t take) { return everyTake || take % 3 == 1; };
     PacedFeed::Wanted wanted;
     if (!everyTake)
-        wanted = [](std::int64_t take, std::int64_t) { return take % 3 == 1; };
+        wanted = [looked](std::int64_t take, std::int64_t) { return looked(take); };
     PacedFeed feed(reader, pacing, 2, wanted, leaveSkipped);
-    for (;;) {
+    for (std::int64_t take = 0;;) {
         PacedFrame frame = feed.Next();
         if (frame.kind == PacedFrame::Kind::End)
             break;
@@ -180,10 +181,8 @@ Fed Feed(ScriptedSource& source, const Pacing& pacing, bool leaveSkipped, bool e
             continue;
         }
         fed.steps.push_back(frame.time);
-        if (frame.pictureRead)
-            fed.pictures.push_back(ScriptedSource::frameNumberOf(frame.picture));
-        else if (!frame.picture.isEmpty() || everyTake)
-            fed.pictures.push_back(-1);
+        if (looked(take++))
+            fed.pictures.push_back(frame.pictureRead ? ScriptedSource::frameNumberOf(frame.picture) : -1);
     }
     fed.irregular = feed.Stop();
     return fed;

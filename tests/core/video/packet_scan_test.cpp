@@ -185,17 +185,7 @@ void PrintTo(const PlanCase& c, std::ostream* os)
 fixtures::VideoPlan Plan(fixtures::Codec codec, fixtures::Container container, int rateNum, int rateDen, int gop,
                          int bFrames)
 {
-    fixtures::VideoPlan p;
-    p.width = 96;
-    p.height = 64;
-    p.rateNum = rateNum;
-    p.rateDen = rateDen;
-    p.frames = 200;
-    p.codec = codec;
-    p.container = container;
-    p.gop = gop;
-    p.bFrames = bFrames;
-    return p;
+    return fixtures::smallCodedPlan(codec, container, rateNum, rateDen, 200, gop, bFrames);
 }
 
 std::vector<PlanCase> PlanCases()
