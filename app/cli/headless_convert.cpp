@@ -130,6 +130,8 @@ int RunConvert(const ConvertOptions& o, std::istream& in, std::ostream& out, std
             << cost.decoded << " pictures decoded before the first one taken";
         if (cost.undecoded > 0)
             err << ", " << cost.undecoded << " of the lead-in read from their packets, not decoded";
+        if (extracted.tailUndecoded > 0)
+            err << "; " << extracted.tailUndecoded << " of the lead-out read from their packets, not decoded";
         err << "\n";
     }
     if (extracted.empty()) {

@@ -680,6 +680,76 @@ TEST_P(ConvertLeadIn, LeavesItUndecodedAndWritesTheBytesOfTwoPasses)
 INSTANTIATE_TEST_SUITE_P(Videos, ConvertLeadIn, testing::ValuesIn(LeadInCases()),
                          [](const auto& param) { return enginetest::TestNameOf(param.param.name); });
 
+// The lead-out past the last picture held is only counted: where its packets can stand for the
+// pictures, they are read instead of decoded, and the one pass still writes the bytes of two.
+std::vector<LeadInCase> LeadOutCases()
+{
+    auto plan = [](fixtures::Codec codec, fixtures::Container container, int num, int den, int gop, int bFrames,
+                   double seconds = 14) {
+        return fixtures::smallCodedPlan(codec, container, num, den, static_cast<int>(seconds * num / den), gop, bFrames);
+    };
+    using fixtures::Codec;
+    using fixtures::Container;
+    std::vector<LeadInCase> cases = {
+        {"h264_23_976.mp4", plan(Codec::H264, Container::Mp4, 24000, 1001, 24, 3), true},
+        {"h264_29_97.mkv", plan(Codec::H264, Container::Mkv, 30000, 1001, 15, 2), true},
+        {"h264_50.mp4", plan(Codec::H264, Container::Mp4, 50, 1, 50, 0), true},
+        {"mpeg4_59_94.avi", plan(Codec::Mpeg4, Container::Avi, 60000, 1001, 60, 0), true},
+        {"mpeg2_60.mpg", plan(Codec::Mpeg2, Container::MpegPs, 60, 1, 30, 2), false},
+        {"hevc_25.mp4", plan(Codec::Hevc, Container::Mp4, 25, 1, 25, 3), true},
+        {"h264_ends_in_the_lead_out.mp4", plan(Codec::H264, Container::Mp4, 25, 1, 25, 2, 7), false},
+    };
+    fixtures::VideoPlan turned = plan(Codec::H264, Container::Mp4, 30, 1, 30, 2);
+    turned.rotation = 90;
+    turned.sarNum = 3;
+    turned.sarDen = 2;
+    cases.push_back({"h264_turned_wide_pixels.mp4", turned, true});
+    fixtures::VideoPlan variable = plan(Codec::H264, Container::Mkv, 30, 1, 30, 2);
+    variable.rateChanges = {{7.0, 15, 1}};
+    cases.push_back({"h264_variable_rate_in_the_lead_out.mkv", variable, false});
+    fixtures::VideoPlan earlier = variable;
+    earlier.rateChanges = {{3.0, 15, 1}, {3.6, 30, 1}};
+    cases.push_back({"h264_variable_rate_in_the_segment.mkv", earlier, true});
+    return cases;
+}
+
+class ConvertLeadOut : public testing::TestWithParam<LeadInCase> {};
+
+TEST_P(ConvertLeadOut, LeavesItUndecodedAndWritesTheBytesOfTwoPasses)
+{
+    const fixtures::TempDir dir;
+    const std::filesystem::path file = dir / GetParam().name;
+    ASSERT_TRUE(fixtures::writeVideo(file, GetParam().plan));
+    for (const char* back : {"2", "-3"}) {
+        std::map<std::string, std::string> written[2];
+        for (const bool onePass : {true, false}) {
+            const fixtures::TempDir out;
+            std::string error;
+            std::optional<cli::ConvertOptions> options =
+                cli::ParseConvertOptions({file.string(), "--start", "2", "--end", "4.3", "--ips", "7", "--back", back,
+                                          "--gif-quality", "best", "--size", "48x32", "--out-dir",
+                                          out.path().string(), "--verbose"},
+                                         error);
+            ASSERT_TRUE(options) << error;
+            options->onePass = onePass;
+            std::istringstream in;
+            std::ostringstream o, e;
+            ASSERT_EQ(cli::RunConvert(*options, in, o, e, false), 0) << e.str();
+            if (onePass) {
+                EXPECT_EQ(e.str().find("of the lead-out read from their packets") != std::string::npos,
+                          GetParam().skips)
+                    << e.str();
+            }
+            written[onePass ? 0 : 1] = filesOf(out.path());
+        }
+        ASSERT_FALSE(written[0].empty());
+        EXPECT_TRUE(written[0] == written[1]) << "--back " << back;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Videos, ConvertLeadOut, testing::ValuesIn(LeadOutCases()),
+                         [](const auto& param) { return enginetest::TestNameOf(param.param.name); });
+
 // Ctrl-C during the generation run, as the output window's close button: the run stops, says
 // what it wrote, and the process still ends by the interrupt.
 class ConvertInterrupt : public SuiteVideo<testing::Test> {

@@ -44,6 +44,7 @@ public:
         m_current = -1;
         m_timeOnly = false;
         m_leftOut.clear();
+        m_pastCut = false;
         m_decidedUpTo = m_next;
         m_eos = false;
         ++seeks;
@@ -68,9 +69,14 @@ public:
         m_current = m_next++;
         // A decoder reads its packets ahead of the pictures it hands out: each is left out or
         // not `readAhead` pictures before its turn.
-        for (; m_decidedUpTo <= m_current + readAhead && m_decidedUpTo < m_count; ++m_decidedUpTo)
-            if (m_droppable && nonReference.count(m_decidedUpTo) && m_droppable(timeOf(m_decidedUpTo)))
+        for (; m_decidedUpTo <= m_current + readAhead && m_decidedUpTo < m_count; ++m_decidedUpTo) {
+            if (!m_pastCut && m_cut && m_cut(timeOf(m_decidedUpTo)))
+                m_pastCut = true;
+            if (m_pastCut)
+                ++timesOnlyRead;
+            if (m_pastCut || (m_droppable && nonReference.count(m_decidedUpTo) && m_droppable(timeOf(m_decidedUpTo))))
                 m_leftOut.insert(m_decidedUpTo);
+        }
         m_timeOnly = m_leftOut.count(m_current) > 0;
         if (m_timeOnly)
             ++leftOut;
@@ -80,6 +86,9 @@ public:
     }
     // Pictures listed in `nonReference` whose time the function accepts come as times only.
     void DropPictures(std::function<bool(std::int64_t)> droppable) override { m_droppable = std::move(droppable); }
+    // From the first picture whose time the function accepts, every one comes as a time only.
+    void TimesOnlyFrom(std::function<bool(std::int64_t)> cut) override { m_cut = std::move(cut); }
+    std::int64_t TimesOnlyRead() const override { return timesOnlyRead; }
     bool PictureTimeOnly() const override { return m_current >= 0 && m_timeOnly; }
     bool PictureDamaged() const override
     {
@@ -137,6 +146,7 @@ public:
     int scanned = 0;
     int leftOut = 0; // pictures handed out as times only
     int scannedPackets = 0;
+    int timesOnlyRead = 0;
 
     bool landAfter = false;
     int recovery = 0; // pictures damaged after a key frame the decoding began at (frame 0 is clean)
@@ -159,6 +169,8 @@ private:
     bool m_eos = false;
     bool m_timeOnly = false;
     std::function<bool(std::int64_t)> m_droppable;
+    std::function<bool(std::int64_t)> m_cut;
+    bool m_pastCut = false;
     std::set<int> m_leftOut;
     int m_decidedUpTo = 0;
 };

@@ -75,10 +75,16 @@ ExtractionOutcome ExtractionRun::extract(const ExtractionSettings& settings)
     // passes skip need not be decoded.
     const bool onlyHeldSeen = m_pictures && !m_thumbnails;
     video::AlignedReader reader(m_source);
-    if (onlyHeldSeen)
+    // Past the last picture held, the lead-out is only counted.
+    UndecodedTail tail;
+    if (onlyHeldSeen) {
+        tail.lastLooked = m_pictures->LastWantedSlot();
+        tail.cuts = TailCuts(reader, pacing, tail.lastLooked);
         SeekPastUnlookedTakes(reader, pacing, m_pictures->FirstWanted());
-    else
+    } else {
         reader.SeekTo(pacing.SeekStart);
+    }
+    const std::int64_t timesOnlyBefore = reader.TimesOnlyRead();
     outcome.seekCost = reader.lastCost();
     m_ui.pumpEvents();
     m_ui.setProgressMaximum(pacing.SegmentFrames + pacing.PreRollFrames + 150);
@@ -91,7 +97,7 @@ ExtractionOutcome ExtractionRun::extract(const ExtractionSettings& settings)
             wanted = [pictures = m_pictures](std::int64_t take, std::int64_t slot) {
                 return pictures && pictures->Wants(take, slot);
             };
-        PacedFeed feed(reader, pacing, m_readAhead, std::move(wanted), onlyHeldSeen);
+        PacedFeed feed(reader, pacing, m_readAhead, std::move(wanted), onlyHeldSeen, std::move(tail));
         for (;;) {
             if (ExtractCancel)
                 break;
@@ -128,6 +134,7 @@ ExtractionOutcome ExtractionRun::extract(const ExtractionSettings& settings)
         }
         irregular = feed.Stop();
     }
+    outcome.tailUndecoded = reader.TimesOnlyRead() - timesOnlyBefore;
 
     outcome.cancelled = ExtractCancel;
     outcome.ProgressCount = progressCount;

@@ -53,6 +53,7 @@ struct ExtractionOutcome {
     std::int64_t Overrun = 0;
     Pacing pacing;
     video::SeekCost seekCost; // what the seek to SeekStart cost
+    std::int64_t tailUndecoded = 0; // packets of the lead-out read for their times only
     // The pictures did not come one per frame of the rate (a variable rate, or pictures the
     // decoder refused): the kept range was set by picture times, not by counting.
     bool keptByTimes = false;

@@ -7,13 +7,14 @@
 namespace fw::run {
 
 PacedFeed::PacedFeed(video::AlignedReader& reader, const Pacing& pacing, int readAhead, Wanted wanted,
-                     bool leaveSkipped)
+                     bool leaveSkipped, UndecodedTail tail)
     : m_reader(reader), m_paced(reader, pacing.Rate, pacing.FrameStep), m_wanted(std::move(wanted)),
       m_capacity(static_cast<std::size_t>(std::max(readAhead, 0)))
 {
     m_paced.EndAfter(LastPassFor(pacing));
     if (leaveSkipped)
         m_paced.LeaveSkippedUndecoded();
+    m_paced.LeaveTailUndecoded(std::move(tail.cuts), tail.lastLooked);
     m_reader.SetOutputBits(32);
     if (m_capacity > 0)
         m_worker = std::thread([this] { work(); });

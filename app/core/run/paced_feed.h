@@ -26,6 +26,12 @@ struct PacedFrame {
     std::int64_t slot = 0;     // frames counted before this one, at the video's rate
 };
 
+// Cut points from TailCuts, past the slot after which no picture is looked at.
+struct UndecodedTail {
+    std::vector<std::int64_t> cuts;
+    std::int64_t lastLooked = 0;
+};
+
 // The decoding side of the extraction pass: steps through the stream with the take/skip rule
 // and converts only the taken pictures. With a read-ahead it runs on a worker thread that
 // decodes up to `readAhead` frames before the caller asks for them, so decoding overlaps with
@@ -43,8 +49,9 @@ public:
     // The passes follow `pacing` and end at its last pass (LastPassFor).
     // `leaveSkipped`: the non-reference pictures the passes skip are not decoded where the
     // decoder can leave them out (PacedReader::LeaveSkippedUndecoded).
+    // `tail`: where the decoding may stop (PacedReader::LeaveTailUndecoded).
     PacedFeed(video::AlignedReader& reader, const Pacing& pacing, int readAhead, Wanted wanted = {},
-              bool leaveSkipped = false);
+              bool leaveSkipped = false, UndecodedTail tail = {});
     ~PacedFeed();
     PacedFeed(const PacedFeed&) = delete;
     PacedFeed& operator=(const PacedFeed&) = delete;

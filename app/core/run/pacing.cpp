@@ -172,6 +172,97 @@ void SeekPastUnlookedTakes(video::AlignedReader& reader, const Pacing& pacing, s
     reader.LeadWithTimes(std::move(lead));
 }
 
+namespace {
+// Slots between the last one looked at and a cut: pictures shown before the cut but decoded
+// after it stay clear of those looked at.
+constexpr std::int64_t kTailMarginSlots = 16;
+// Cut points weighed: the first ones past the margin.
+constexpr std::size_t kMostCuts = 64;
+} // namespace
+
+std::vector<std::int64_t> TailCuts(video::AlignedReader& reader, const Pacing& pacing, std::int64_t lastLooked)
+{
+    const long double perSecond = pacing.Rate.perSecond();
+    const std::int64_t lastPass = LastPassFor(pacing);
+    if (perSecond <= 0 || lastLooked < 0 || lastLooked + kTailMarginSlots >= lastPass)
+        return {};
+    // Slot 0 lies within a frame of the seek start, where the first picture is handed out.
+    const auto timeOfSlot = [&](std::int64_t slot) {
+        return pacing.SeekStart + roundHalfEven(static_cast<long double>(slot) * 1000000.0L / perSecond);
+    };
+    const std::int64_t from = timeOfSlot(lastLooked + kTailMarginSlots);
+    const std::int64_t until = timeOfSlot(lastPass + 2); // the passes' end and the picture that shows it
+    const std::int64_t frame = std::max<std::int64_t>(reader.FrameDuration(), 1);
+    constexpr auto ahead = static_cast<std::int64_t>(video::VideoDecoder::kTimesAhead);
+    const std::int64_t readUntil = until + (ahead + 8) * frame;
+    // Damaged times that never pass the mark must not read the whole file.
+    const auto limit = static_cast<std::size_t>(lastPass - lastLooked) + static_cast<std::size_t>(std::ceil(perSecond * 4))
+        + 4 * video::VideoDecoder::kTimesAhead;
+    struct Packet {
+        std::int64_t time;
+        bool plain;
+    };
+    std::vector<Packet> packets;
+    std::size_t past = 0;
+    bool reached = false; // read far enough past the passes' end
+    const bool scanned = reader.ScanPackets(from, [&](const video::PacketTime& p) {
+        packets.push_back({p.time, p.plain});
+        if (p.time != video::kNoPictureTime && p.time > readUntil && ++past > video::VideoDecoder::kTimesAhead) {
+            reached = true;
+            return false;
+        }
+        return packets.size() < limit;
+    });
+    if (!scanned || !reached)
+        return {}; // the stream ends within the lead-out, or the packets cannot vouch for it
+    const std::size_t n = packets.size();
+    for (const Packet& p : packets)
+        if (p.time == video::kNoPictureTime)
+            return {};
+    // Every picture decoded before a cut must show before every one after it.
+    std::vector<std::int64_t> laterMin(n + 1, std::numeric_limits<std::int64_t>::max());
+    for (std::size_t i = n; i-- > 0;)
+        laterMin[i] = std::min(laterMin[i + 1], packets[i].time);
+    std::size_t plainFrom = n; // every packet from here on gives its picture
+    while (plainFrom > 0 && packets[plainFrom - 1].plain)
+        --plainFrom;
+    // The decoder's hand-out from a cut at `at`: each time once kTimesAhead more are in, and
+    // they must come in order, one per slot, to past the passes' end.
+    const auto handsOutInOrder = [&](std::size_t at) {
+        std::vector<std::int64_t> heap;
+        std::int64_t first = 0;
+        std::int64_t count = 0;
+        for (std::size_t i = at; i < n; ++i) {
+            heap.push_back(packets[i].time);
+            std::push_heap(heap.begin(), heap.end(), std::greater<>());
+            if (heap.size() <= video::VideoDecoder::kTimesAhead)
+                continue;
+            std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+            const std::int64_t time = heap.back();
+            heap.pop_back();
+            if (count == 0)
+                first = time;
+            if (SlotAt(time, first, perSecond) != count++)
+                return false;
+            if (time > until)
+                return true;
+        }
+        return false;
+    };
+    std::vector<std::int64_t> cuts;
+    std::int64_t earlierMax = std::numeric_limits<std::int64_t>::min();
+    std::size_t weighed = 0;
+    for (std::size_t i = 0; i < n && weighed < kMostCuts; earlierMax = std::max(earlierMax, packets[i].time), ++i) {
+        if (packets[i].time < from || packets[i].time > until)
+            continue;
+        ++weighed;
+        if (i >= plainFrom && earlierMax < laterMin[i] && handsOutInOrder(i))
+            cuts.push_back(packets[i].time);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    return cuts;
+}
+
 PacedReader::PacedReader(video::AlignedReader& reader, video::FrameRate rate, float frameStep)
     : m_reader(reader), m_rate(rate), m_step(frameStep), m_decoded(frameStep)
 {
@@ -181,6 +272,24 @@ PacedReader::~PacedReader()
 {
     if (m_dropping)
         m_reader.DropPictures({});
+    if (m_cutting)
+        m_reader.TimesOnlyFrom({});
+}
+
+void PacedReader::LeaveTailUndecoded(std::vector<std::int64_t> cuts, std::int64_t lastLooked)
+{
+    if (cuts.empty())
+        return;
+    m_cutting = true;
+    m_cuts = std::move(cuts);
+    m_lastLooked = lastLooked;
+    m_reader.TimesOnlyFrom([this](std::int64_t time) {
+        const long double perSecond = m_rate.perSecond();
+        // Nothing at or before a picture decoded again is left out.
+        return !m_takeEvery && m_haveOrigin && time > m_dropAfter && perSecond > 0
+            && std::binary_search(m_cuts.begin(), m_cuts.end(), time)
+            && SlotAt(time, m_origin, perSecond) > m_lastLooked + kTailMarginSlots;
+    });
 }
 
 void PacedReader::LeaveSkippedUndecoded()

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace fw::video {
 class AlignedReader;
@@ -48,6 +49,14 @@ std::int64_t SlotOfTake(std::int64_t take, float frameStep);
 // them all, at the cost of reading their packets.
 void SeekPastUnlookedTakes(video::AlignedReader& reader, const Pacing& pacing, std::int64_t take);
 
+// Where a pass whose slots after `lastLooked` are never looked at may stop decoding
+// (PacedReader::LeaveTailUndecoded): the times of the packets at which the decoder may be cut,
+// such that every picture from there to past the pass's end (LastPassFor) comes from a packet
+// of its own, one per slot, in time order within VideoDecoder::kTimesAhead packets, and after
+// every picture decoded before the cut. Read from the packets (which loses the position: seek
+// after it); none where the packets cannot vouch for that, or the stream ends before.
+std::vector<std::int64_t> TailCuts(video::AlignedReader& reader, const Pacing& pacing, std::int64_t lastLooked);
+
 // FrameStep alone: fps / ips in single precision, at least 1.
 float FrameStepFor(video::FrameRate videoFps, double imagesPerSecond);
 std::int64_t SeekStartFor(std::int64_t segmentStart);
@@ -80,6 +89,10 @@ public:
     // read) comes as a time only; Redecode decodes it then.
     void LeaveSkippedUndecoded();
     bool Redecode();
+    // From now on the decoder stops at the first of `cuts` (sorted times, from TailCuts) that
+    // lies past slot `lastLooked` by a margin: the later pictures come as times only. One looked
+    // at after all comes decoded by Redecode.
+    void LeaveTailUndecoded(std::vector<std::int64_t> cuts, std::int64_t lastLooked);
 
     // One pass. Skip: the slot passes without its picture being taken (there may be none).
     // Take: the reader's current picture is taken. End: the stream ended (or failed) where a
@@ -120,6 +133,9 @@ private:
     bool m_irregular = false;
     std::int64_t m_lastPass = std::numeric_limits<std::int64_t>::max();
     bool m_dropping = false;
+    bool m_cutting = false;
+    std::vector<std::int64_t> m_cuts;
+    std::int64_t m_lastLooked = 0;
     std::int64_t m_dropAfter = std::numeric_limits<std::int64_t>::min(); // no picture at or before is left out
 };
 

@@ -66,6 +66,8 @@ public:
     void Begin(const Pacing& pacing);
     // The first record a pass begun so wants.
     std::int64_t FirstWanted() const { return m_firstIndex; }
+    // The last slot at which a pass begun so may still want a picture.
+    std::int64_t LastWantedSlot() const { return m_lastDecoded; }
     bool Wants(std::int64_t index, std::int64_t decodedBefore) const;
     // `read`: the decoder gave the picture; otherwise the frame is remembered as unreadable.
     // Fails only when the picture could not be set aside (a full temporary folder).

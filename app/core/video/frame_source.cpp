@@ -50,6 +50,14 @@ void DecoderFrameSource::DropPictures(std::function<bool(std::int64_t time)> dro
 {
     m_decoder.DropPictures(std::move(droppable));
 }
+void DecoderFrameSource::TimesOnlyFrom(std::function<bool(std::int64_t time)> cut)
+{
+    m_decoder.TimesOnlyFrom(std::move(cut));
+}
+std::int64_t DecoderFrameSource::TimesOnlyRead() const
+{
+    return m_decoder.TimesOnlyRead();
+}
 bool DecoderFrameSource::PictureTimeOnly() const
 {
     return m_decoder.PictureTimeOnly();

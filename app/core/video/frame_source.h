@@ -33,6 +33,9 @@ public:
     virtual std::string LastError() const { return {}; }
     // See VideoDecoder::DropPictures; a source that cannot leave pictures undecoded ignores it.
     virtual void DropPictures(std::function<bool(std::int64_t time)> /*droppable*/) {}
+    // See VideoDecoder::TimesOnlyFrom; a source that cannot ignores it.
+    virtual void TimesOnlyFrom(std::function<bool(std::int64_t time)> /*cut*/) {}
+    virtual std::int64_t TimesOnlyRead() const { return 0; }
     virtual bool PictureTimeOnly() const { return false; }
     // The packets from the key frame at or before `position`, read without decoding (see
     // VideoDecoder::ScanPackets); false where they cannot stand for the pictures.
@@ -57,6 +60,8 @@ public:
     std::string LastError() const override;
     bool ScanPackets(std::int64_t position, const std::function<bool(const PacketTime&)>& each) override;
     void DropPictures(std::function<bool(std::int64_t time)> droppable) override;
+    void TimesOnlyFrom(std::function<bool(std::int64_t time)> cut) override;
+    std::int64_t TimesOnlyRead() const override;
     bool PictureTimeOnly() const override;
 
 private:
@@ -99,6 +104,8 @@ public:
     bool PictureToBitmap(Dib& bitmap);
     bool PictureTimeOnly() const { return m_timeOnly || m_source.PictureTimeOnly(); }
     void DropPictures(std::function<bool(std::int64_t time)> droppable) { m_source.DropPictures(std::move(droppable)); }
+    void TimesOnlyFrom(std::function<bool(std::int64_t time)> cut) { m_source.TimesOnlyFrom(std::move(cut)); }
+    std::int64_t TimesOnlyRead() const { return m_source.TimesOnlyRead(); }
     // The current picture came as a time only: it is decoded after all, by a seek to its time,
     // and the pictures after it follow as before. False when the decoder gives no picture at
     // that time.

@@ -325,6 +325,14 @@ struct VideoDecoder::Impl {
     std::vector<std::int64_t> dropped; // a heap, earliest on top
     bool timeOnly = false;             // the current picture is one of them
     std::int64_t timeOnlyTime = 0;
+    // TimesOnlyFrom: past the cut every packet is only a time in `dropped`.
+    std::function<bool(std::int64_t)> timesFrom;
+    bool pastCut = false;
+    bool cutInputEnded = false;
+    // Of `dropped`: the times left out before the cut (all earlier), then those after it.
+    std::size_t timesBeforeCut = 0;
+    std::size_t timesPastCut = 0;
+    std::int64_t timesOnlyRead = 0;
     bool decodedWaiting = false;       // scratch holds a decoded picture not yet handed out
     int outputBits = 32;
     std::string path;
@@ -358,6 +366,8 @@ struct VideoDecoder::Impl {
         refusedSincePicture = false;
         pictureDamaged = false;
         droppable = {};
+        timesFrom = {};
+        timesOnlyRead = 0;
         forgetDropped();
         if (wasOpen)
             videoStreams = -1;
@@ -366,6 +376,10 @@ struct VideoDecoder::Impl {
     void forgetDropped()
     {
         dropped.clear();
+        pastCut = false;
+        cutInputEnded = false;
+        timesBeforeCut = 0;
+        timesPastCut = 0;
         timeOnly = false;
         decodedWaiting = false;
         if (scratch)
@@ -393,6 +407,10 @@ struct VideoDecoder::Impl {
         std::pop_heap(dropped.begin(), dropped.end(), std::greater<>());
         timeOnlyTime = dropped.back();
         dropped.pop_back();
+        if (timesBeforeCut > 0)
+            --timesBeforeCut;
+        else if (timesPastCut > 0)
+            --timesPastCut;
         timeOnly = true;
         havePicture = true;
         pictureDamaged = false;
@@ -709,17 +727,20 @@ bool VideoDecoder::DecodeNext()
             d->decodedWaiting = true;
             continue;
         }
-        if (rc == AVERROR_EOF) { // every delayed picture has been handed out
+        // Past the cut the decoder is drained; the times of the packets after it are read on
+        // until enough of them are in to hand out the earliest.
+        const bool readTimes = d->pastCut && !d->cutInputEnded && d->timesPastCut <= kTimesAhead;
+        if (rc == AVERROR_EOF && !readTimes) { // every delayed picture has been handed out
             if (!d->dropped.empty())
                 return d->takeDropped();
             return d->endOfData(readError.empty() ? "End of stream" : "Reading stopped: " + readError);
         }
-        if (rc != AVERROR(EAGAIN)) {
+        if (rc != AVERROR_EOF && rc != AVERROR(EAGAIN)) {
             // A damaged picture: skipped, as a player would; the next key frame recovers.
             d->refusedSincePicture = true;
             continue;
         }
-        if (d->draining) { // a draining decoder that wants more input has nothing left
+        if (d->draining && !readTimes) { // a draining decoder that wants more input has nothing left
             if (!d->dropped.empty())
                 return d->takeDropped();
             return d->endOfData(readError.empty() ? "End of stream" : "Reading stopped: " + readError);
@@ -737,6 +758,10 @@ bool VideoDecoder::DecodeNext()
             }
             if (!atEnd)
                 readError = avErrorText(rc);
+            if (d->pastCut) { // the decoder was drained at the cut
+                d->cutInputEnded = true;
+                continue;
+            }
             // The end of what can be read: the decoder still holds the pictures it delayed for
             // reordering.
             avcodec_send_packet(ctx, nullptr);
@@ -745,6 +770,23 @@ bool VideoDecoder::DecodeNext()
         }
         readErrors = 0;
         if (pkt->stream_index != d->streamIndex) {
+            av_packet_unref(pkt);
+            continue;
+        }
+        if (d->pastCut || (d->timesFrom && pkt->pts != AV_NOPTS_VALUE && d->timesFrom(d->timeOf(pkt)))) {
+            if (!d->pastCut) {
+                // What the decoder holds comes out before the times.
+                d->pastCut = true;
+                d->timesBeforeCut = d->dropped.size();
+                avcodec_send_packet(ctx, nullptr);
+                d->draining = true;
+            }
+            if (pkt->pts != AV_NOPTS_VALUE) {
+                d->dropped.push_back(d->timeOf(pkt));
+                std::push_heap(d->dropped.begin(), d->dropped.end(), std::greater<>());
+                ++d->timesPastCut;
+                ++d->timesOnlyRead;
+            }
             av_packet_unref(pkt);
             continue;
         }
@@ -812,6 +854,13 @@ void VideoDecoder::DropPictures(std::function<bool(std::int64_t time)> droppable
 {
     d->droppable = std::move(droppable);
 }
+
+void VideoDecoder::TimesOnlyFrom(std::function<bool(std::int64_t time)> cut)
+{
+    d->timesFrom = std::move(cut);
+}
+
+std::int64_t VideoDecoder::TimesOnlyRead() const { return d->timesOnlyRead; }
 
 bool VideoDecoder::PictureTimeOnly() const { return d->havePicture && d->timeOnly; }
 

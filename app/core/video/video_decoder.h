@@ -85,6 +85,16 @@ public:
     // configuration record counts its temporal layers; an empty function decodes every packet
     // again. Called on the thread that decodes.
     void DropPictures(std::function<bool(std::int64_t time)> droppable);
+    // From the first packet after a seek whose time `cut` accepts, nothing more is decoded: the
+    // pictures decoded before it are handed out, then the times of that packet and of every
+    // later one as times only, in time order, each once kTimesAhead more are read (or at the
+    // end). For a stretch whose pictures nobody looks at, only counts: the caller vouches that
+    // its packets give one picture each and none before the cut shows after it. An empty
+    // function decodes on. Called on the thread that decodes.
+    void TimesOnlyFrom(std::function<bool(std::int64_t time)> cut);
+    static constexpr std::size_t kTimesAhead = 16;
+    // Packets read as times only since the decoder was opened.
+    std::int64_t TimesOnlyRead() const;
     bool PictureTimeOnly() const;
     bool SetOutputBits(int bits);
     // Fails on a picture that came as a time only.

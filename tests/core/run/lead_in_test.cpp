@@ -1,5 +1,5 @@
 // A pass may leave undecoded what nobody looks at: the lead-in before the first take looked at,
-// and the non-reference pictures of skipped slots. It must take and skip exactly as the pass
+// the non-reference pictures of skipped slots, and the lead-out after the last slot looked at. It must take and skip exactly as the pass
 // that decodes every picture, and fall back to that pass wherever it cannot be sure.
 #include "support/scripted_source.h"
 
@@ -235,6 +235,103 @@ INSTANTIATE_TEST_SUITE_P(
                     [](ScriptedSource& s) { s.jumpFrom = 230, s.jump = 380000; }, true, true},
         LeftOutCase{"a decoder that decides as it hands out", 25, 10,
                     [](ScriptedSource& s) { s.readAhead = 0, s.refused = {250, 251, 252}; }, true, false}),
+    [](const auto& param) { return "case" + std::to_string(param.index); });
+
+// The lead-out past the last slot looked at: only its pictures' times count.
+struct LeadOutCase {
+    const char* why;
+    int fps;
+    double ips;
+    int seconds; // of video; the segment is 7 to 12 s and its lead-out ends 150 frames later
+    std::function<void(ScriptedSource&)> script;
+    bool cuts;
+    int back = 0; // slots looked at past the segment's own
+};
+
+void PrintTo(const LeadOutCase& c, std::ostream* os)
+{
+    *os << c.why;
+}
+
+Fed FeedTail(ScriptedSource& source, const Pacing& pacing, std::int64_t lastLooked, bool cut)
+{
+    Fed fed;
+    video::AlignedReader reader(source);
+    UndecodedTail tail;
+    if (cut) {
+        tail.cuts = TailCuts(reader, pacing, lastLooked);
+        tail.lastLooked = lastLooked;
+    }
+    reader.SeekTo(pacing.SeekStart);
+    PacedFeed feed(reader, pacing, 2, [lastLooked](std::int64_t, std::int64_t slot) { return slot <= lastLooked; },
+                   false, std::move(tail));
+    for (;;) {
+        PacedFrame frame = feed.Next();
+        if (frame.kind == PacedFrame::Kind::End)
+            break;
+        if (frame.kind == PacedFrame::Kind::Skip) {
+            fed.steps.push_back(-1);
+            continue;
+        }
+        fed.steps.push_back(frame.time);
+        if (frame.slot <= lastLooked)
+            fed.pictures.push_back(frame.pictureRead ? ScriptedSource::frameNumberOf(frame.picture) : -1);
+    }
+    fed.irregular = feed.Stop();
+    return fed;
+}
+
+class LeadOut : public testing::TestWithParam<LeadOutCase> {};
+
+TEST_P(LeadOut, CountsAsTheFullDecode)
+{
+    const LeadOutCase& c = GetParam();
+    const Pacing pacing = ComputePacing(7000000, 12000000, video::FrameRate(c.fps), c.ips);
+    const std::int64_t lastLooked = pacing.PreRollFrames + pacing.SegmentFrames + 5 + c.back;
+    auto make = [&] {
+        ScriptedSource s(c.seconds * c.fps, c.fps, c.fps);
+        s.scans = true;
+        if (c.script)
+            c.script(s);
+        return s;
+    };
+    ScriptedSource plain = make();
+    const Fed full = FeedTail(plain, pacing, lastLooked, false);
+    ScriptedSource cut = make();
+    const Fed quick = FeedTail(cut, pacing, lastLooked, true);
+    EXPECT_EQ(quick.steps, full.steps);
+    EXPECT_EQ(quick.pictures, full.pictures);
+    EXPECT_EQ(quick.irregular, full.irregular);
+    ASSERT_FALSE(full.pictures.empty());
+    EXPECT_EQ(cut.timesOnlyRead > 0, c.cuts) << cut.timesOnlyRead;
+    if (c.cuts) {
+        EXPECT_LT(cut.decodes + 50, plain.decodes);
+        // Nothing looked at was left undecoded: no seek back was needed.
+        EXPECT_EQ(cut.seeks, plain.seeks + 1); // the packets' own seek
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LeadOut,
+    testing::Values(
+        LeadOutCase{"25 fps at 10 img/s", 25, 10, 30, {}, true},
+        LeadOutCase{"30 fps at 7 img/s", 30, 7, 30, {}, true},
+        LeadOutCase{"60 fps at 12 img/s", 60, 12, 30, {}, true},
+        LeadOutCase{"every picture taken", 25, 25, 30, {}, true},
+        LeadOutCase{"the back widened to near the end of the lead-out", 25, 10, 30, {}, false, 140},
+        LeadOutCase{"the back widened into it", 25, 10, 30, {}, true, 60},
+        LeadOutCase{"the stream ends in the lead-out", 25, 10, 16, {}, false},
+        LeadOutCase{"the stream ends just after the passes", 25, 10, 19, {}, false},
+        LeadOutCase{"a packet of the lead-out that cannot vouch for its picture", 25, 10, 30,
+                    [](ScriptedSource& s) { s.unplain = {400}; }, false},
+        LeadOutCase{"an unclear packet before the lead-out", 25, 10, 30,
+                    [](ScriptedSource& s) { s.unplain = {300}; }, true},
+        LeadOutCase{"times that jump in the lead-out", 25, 10, 30,
+                    [](ScriptedSource& s) { s.jumpFrom = 420, s.jump = 380000; }, false},
+        LeadOutCase{"times that jump before it", 25, 10, 30,
+                    [](ScriptedSource& s) { s.jumpFrom = 250, s.jump = 380000; }, true},
+        LeadOutCase{"refused pictures in the segment", 25, 10, 30,
+                    [](ScriptedSource& s) { s.refused = {250, 251, 252}; }, true}),
     [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST(LeadIn, SlotOfTakeIsWhereThePassesTakeIt)
