@@ -312,13 +312,13 @@ int StripPaletteExtraSteps()
     return kRefinePasses + 1;
 }
 
-// Handing the runs over costs about twice the single count's CPU: a few cores do not win it
-// back, and a long strip, whose count is a small part of its run, counts on one core (a 60 s
-// 720p strip: 4.5 s of CPU for 0.75 s of wall shared, 2.1 s for 1.9 s alone). A short strip
-// waits on its count.
+// Handing the runs over costs about twice the single count's CPU, so a long strip, whose count
+// is a small part of its run, counts on one core (a 60 s 720p strip: 4.5 s of CPU for 0.75 s of
+// wall shared, 2.1 s for 1.9 s alone). A short strip waits on its count, and even two cores
+// win that back: the other would idle while the octree's sample keeps up.
 std::size_t countersFor(int threads, std::uint64_t expectedPixels)
 {
-    constexpr int kFewestToShare = 4;
+    constexpr int kFewestToShare = 2;
     constexpr int kMostCounters = 64; // a counter's number fits in a byte
     constexpr std::uint64_t kMostPixelsShared = std::uint64_t{1} << 28;
     if (threads < kFewestToShare || expectedPixels > kMostPixelsShared)
