@@ -46,7 +46,36 @@ inline std::uint32_t slotHash(std::uint32_t key, int slotBits)
 
 } // namespace
 
-TLZWEncoder::TLZWEncoder() : m_slots(std::size_t{1} << kSlotBits, kEmpty) {}
+TLZWEncoder::TLZWEncoder()
+    : m_slots(std::size_t{1} << kSlotBits, kEmpty), m_runLength(std::size_t{1} << kMaxCodeBits, 0),
+      m_runColour(std::size_t{1} << kMaxCodeBits, 0), m_runCodes(256)
+{
+}
+
+void TLZWEncoder::clearRuns(int colours)
+{
+    std::fill(m_runLength.begin(), m_runLength.end(), 0);
+    for (int c = 0; c < 256; ++c) {
+        m_runCodes[static_cast<std::size_t>(c)].clear();
+        if (c < colours) {
+            m_runCodes[static_cast<std::size_t>(c)].push_back(static_cast<std::uint16_t>(c));
+            m_runLength[static_cast<std::size_t>(c)] = 1;
+            m_runColour[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c);
+        }
+    }
+}
+
+void TLZWEncoder::addedCode(int prefix, int pixel, int code)
+{
+    const auto p = static_cast<std::size_t>(prefix);
+    if (m_runLength[p] > 0 && m_runColour[p] == pixel) {
+        m_runLength[static_cast<std::size_t>(code)] = static_cast<std::uint16_t>(m_runLength[p] + 1);
+        m_runColour[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>(pixel);
+        m_runCodes[static_cast<std::size_t>(pixel)].push_back(static_cast<std::uint16_t>(code));
+    } else {
+        m_runLength[static_cast<std::size_t>(code)] = 0;
+    }
+}
 
 void TLZWEncoder::ClearTable()
 {
@@ -101,6 +130,7 @@ void TLZWEncoder::Compress(const IndexView& pixels, int minCodeSize, TGIFWriter&
     };
 
     ClearTable();
+    clearRuns(clearCode);
     emit(clearCode);
     if (pixels.width <= 0 || pixels.height <= 0) {
         emit(endCode);
@@ -114,6 +144,22 @@ void TLZWEncoder::Compress(const IndexView& pixels, int minCodeSize, TGIFWriter&
         const std::uint8_t* row = pixels.row(y);
         for (; x < pixels.width; ++x) {
             const int c = row[x];
+            const std::size_t length = m_runLength[static_cast<std::size_t>(prefix)];
+            if (length > 0 && m_runColour[static_cast<std::size_t>(prefix)] == c) {
+                const std::vector<std::uint16_t>& runs = m_runCodes[static_cast<std::size_t>(c)];
+                if (length < runs.size()) {
+                    // The prefix is a run of c and longer runs of c are codes: as many pixels of
+                    // c as they reach.
+                    const std::size_t most = std::min<std::size_t>(runs.size() - length,
+                                                                   static_cast<std::size_t>(pixels.width - x));
+                    std::size_t n = 1;
+                    while (n < most && row[x + static_cast<int>(n)] == c)
+                        ++n;
+                    prefix = runs[length + n - 1];
+                    x += static_cast<int>(n) - 1;
+                    continue;
+                }
+            }
             const int code = Lookup(prefix, c);
             if (code >= 0) {
                 prefix = code;
@@ -125,8 +171,10 @@ void TLZWEncoder::Compress(const IndexView& pixels, int minCodeSize, TGIFWriter&
             if (nextFree >= kClearAt) {
                 emit(clearCode);
                 ClearTable();
+                clearRuns(clearCode);
                 nextFree = firstFree;
             } else {
+                addedCode(pairPrefix, c, nextFree);
                 Insert(pairPrefix, c, nextFree++);
             }
         }

@@ -45,6 +45,15 @@ private:
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
     static constexpr int kSlotBits = 14;
     std::vector<std::uint32_t> m_slots;
+
+    // The codes whose strings are runs of one colour, by length: a run of pixels extends its
+    // prefix along them at once, as the lookups one pixel at a time would (flat areas are most
+    // of a screen recording's pixels).
+    void clearRuns(int colours);
+    void addedCode(int prefix, int pixel, int code);
+    std::vector<std::uint16_t> m_runLength;            // by code; 0: not a run
+    std::vector<std::uint8_t> m_runColour;             // by code
+    std::vector<std::vector<std::uint16_t>> m_runCodes; // by colour: the code of length i + 1
 };
 
 // The code stream alone (no minimum code size byte, no sub-blocks): for tests and benchmarks.

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 namespace fw::gif {
 namespace {
 
@@ -72,6 +75,91 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LzwRoundTrip,
         LzwCase{256, 128, 6, Pattern::Noise, 2, "code size 6"},
         LzwCase{256, 128, 7, Pattern::Noise, 2, "code size 7"},
         LzwCase{97, 61, 8, Pattern::Stripes, 1, "odd sizes"}));
+
+// The greedy parse one pixel at a time with a plain map, the widths and clears of the format:
+// what the encoder's shortcuts must give bit for bit.
+std::vector<std::uint8_t> referenceCodeStream(const IndexView& pixels, int minCodeSize)
+{
+    const int clearCode = 1 << minCodeSize;
+    std::vector<std::uint8_t> out;
+    std::uint64_t bits = 0;
+    int count = 0;
+    int width = minCodeSize + 1;
+    int nextFree = clearCode + 2;
+    std::map<std::pair<int, int>, int> table;
+    const auto put = [&](int code) {
+        bits |= static_cast<std::uint64_t>(code) << count;
+        count += width;
+        for (; count >= 8; count -= 8, bits >>= 8)
+            out.push_back(static_cast<std::uint8_t>(bits));
+        if (code == clearCode)
+            width = minCodeSize + 1;
+        else if (nextFree > (1 << width) - 1 && width < 12)
+            ++width;
+    };
+    put(clearCode);
+    int prefix = -1;
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x) {
+            const int c = pixels.row(y)[x];
+            if (prefix < 0) {
+                prefix = c;
+                continue;
+            }
+            if (const auto found = table.find({prefix, c}); found != table.end()) {
+                prefix = found->second;
+                continue;
+            }
+            put(prefix);
+            if (nextFree >= TLZWEncoder::kClearAt) {
+                put(clearCode);
+                table.clear();
+                nextFree = clearCode + 2;
+            } else {
+                table[{prefix, c}] = nextFree++;
+            }
+            prefix = c;
+        }
+    if (prefix >= 0)
+        put(prefix);
+    put(clearCode + 1);
+    if (count > 0)
+        out.push_back(static_cast<std::uint8_t>(bits));
+    return out;
+}
+
+TEST(LzwEncoder, RunsGiveTheCodesOfThePlainParse)
+{
+    struct Case {
+        const char* why;
+        int width, height, minCodeSize;
+        std::function<int(int x, int y, Lcg& rng)> pixel;
+    };
+    const std::vector<Case> cases = {
+        {"one colour for several clears", 700, 700, 8, [](int, int, Lcg&) { return 5; }},
+        {"runs of every length up to 300", 997, 211, 8,
+         [](int x, int y, Lcg&) { return ((x + y * 997) / (1 + (x + y) % 300)) % 7; }},
+        {"runs across rows", 13, 400, 4, [](int x, int y, Lcg&) { return ((y * 13 + x) / 37) % 16; }},
+        {"noise with runs", 640, 480, 8,
+         [](int x, int, Lcg& rng) { return x % 64 < 40 ? 200 : static_cast<int>(rng.below(256)); }},
+        {"two colours, code size 2", 301, 97, 2, [](int x, int y, Lcg& rng) { return (x / 5 + y) % 3 == 0 ? rng.below(4) : 1; }},
+        {"alternating runs of two colours", 1000, 50, 3, [](int x, int, Lcg&) { return (x / 9) % 2 ? 7 : 0; }},
+    };
+    for (const Case& c : cases) {
+        // A view into wider rows: the bytes beside it must not join a run.
+        const int stride = c.width + 3;
+        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(stride * c.height), 0);
+        Lcg rng(11);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                buffer[static_cast<std::size_t>(y * stride + x)] = static_cast<std::uint8_t>(c.pixel(x, y, rng));
+        const IndexView view{buffer.data(), c.width, c.height, stride};
+        EXPECT_EQ(LzwCodeStream(view, c.minCodeSize), referenceCodeStream(view, c.minCodeSize)) << c.why;
+        const auto decoded = testsupport::LzwDecode(LzwCodeStream(view, c.minCodeSize), c.minCodeSize);
+        ASSERT_TRUE(decoded.has_value()) << c.why;
+        EXPECT_EQ(decoded->size(), static_cast<std::size_t>(c.width * c.height)) << c.why;
+    }
+}
 
 TEST(LzwEncoder, StridedViewReadsOnlyTheRectangle)
 {
