@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <optional>
 
@@ -52,18 +53,34 @@ bool mapPicture(const Dib& picture, Dib& result, Lookup& lookup, DitherChoice di
 
 // One frame of a strip mapped a band of rows at a time into its indexed picture. Its engine
 // keeps the error rows from one band to the next, so the frame comes out as if it were mapped
-// in one go. With dither the smooth areas of each row steer it.
+// in one go. With dither the smooth areas of each row steer it. Given the frame before it
+// (mapped, with the rows that were quiet there), a row with the same pixels that was quiet
+// there and has no error come to it here is copied: it maps the same way again (the lookup's
+// answers do not depend on what was asked before). Still screens repeat most of their rows.
 class StripFrameMapper {
 public:
-    StripFrameMapper(const Dib& frame, Dib& indexed, const std::vector<PaletteEntry>& table, bool dither)
-        : m_frame(frame), m_indexed(indexed)
+    struct Before {
+        const Dib* frame = nullptr;
+        const Dib* indexed = nullptr;
+        const std::vector<std::uint8_t>* quiet = nullptr;
+    };
+
+    StripFrameMapper(const Dib& frame, Dib& indexed, const std::vector<PaletteEntry>& table, bool dither,
+                     std::vector<std::uint8_t>& quiet, Before before)
+        : m_frame(frame), m_indexed(indexed), m_quiet(quiet), m_before(before)
     {
         // Every row is written over; only the padding of each is cleared.
         m_allocated = m_indexed.reshape(frame.width(), frame.height(), 8);
         if (!m_allocated)
             return;
         m_indexed.palette() = table;
+        m_quiet.assign(static_cast<std::size_t>(std::max(frame.height(), 0)), 0);
+        if (m_before.frame
+            && (m_before.frame->width() != frame.width() || m_before.frame->height() != frame.height()
+                || m_before.frame->bitsPerPixel() != frame.bitsPerPixel()))
+            m_before = {};
         const int pixelBytes = frame.bitsPerPixel() / 8;
+        m_rowBytes = static_cast<std::size_t>(std::max(frame.width(), 0)) * static_cast<std::size_t>(pixelBytes);
         if (dither) {
             m_dither.emplace(frame.width(), pixelBytes);
             m_smooth.emplace(frame.width());
@@ -81,13 +98,23 @@ public:
         for (const int end = std::min(m_frame.height(), m_row + rows); m_row < end; ++m_row) {
             const std::uint8_t* src = m_frame.scanLine(m_row);
             std::uint8_t* dst = m_indexed.scanLine(m_row);
-            if (m_dither) {
+            const auto row = static_cast<std::size_t>(m_row);
+            const bool errorsIn = m_dither && m_dither->errorsComeIn();
+            if (m_before.frame && !errorsIn && (*m_before.quiet)[row] != 0
+                && std::memcmp(src, m_before.frame->scanLine(m_row), m_rowBytes) == 0) {
+                std::memcpy(dst, m_before.indexed->scanLine(m_row), static_cast<std::size_t>(m_frame.width()));
+                m_quiet[row] = 1;
+            } else if (m_dither) {
                 m_dither->mapRow(src, dst, lookup, m_smooth->row(m_frame, m_row));
-                m_dither->nextLine();
+                m_quiet[row] = m_dither->quiet() ? 1 : 0;
             } else {
                 m_plain->mapRow(src, dst, lookup);
-                m_plain->nextLine();
+                m_quiet[row] = 1;
             }
+            if (m_dither)
+                m_dither->nextLine();
+            else
+                m_plain->nextLine();
             std::fill(dst + m_frame.width(), dst + m_indexed.stride(), std::uint8_t{0});
         }
     }
@@ -95,12 +122,22 @@ public:
 private:
     const Dib& m_frame;
     Dib& m_indexed;
+    std::vector<std::uint8_t>& m_quiet;
+    Before m_before;
+    std::size_t m_rowBytes = 0;
     bool m_allocated = false;
     int m_row = 0;
     std::optional<TSmoothAreaDitherer> m_dither;
     std::optional<TSmoothAreas> m_smooth;
     std::optional<TDitherEngine> m_plain;
 };
+
+// Frames a core maps one after another, so that each can copy rows from the one before: few
+// cores take runs of frames, many take one each (the frames in memory at once stay few).
+std::size_t framesPerCore(std::size_t cores)
+{
+    return cores <= 2 ? 4 : cores <= 4 ? 2 : 1;
+}
 
 Result<Dib> copyTo24Bits(const Dib& picture)
 {
@@ -258,25 +295,40 @@ StripMapping::~StripMapping() = default;
 
 std::size_t StripMapping::Batch()
 {
-    return static_cast<std::size_t>(std::max(1, WorkerThreads()));
+    const auto cores = static_cast<std::size_t>(std::max(1, WorkerThreads()));
+    return cores * framesPerCore(cores);
 }
 
 Status StripMapping::MapInto(std::span<const Dib> frames, std::span<Dib> indexed, const ProgressCheck& check,
                              int done, int total) const
 {
-    // Each frame's mapping depends on that frame alone. A frame per core is mapped a band at a
-    // time, so that the check is asked on this thread between bands.
-    const std::size_t threads = Batch();
-    for (std::size_t first = 0; first < frames.size(); first += threads) {
-        std::vector<StripFrameMapper> mappers;
-        mappers.reserve(threads);
-        for (std::size_t i = first; i < std::min(frames.size(), first + threads); ++i) {
-            mappers.emplace_back(frames[i], indexed[i], m_table, m_dither);
+    // Each core maps a run of frames in order, a band at a time, so that the check is asked on
+    // this thread between bands. A frame's mapping depends on that frame alone; the rows copied
+    // from the frame before come out as mapping them would.
+    const auto cores = static_cast<std::size_t>(std::max(1, WorkerThreads()));
+    const std::size_t run = framesPerCore(cores);
+    std::vector<std::vector<std::uint8_t>> quiet(frames.size());
+    for (std::size_t first = 0; first < frames.size(); first += cores * run) {
+        const std::size_t last = std::min(frames.size(), first + cores * run);
+        std::deque<StripFrameMapper> mappers;
+        for (std::size_t i = first; i < last; ++i) {
+            // The frame before is mapped by now unless another core maps it beside this one.
+            StripFrameMapper::Before before;
+            if (i > 0 && (i == first || (i - first) % run != 0))
+                before = {&frames[i - 1], &indexed[i - 1], &quiet[i - 1]};
+            mappers.emplace_back(frames[i], indexed[i], m_table, m_dither, quiet[i], before);
             if (!mappers.back().allocated())
                 return Status::failure(kNoMemory);
         }
+        const std::size_t lanes = (last - first + run - 1) / run;
         for (bool pending = true; pending;) {
-            ParallelFor(mappers.size(), [&](std::size_t k) { mappers[k].mapRows(kRowsPerCheck, *m_lookup); });
+            ParallelFor(lanes, [&](std::size_t k) {
+                for (std::size_t j = k * run; j < std::min(mappers.size(), (k + 1) * run); ++j)
+                    if (!mappers[j].done()) {
+                        mappers[j].mapRows(kRowsPerCheck, *m_lookup);
+                        return;
+                    }
+            });
             pending = std::any_of(mappers.begin(), mappers.end(), [](const StripFrameMapper& m) { return !m.done(); });
             const int at = done + static_cast<int>(first) + (pending ? 0 : static_cast<int>(mappers.size()));
             if (StopAsked(check, at, total))

@@ -22,6 +22,7 @@ public:
     static constexpr int kDivisor = 16;
     static constexpr int kNext1 = 7;
     static constexpr int kNext2 = 0;
+    static constexpr bool kTwoRowsBelow = false;
 
     // Part of each pixel's error that is passed on, in sixteenths, cut to whole levels (so an
     // error of one or two levels goes nowhere). Any dither that puts a band's mean right mixes

@@ -70,6 +70,8 @@ public:
         // pixel, and the lookup's load from its table lies on the path from a pixel to the next.
         int lastColour = -1;
         LookupResult last{};
+        int made = 0;  // every pixel's error as if the gate let it on
+        int wrote = 0; // the errors passed on
         for (int n = 0; n < m_width; ++n, x += d, s += srcStep, r0 += o1, r1 += o1, r2 += o1) {
             // With no error come to it, a pixel of the colour just looked up, where the palette
             // has it exactly, takes it and passes no error on: the steps below would come to the
@@ -102,9 +104,14 @@ public:
             }
             const LookupResult& p = last;
             dst[x] = static_cast<std::uint8_t>(p.index);
-            const int er = diffuse ? Kernel::carried(cr - p.r) : 0;
-            const int eg = diffuse ? Kernel::carried(cg - p.g) : 0;
-            const int eb = diffuse ? Kernel::carried(cb - p.b) : 0;
+            const int ar = Kernel::carried(cr - p.r);
+            const int ag = Kernel::carried(cg - p.g);
+            const int ab = Kernel::carried(cb - p.b);
+            made |= ar | ag | ab;
+            const int er = diffuse ? ar : 0;
+            const int eg = diffuse ? ag : 0;
+            const int eb = diffuse ? ab : 0;
+            wrote |= er | eg | eb;
             hereR = nextR + Kernel::kNext1 * er;
             hereG = nextG + Kernel::kNext1 * eg;
             hereB = nextB + Kernel::kNext1 * eb;
@@ -116,19 +123,38 @@ public:
             Kernel::propagateBelow(ErrorColumn{er, eg, eb, 0}, r1, r2, o1, o2);
         }
         m_column = x;
+        m_quiet = !m_dirty0 && made == 0;
+        if (wrote != 0) {
+            m_dirty1 = true;
+            m_dirty2 = m_dirty2 || Kernel::kTwoRowsBelow;
+        }
     }
+
+    // Error comes to the current row from the rows above.
+    bool errorsComeIn() const { return m_dirty0; }
+    // The row last mapped had no error come to it and made none at any pixel, whatever the gate:
+    // each pixel took the colour nearest its own, and the same pixels map the same way again.
+    bool quiet() const { return m_quiet; }
 
     void nextLine()
     {
-        std::fill(m_row0.begin(), m_row0.end(), ErrorColumn{});
+        if (m_dirty0)
+            std::fill(m_row0.begin(), m_row0.end(), ErrorColumn{});
         std::swap(m_row0, m_row1); // row0 ← row1
         std::swap(m_row1, m_row2); // row1 ← row2, row2 ← the cleared row
+        m_dirty0 = m_dirty1;
+        m_dirty1 = m_dirty2;
+        m_dirty2 = false;
         TDitherEngine::nextLine();
     }
 
 private:
     static constexpr int kPrefetchPixels = 16;
     std::vector<ErrorColumn> m_row0, m_row1, m_row2;
+    // Rows that may hold error: the zero ones need no clearing, and a row with none coming to it
+    // may be copied.
+    bool m_dirty0 = false, m_dirty1 = false, m_dirty2 = false;
+    bool m_quiet = true;
 };
 
 // Stucki: 8 4 onwards in this row; 2 4 8 4 2 and 1 2 4 2 1 in the two rows below; over 42.
@@ -139,6 +165,7 @@ public:
     static constexpr int kDivisor = 42;
     static constexpr int kNext1 = 8;
     static constexpr int kNext2 = 4;
+    static constexpr bool kTwoRowsBelow = true;
 
     static void propagateBelow(ErrorColumn e, ErrorColumn* r1, ErrorColumn* r2, std::ptrdiff_t o1, std::ptrdiff_t o2)
     {

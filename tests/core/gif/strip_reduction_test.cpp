@@ -411,6 +411,55 @@ TEST(StripAgainstReference, FlatRunsAmongSmoothRamps)
     }
 }
 
+// A core maps a run of frames in order and copies the rows the frame before had alike and
+// quiet (no error came to them, and none of their pixels made any, whatever the gate). Frames of
+// slow ramps and flat bands near a close-set palette, each row of a frame the same as the frame
+// before's or changed by a level or two (so that error from above reaches rows that repeat, and
+// the gate of a repeated row opens or closes with the row below it). Every frame must be what the
+// literal rules give, on any number of cores.
+TEST(StripAgainstReference, RowsRepeatedFromTheFrameBefore)
+{
+    std::vector<PaletteEntry> palette;
+    for (int v = 40; v <= 220; v += 6)
+        palette.push_back({static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v + 4)});
+    const int w = 48, h = 30;
+    for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+        testing::Lcg rng(seed);
+        // Each row: a level and a slope across; a frame changes some rows by a level or two.
+        std::vector<int> level(h), slope(h);
+        for (int y = 0; y < h; ++y) {
+            level[y] = 60 + 2 * y + rng.below(3);
+            slope[y] = rng.below(4) == 0 ? 1 : 0;
+        }
+        std::vector<Dib> frames;
+        for (int f = 0; f < 9; ++f) {
+            if (f > 0)
+                for (int y = 0; y < h; ++y)
+                    if (rng.below(5) == 0)
+                        level[y] += rng.below(5) - 2;
+            std::vector<test::Rgb> pixels;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const int v = std::clamp(level[y] + slope[y] * x / 6, 0, 255);
+                    pixels.push_back({v, v, std::min(v + 4, 255)});
+                }
+            frames.push_back(test::pictureOf(w, h, pixels));
+        }
+        for (const int threads : {1, 2, 3, 16}) {
+            SetWorkerThreads(threads);
+            for (const bool dither : {true, false}) {
+                const StripMapping mapping(palette, dither);
+                std::vector<Dib> indexed(frames.size());
+                ASSERT_TRUE(mapping.MapInto(frames, indexed));
+                for (std::size_t f = 0; f < frames.size(); ++f)
+                    ASSERT_EQ(test::indicesOf(indexed[f]), test::referenceStripIndices(frames[f], palette, dither))
+                        << "seed " << seed << ", " << threads << " threads, frame " << f << ", dither " << dither;
+            }
+        }
+    }
+    SetWorkerThreads(0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, StripAgainstReference,
     ::testing::Values(StripCase{1, 7, 4, "one column"}, StripCase{2, 5, 4, "two columns"},
         StripCase{5, 3, 8, "five columns, three rows"}, StripCase{97, 61, 16, "odd width: row padding"},
