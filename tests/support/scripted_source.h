@@ -40,6 +40,8 @@ public:
         m_next = frame - frame % m_gop;
         if (landAfter && frame % m_gop != 0 && m_next + m_gop < m_count)
             m_next += m_gop;
+        if (landAtEnd && target > 0)
+            m_next = m_count;
         m_entry = m_next;
         m_current = -1;
         m_timeOnly = false;
@@ -149,6 +151,7 @@ public:
     int timesOnlyRead = 0;
 
     bool landAfter = false;
+    bool landAtEnd = false; // every seek but one to the start goes to the end, with no picture
     int recovery = 0; // pictures damaged after a key frame the decoding began at (frame 0 is clean)
     std::set<int> damaged;
     std::set<int> refused;

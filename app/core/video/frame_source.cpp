@@ -96,6 +96,7 @@ bool AlignedReader::SeekTo(std::int64_t target, const Progress& progress)
             return true;
         case Landing::Abandoned:
             return false;
+        case Landing::Nothing:
         case Landing::Late:
             damageIsDataFrom = kNever;
             break;
@@ -149,7 +150,9 @@ AlignedReader::Landing AlignedReader::tryFrom(std::int64_t position, bool rewind
         if (progress && !progress())
             return Landing::Abandoned;
     }
-    return Landing::End;
+    // Not one picture from a seek inside the stream: the demuxer went to the end, as Matroska
+    // files without cues can; decoding from further back finds the target.
+    return first && !final ? Landing::Nothing : Landing::End;
 }
 
 void AlignedReader::LeadWithTimes(std::vector<std::int64_t> times)

@@ -81,10 +81,11 @@ struct SeekCost {
 // at or after T, cleanly decoded, and counting starts there.
 //
 // A seek lands on a key frame near T; decoding forward from there drops the pictures before T.
-// Some files do not seek well: the demuxer lands after T (MPEG program streams), or the flagged
-// key frame is no clean entry point (open GOPs, recovery points), so the decoder drops or
-// damages the first pictures. Either shows as a first picture later than T, or a damaged picture
-// before the one handed out; then the seek is made again further back (T - 1 s, - 2 s, - 4 s ...,
+// Some files do not seek well: the demuxer lands after T (MPEG program streams) or at the end
+// (Matroska without cues), or the flagged key frame is no clean entry point (open GOPs, recovery
+// points), so the decoder drops or damages the first pictures. That shows as a first picture
+// later than T, no picture at all, or a damaged picture before the one handed out; then the seek
+// is made again further back (T - 1 s, - 2 s, - 4 s ...,
 // at last from the start of the file). A file that seeks well costs one seek, as ever.
 class AlignedReader {
 public:
@@ -127,7 +128,7 @@ public:
     const SeekCost& lastCost() const { return m_cost; }
 
 private:
-    enum class Landing { Held, End, Late, Damaged, Abandoned };
+    enum class Landing { Held, End, Nothing, Late, Damaged, Abandoned };
     Landing tryFrom(std::int64_t position, bool rewind, std::int64_t target, std::int64_t damageIsDataFrom,
                     const Progress& progress);
 

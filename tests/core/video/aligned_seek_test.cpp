@@ -66,7 +66,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, AlignedSeekScripted, testing::Values(
                  [](ScriptedSource& s) { s.damaged = {245}; }, 9'920'000, 248, true},
     ScriptedCase{"a refused picture at the target: the next one", [](ScriptedSource& s) { s.refused = {250}; },
                  10'000'000, 251, true},
+    ScriptedCase{"a seek that lands at the end with no picture (Matroska without cues)",
+                 [](ScriptedSource& s) { s.landAtEnd = true; }, 9'200'000, 230, true},
     ScriptedCase{"a seek past the end holds nothing", [](ScriptedSource&) {}, 30'000'000, -1, false}));
+
+// A real Matroska file whose demuxer goes to the end on any seek past its first picture: each
+// picture is still reached, decoded from the start.
+TEST(AlignedSeek, AMatroskaFileWithoutCuesReachesEveryPicture)
+{
+    const std::string clip = std::string(FW_REAL_CLIPS_DIR) + "/exoplayer_sample.mkv";
+    VideoDecoder decoder;
+    ASSERT_TRUE(decoder.OpenVideo(clip)) << decoder.LastError();
+    DecoderFrameSource source(decoder);
+    AlignedReader reader(source);
+    for (const std::int64_t target : {100000, 500000, 33000}) {
+        ASSERT_TRUE(reader.SeekTo(target));
+        ASSERT_TRUE(reader.DecodeNext()) << target;
+        EXPECT_EQ(reader.PictureTime(), target);
+    }
+}
 
 TEST(AlignedSeek, WithoutCleanEntryPointsItEndsAtTheStartOfTheFile)
 {
