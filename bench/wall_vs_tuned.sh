@@ -48,7 +48,8 @@ segment() { # clip start end ips width height
         fi
         if ! timed "$work/ff" "${pin[@]}" ffmpeg -v error -y -ss "$start" -to "$end" \
             -i "$clips/$clip" -vf "${fps}scale=$width:$height:flags=lanczos,split[a][b];[a]palettegen=stats_mode=diff[p];[b][p]paletteuse=dither=bayer:bayer_scale=5:diff_mode=rectangle" \
-            "$work/ff.gif" 2>"$work/err"; then
+            "$work/ff.gif" 2>"$work/err" || [ ! -s "$work/ff.gif" ]; then
+            # FFmpeg can fail at the trailer and still exit 0, leaving an empty file.
             echo "failed $(head -c 200 "$work/err" | tr '\n' ' ')" >>"$work/ff"
             break
         fi
