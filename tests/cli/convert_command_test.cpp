@@ -649,32 +649,43 @@ std::vector<LeadInCase> LeadInCases()
 
 class ConvertLeadIn : public testing::TestWithParam<LeadInCase> {};
 
-TEST_P(ConvertLeadIn, LeavesItUndecodedAndWritesTheBytesOfTwoPasses)
+// Converts `file` in one pass and in two with `options`: the one pass must say `said` exactly
+// when `says`, and both must write the same files.
+void ExpectOnePassAsTwo(const std::filesystem::path& file, std::vector<std::string> options, const std::string& said,
+                        bool says)
 {
-    const fixtures::TempDir dir;
-    const std::filesystem::path file = dir / GetParam().name;
-    ASSERT_TRUE(fixtures::writeVideo(file, GetParam().plan));
     std::map<std::string, std::string> written[2];
     for (const bool onePass : {true, false}) {
         const fixtures::TempDir out;
+        std::vector<std::string> args{file.string()};
+        args.insert(args.end(), options.begin(), options.end());
+        for (const char* more : {"--out-dir", out.path().c_str(), "--verbose"})
+            args.emplace_back(more);
         std::string error;
-        std::optional<cli::ConvertOptions> options =
-            cli::ParseConvertOptions({file.string(), "--start", "6.3", "--end", "8.1", "--ips", "7", "--front", "2",
-                                      "--gif-quality", "best", "--size", "48x32", "--out-dir", out.path().string(),
-                                      "--verbose"},
-                                     error);
-        ASSERT_TRUE(options) << error;
-        options->onePass = onePass;
+        std::optional<cli::ConvertOptions> parsed = cli::ParseConvertOptions(args, error);
+        ASSERT_TRUE(parsed) << error;
+        parsed->onePass = onePass;
         std::istringstream in;
         std::ostringstream o, e;
-        ASSERT_EQ(cli::RunConvert(*options, in, o, e, false), 0) << e.str();
+        ASSERT_EQ(cli::RunConvert(*parsed, in, o, e, false), 0) << e.str();
         if (onePass) {
-            EXPECT_EQ(e.str().find("read from their packets") != std::string::npos, GetParam().skips) << e.str();
+            EXPECT_EQ(e.str().find(said) != std::string::npos, says) << e.str();
         }
         written[onePass ? 0 : 1] = filesOf(out.path());
     }
     ASSERT_FALSE(written[0].empty());
     EXPECT_TRUE(written[0] == written[1]);
+}
+
+TEST_P(ConvertLeadIn, LeavesItUndecodedAndWritesTheBytesOfTwoPasses)
+{
+    const fixtures::TempDir dir;
+    const std::filesystem::path file = dir / GetParam().name;
+    ASSERT_TRUE(fixtures::writeVideo(file, GetParam().plan));
+    ExpectOnePassAsTwo(file,
+                       {"--start", "6.3", "--end", "8.1", "--ips", "7", "--front", "2", "--gif-quality", "best",
+                        "--size", "48x32"},
+                       "of the lead-in read from their packets", GetParam().skips);
 }
 
 INSTANTIATE_TEST_SUITE_P(Videos, ConvertLeadIn, testing::ValuesIn(LeadInCases()),
@@ -721,29 +732,11 @@ TEST_P(ConvertLeadOut, LeavesItUndecodedAndWritesTheBytesOfTwoPasses)
     const std::filesystem::path file = dir / GetParam().name;
     ASSERT_TRUE(fixtures::writeVideo(file, GetParam().plan));
     for (const char* back : {"2", "-3"}) {
-        std::map<std::string, std::string> written[2];
-        for (const bool onePass : {true, false}) {
-            const fixtures::TempDir out;
-            std::string error;
-            std::optional<cli::ConvertOptions> options =
-                cli::ParseConvertOptions({file.string(), "--start", "2", "--end", "4.3", "--ips", "7", "--back", back,
-                                          "--gif-quality", "best", "--size", "48x32", "--out-dir",
-                                          out.path().string(), "--verbose"},
-                                         error);
-            ASSERT_TRUE(options) << error;
-            options->onePass = onePass;
-            std::istringstream in;
-            std::ostringstream o, e;
-            ASSERT_EQ(cli::RunConvert(*options, in, o, e, false), 0) << e.str();
-            if (onePass) {
-                EXPECT_EQ(e.str().find("of the lead-out read from their packets") != std::string::npos,
-                          GetParam().skips)
-                    << e.str();
-            }
-            written[onePass ? 0 : 1] = filesOf(out.path());
-        }
-        ASSERT_FALSE(written[0].empty());
-        EXPECT_TRUE(written[0] == written[1]) << "--back " << back;
+        SCOPED_TRACE(std::string("--back ") + back);
+        ExpectOnePassAsTwo(file,
+                           {"--start", "2", "--end", "4.3", "--ips", "7", "--back", back, "--gif-quality", "best",
+                            "--size", "48x32"},
+                           "of the lead-out read from their packets", GetParam().skips);
     }
 }
 
