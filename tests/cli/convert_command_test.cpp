@@ -721,6 +721,13 @@ std::vector<LeadInCase> LeadOutCases()
     fixtures::VideoPlan earlier = variable;
     earlier.rateChanges = {{3.0, 15, 1}, {3.6, 30, 1}};
     cases.push_back({"h264_variable_rate_in_the_segment.mkv", earlier, true});
+    // Key frames that are no clean entry points change nothing past the cut: it only stops.
+    fixtures::VideoPlan open = plan(Codec::H264, Container::Mp4, 25, 1, 25, 2);
+    open.keyFrames = fixtures::KeyFrames::OpenGop;
+    cases.push_back({"h264_open_gop.mp4", open, true});
+    fixtures::VideoPlan refresh = plan(Codec::H264, Container::Mkv, 25, 1, 25, 0);
+    refresh.keyFrames = fixtures::KeyFrames::IntraRefresh;
+    cases.push_back({"h264_intra_refresh.mkv", refresh, true});
     return cases;
 }
 
