@@ -708,7 +708,7 @@ std::vector<LeadInCase> LeadOutCases()
         {"mpeg4_59_94.avi", plan(Codec::Mpeg4, Container::Avi, 60000, 1001, 60, 0), true},
         {"mpeg2_60.mpg", plan(Codec::Mpeg2, Container::MpegPs, 60, 1, 30, 2), false},
         {"hevc_25.mp4", plan(Codec::Hevc, Container::Mp4, 25, 1, 25, 3), true},
-        {"h264_ends_in_the_lead_out.mp4", plan(Codec::H264, Container::Mp4, 25, 1, 25, 2, 7), false},
+        {"h264_ends_in_the_lead_out.mp4", plan(Codec::H264, Container::Mp4, 25, 1, 25, 2, 7), true},
     };
     fixtures::VideoPlan turned = plan(Codec::H264, Container::Mp4, 30, 1, 30, 2);
     turned.rotation = 90;

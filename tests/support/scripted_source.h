@@ -126,11 +126,14 @@ public:
             return false;
         Seek(position);
         ++scanned;
-        for (int f = m_next; f < m_count; ++f) {
+        int f = m_next;
+        for (; f < m_count; ++f) {
             ++scannedPackets;
             if (!each({timeOf(f), f % m_gop == 0, unplain.count(f) == 0}))
                 break;
         }
+        if (f == m_count)
+            each({video::kNoPictureTime, false, false, true});
         m_current = -1;
         return true;
     }

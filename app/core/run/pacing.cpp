@@ -124,6 +124,8 @@ void SeekPastUnlookedTakes(video::AlignedReader& reader, const Pacing& pacing, s
     bool first = true;
     std::int64_t firstTime = std::numeric_limits<std::int64_t>::max();
     const bool scanned = reader.ScanPackets(start, [&](const video::PacketTime& p) {
+        if (p.end)
+            return false;
         // A packet without a time cannot be placed among the others, and a seek that landed
         // late would not hand out the first picture from the start.
         if (p.time == video::kNoPictureTime || (first && p.time > start + tolerance)) {
@@ -204,8 +206,13 @@ std::vector<std::int64_t> TailCuts(video::AlignedReader& reader, const Pacing& p
     };
     std::vector<Packet> packets;
     std::size_t past = 0;
-    bool reached = false; // read far enough past the passes' end
+    bool reached = false; // read far enough past the passes' end, or to the stream's end
+    bool ended = false;
     const bool scanned = reader.ScanPackets(from, [&](const video::PacketTime& p) {
+        if (p.end) {
+            reached = ended = true;
+            return false;
+        }
         packets.push_back({p.time, p.plain});
         if (p.time != video::kNoPictureTime && p.time > readUntil && ++past > video::VideoDecoder::kTimesAhead) {
             reached = true;
@@ -214,7 +221,7 @@ std::vector<std::int64_t> TailCuts(video::AlignedReader& reader, const Pacing& p
         return packets.size() < limit;
     });
     if (!scanned || !reached)
-        return {}; // the stream ends within the lead-out, or the packets cannot vouch for it
+        return {}; // damage the decoding would read past, or packets that cannot vouch
     const std::size_t n = packets.size();
     for (const Packet& p : packets)
         if (p.time == video::kNoPictureTime)
@@ -226,28 +233,38 @@ std::vector<std::int64_t> TailCuts(video::AlignedReader& reader, const Pacing& p
     std::size_t plainFrom = n; // every packet from here on gives its picture
     while (plainFrom > 0 && packets[plainFrom - 1].plain)
         --plainFrom;
-    // The decoder's hand-out from a cut at `at`: each time once kTimesAhead more are in, and
-    // they must come in order, one per slot, to past the passes' end.
+    // The decoder's hand-out from a cut at `at`: each time once kTimesAhead more are in (all
+    // that are left at the stream's end), and they must come in order, one per slot, to past
+    // the passes' end or to the stream's.
     const auto handsOutInOrder = [&](std::size_t at) {
         std::vector<std::int64_t> heap;
         std::int64_t first = 0;
         std::int64_t count = 0;
-        for (std::size_t i = at; i < n; ++i) {
-            heap.push_back(packets[i].time);
-            std::push_heap(heap.begin(), heap.end(), std::greater<>());
-            if (heap.size() <= video::VideoDecoder::kTimesAhead)
-                continue;
+        const auto next = [&] {
             std::pop_heap(heap.begin(), heap.end(), std::greater<>());
             const std::int64_t time = heap.back();
             heap.pop_back();
             if (count == 0)
                 first = time;
-            if (SlotAt(time, first, perSecond) != count++)
+            return SlotAt(time, first, perSecond) == count++ ? time : std::numeric_limits<std::int64_t>::min();
+        };
+        for (std::size_t i = at; i < n; ++i) {
+            heap.push_back(packets[i].time);
+            std::push_heap(heap.begin(), heap.end(), std::greater<>());
+            if (heap.size() <= video::VideoDecoder::kTimesAhead)
+                continue;
+            const std::int64_t time = next();
+            if (time == std::numeric_limits<std::int64_t>::min())
                 return false;
             if (time > until)
                 return true;
         }
-        return false;
+        if (!ended)
+            return false;
+        while (!heap.empty())
+            if (next() == std::numeric_limits<std::int64_t>::min())
+                return false;
+        return true;
     };
     std::vector<std::int64_t> cuts;
     std::int64_t earlierMax = std::numeric_limits<std::int64_t>::min();

@@ -51,10 +51,11 @@ void SeekPastUnlookedTakes(video::AlignedReader& reader, const Pacing& pacing, s
 
 // Where a pass whose slots after `lastLooked` are never looked at may stop decoding
 // (PacedReader::LeaveTailUndecoded): the times of the packets at which the decoder may be cut,
-// such that every picture from there to past the pass's end (LastPassFor) comes from a packet
-// of its own, one per slot, in time order within VideoDecoder::kTimesAhead packets, and after
-// every picture decoded before the cut. Read from the packets (which loses the position: seek
-// after it); none where the packets cannot vouch for that, or the stream ends before.
+// such that every picture from there to past the pass's end (LastPassFor), or to the stream's
+// end, comes from a packet of its own, one per slot, in time order within
+// VideoDecoder::kTimesAhead packets, and after every picture decoded before the cut. Read from
+// the packets (which loses the position: seek after it); none where the packets cannot vouch
+// for that.
 std::vector<std::int64_t> TailCuts(video::AlignedReader& reader, const Pacing& pacing, std::int64_t lastLooked);
 
 // FrameStep alone: fps / ips in single precision, at least 1.

@@ -822,8 +822,15 @@ bool VideoDecoder::ScanPackets(std::int64_t positionUs, const std::function<bool
     AVPacket* pkt = d->packet.get();
     for (;;) {
         const int rc = av_read_frame(d->format.get(), pkt);
-        if (rc < 0)
-            break; // the end, or damage: what came before stands
+        if (rc < 0) { // the end, or damage: what came before stands
+            if (rc == AVERROR_EOF || (d->format->pb && avio_feof(d->format->pb))) {
+                PacketTime end;
+                end.plain = false;
+                end.end = true;
+                each(end);
+            }
+            break;
+        }
         if (pkt->stream_index != d->streamIndex) {
             av_packet_unref(pkt);
             continue;

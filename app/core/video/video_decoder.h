@@ -41,6 +41,8 @@ struct PacketTime {
     bool entry = false;
     // Nothing about the packet says its picture may be missing, hidden or damaged.
     bool plain = true;
+    // No packet: the stream ended where decoding would end it (not at damage it reads past).
+    bool end = false;
 };
 
 // FFmpeg's own log lines stay off the terminal unless asked for (a command's --verbose).
@@ -74,10 +76,10 @@ public:
     // nothing can be decoded at all.
     bool DecodeNext();
     // Reads the packets from the key frame at or before `positionUs` without decoding them, each
-    // handed to `each` until it returns false or the stream ends. False when this stream's
-    // packets cannot stand for its pictures one to one (a codec not known to give exactly one
-    // picture a packet, or one whose entry points cannot be told), or the seek failed. Either way
-    // the position is lost: seek before decoding again.
+    // handed to `each` until it returns false or the stream ends (told by one more with `end`).
+    // False when this stream's packets cannot stand for its pictures one to one (a codec not
+    // known to give exactly one picture a packet, or one whose entry points cannot be told), or
+    // the seek failed. Either way the position is lost: seek before decoding again.
     bool ScanPackets(std::int64_t positionUs, const std::function<bool(const PacketTime&)>& each);
     // From now on, a packet holding only non-reference pictures (which no other picture is
     // decoded from) whose time `droppable` accepts is not decoded: its picture comes in its

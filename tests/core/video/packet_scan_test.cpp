@@ -39,12 +39,17 @@ struct Scan {
     bool allPlain = true;
     std::vector<std::int64_t> times; // in reading order
     std::vector<std::int64_t> entries;
+    bool ended = false; // the stream's end came before the limit
 };
 
 Scan ScanFromStart(VideoDecoder& decoder)
 {
     Scan scan;
     scan.scannable = decoder.ScanPackets(0, [&](const PacketTime& p) {
+        if (p.end) {
+            scan.ended = true;
+            return false;
+        }
         scan.allPlain = scan.allPlain && p.plain;
         scan.times.push_back(p.time);
         if (p.entry)
@@ -97,6 +102,16 @@ void CheckFile(const std::filesystem::path& file, bool expectScannable, int expe
             if (!packetTimes.empty() && time <= packetTimes.back())
                 pictureTimes.push_back(time);
         EXPECT_EQ(packetTimes, pictureTimes) << file;
+    }
+    if (scan.ended && scan.allPlain) {
+        // To the stream's end every packet gives its picture, the last ones too: counting the
+        // end of a lead-out from its packets rests on that.
+        std::vector<std::int64_t> packetTimes = scan.times;
+        std::sort(packetTimes.begin(), packetTimes.end());
+        std::vector<std::int64_t> pictureTimes;
+        for (const auto& [time, hash] : full)
+            pictureTimes.push_back(time);
+        EXPECT_EQ(packetTimes, pictureTimes) << file << ": to the end";
     }
     if (expectEntries >= 0) {
         EXPECT_EQ(static_cast<int>(scan.entries.size()) - 1, expectEntries) << file;
