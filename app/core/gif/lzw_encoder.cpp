@@ -105,7 +105,36 @@ void TLZWEncoder::Insert(int prefix, int pixel, int code)
     m_slots[slot] = (key << 12) | static_cast<std::uint32_t>(code);
 }
 
+namespace {
+
+// Whether a frame is worth following runs on: where a pixel rarely repeats the one before it
+// (grain, noise), the bookkeeping of runs costs more than it saves, and the plain lookups run.
+bool RunsWorthFollowing(const IndexView& pixels)
+{
+    constexpr int kSampledRows = 16;
+    std::size_t repeats = 0, seen = 0;
+    const int step = std::max(1, pixels.height / kSampledRows);
+    for (int y = 0; y < pixels.height; y += step) {
+        const std::uint8_t* row = pixels.row(y);
+        for (int x = 1; x < pixels.width; ++x)
+            repeats += row[x] == row[x - 1] ? 1 : 0;
+        seen += static_cast<std::size_t>(std::max(pixels.width - 1, 0));
+    }
+    return repeats * 4 >= seen; // a quarter of the pixels repeat
+}
+
+} // namespace
+
 void TLZWEncoder::Compress(const IndexView& pixels, int minCodeSize, TGIFWriter& out)
+{
+    if (RunsWorthFollowing(pixels))
+        compress<true>(pixels, minCodeSize, out);
+    else
+        compress<false>(pixels, minCodeSize, out);
+}
+
+template <bool Runs>
+void TLZWEncoder::compress(const IndexView& pixels, int minCodeSize, TGIFWriter& out)
 {
     const int clearCode = 1 << minCodeSize;
     const int endCode = clearCode + 1;
@@ -130,7 +159,8 @@ void TLZWEncoder::Compress(const IndexView& pixels, int minCodeSize, TGIFWriter&
     };
 
     ClearTable();
-    clearRuns(clearCode);
+    if (Runs)
+        clearRuns(clearCode);
     emit(clearCode);
     if (pixels.width <= 0 || pixels.height <= 0) {
         emit(endCode);
@@ -144,8 +174,8 @@ void TLZWEncoder::Compress(const IndexView& pixels, int minCodeSize, TGIFWriter&
         const std::uint8_t* row = pixels.row(y);
         for (; x < pixels.width; ++x) {
             const int c = row[x];
-            const std::size_t length = m_runLength[static_cast<std::size_t>(prefix)];
-            if (length > 0 && m_runColour[static_cast<std::size_t>(prefix)] == c) {
+            const std::size_t length = Runs ? m_runLength[static_cast<std::size_t>(prefix)] : 0;
+            if (Runs && length > 0 && m_runColour[static_cast<std::size_t>(prefix)] == c) {
                 const std::vector<std::uint16_t>& runs = m_runCodes[static_cast<std::size_t>(c)];
                 if (length < runs.size()) {
                     // The prefix is a run of c and longer runs of c are codes: as many pixels of
@@ -171,10 +201,12 @@ void TLZWEncoder::Compress(const IndexView& pixels, int minCodeSize, TGIFWriter&
             if (nextFree >= kClearAt) {
                 emit(clearCode);
                 ClearTable();
-                clearRuns(clearCode);
+                if (Runs)
+                    clearRuns(clearCode);
                 nextFree = firstFree;
             } else {
-                addedCode(pairPrefix, c, nextFree);
+                if (Runs)
+                    addedCode(pairPrefix, c, nextFree);
                 Insert(pairPrefix, c, nextFree++);
             }
         }

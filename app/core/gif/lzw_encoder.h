@@ -34,6 +34,8 @@ public:
     static constexpr int kClearAt = 4095;
 
 private:
+    template <bool Runs>
+    void compress(const IndexView& pixels, int minCodeSize, TGIFWriter& out);
     void ClearTable();
     int Lookup(int prefix, int pixel) const;
     void Insert(int prefix, int pixel, int code);

@@ -144,6 +144,8 @@ TEST(LzwEncoder, RunsGiveTheCodesOfThePlainParse)
          [](int x, int, Lcg& rng) { return x % 64 < 40 ? 200 : static_cast<int>(rng.below(256)); }},
         {"two colours, code size 2", 301, 97, 2, [](int x, int y, Lcg& rng) { return (x / 5 + y) % 3 == 0 ? rng.below(4) : 1; }},
         {"alternating runs of two colours", 1000, 50, 3, [](int x, int, Lcg&) { return (x / 9) % 2 ? 7 : 0; }},
+        {"noise, where runs are not followed", 300, 200, 8, [](int, int, Lcg& rng) { return rng.below(256); }},
+        {"noise with a flat band", 300, 200, 8, [](int, int y, Lcg& rng) { return y % 50 < 10 ? 3 : rng.below(256); }},
     };
     for (const Case& c : cases) {
         // A view into wider rows: the bytes beside it must not join a run.
