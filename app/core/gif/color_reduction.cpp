@@ -81,6 +81,7 @@ public:
             m_before = {};
         const int pixelBytes = frame.bitsPerPixel() / 8;
         m_rowBytes = static_cast<std::size_t>(std::max(frame.width(), 0)) * static_cast<std::size_t>(pixelBytes);
+        m_track = mayRepeat(frame);
         if (dither) {
             m_dither.emplace(frame.width(), pixelBytes);
             m_smooth.emplace(frame.width());
@@ -105,7 +106,11 @@ public:
                 std::memcpy(dst, m_before.indexed->scanLine(m_row), static_cast<std::size_t>(m_frame.width()));
                 m_quiet[row] = 1;
             } else if (m_dither) {
-                m_dither->mapRow(src, dst, lookup, m_smooth->row(m_frame, m_row));
+                if (m_track)
+                    m_dither->mapRow<TSharedColorLookup, TSmoothAreas::Gate, true>(src, dst, lookup,
+                                                                                  m_smooth->row(m_frame, m_row));
+                else
+                    m_dither->mapRow(src, dst, lookup, m_smooth->row(m_frame, m_row));
                 m_quiet[row] = m_dither->quiet() ? 1 : 0;
             } else {
                 m_plain->mapRow(src, dst, lookup);
@@ -120,9 +125,26 @@ public:
     }
 
 private:
+    // Screens repeat: flat colours, a pixel like the one before it. Grain's rows never repeat,
+    // and finding out which of its rows are quiet would cost its mapping a sixth more.
+    static bool mayRepeat(const Dib& frame)
+    {
+        constexpr int kSampledRows = 16;
+        const int bytes = frame.bitsPerPixel() / 8;
+        std::size_t repeats = 0, seen = 0;
+        for (int y = 0; y < frame.height(); y += std::max(1, frame.height() / kSampledRows)) {
+            const std::uint8_t* p = frame.scanLine(y);
+            for (int x = 1; x < frame.width(); ++x)
+                repeats += std::memcmp(p + x * bytes, p + (x - 1) * bytes, 3) == 0 ? 1 : 0;
+            seen += static_cast<std::size_t>(std::max(frame.width() - 1, 0));
+        }
+        return repeats * 4 >= seen;
+    }
+
     const Dib& m_frame;
     Dib& m_indexed;
     std::vector<std::uint8_t>& m_quiet;
+    bool m_track = false;
     Before m_before;
     std::size_t m_rowBytes = 0;
     bool m_allocated = false;

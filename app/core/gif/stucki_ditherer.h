@@ -47,7 +47,10 @@ public:
     static int carried(int error) { return error; }
 
     // gate(x) tells whether pixel x takes and passes on error.
-    template <TColorLookup Lookup, typename Gate = Everywhere>
+    // `Track`: whether the row is quiet is found out (quiet()); that costs a little at every
+    // pixel, so only strips whose rows may repeat ask for it. Untracked rows count as neither
+    // quiet nor free of error.
+    template <TColorLookup Lookup, typename Gate = Everywhere, bool Track = false>
     void mapRow(const std::uint8_t* src, std::uint8_t* dst, Lookup& lookup, Gate gate = {})
     {
         constexpr int kDivisor = Kernel::kDivisor;
@@ -104,14 +107,21 @@ public:
             }
             const LookupResult& p = last;
             dst[x] = static_cast<std::uint8_t>(p.index);
-            const int ar = Kernel::carried(cr - p.r);
-            const int ag = Kernel::carried(cg - p.g);
-            const int ab = Kernel::carried(cb - p.b);
-            made |= ar | ag | ab;
-            const int er = diffuse ? ar : 0;
-            const int eg = diffuse ? ag : 0;
-            const int eb = diffuse ? ab : 0;
-            wrote |= er | eg | eb;
+            int er, eg, eb;
+            if constexpr (Track) {
+                const int ar = Kernel::carried(cr - p.r);
+                const int ag = Kernel::carried(cg - p.g);
+                const int ab = Kernel::carried(cb - p.b);
+                made |= ar | ag | ab;
+                er = diffuse ? ar : 0;
+                eg = diffuse ? ag : 0;
+                eb = diffuse ? ab : 0;
+                wrote |= er | eg | eb;
+            } else {
+                er = diffuse ? Kernel::carried(cr - p.r) : 0;
+                eg = diffuse ? Kernel::carried(cg - p.g) : 0;
+                eb = diffuse ? Kernel::carried(cb - p.b) : 0;
+            }
             hereR = nextR + Kernel::kNext1 * er;
             hereG = nextG + Kernel::kNext1 * eg;
             hereB = nextB + Kernel::kNext1 * eb;
@@ -123,8 +133,8 @@ public:
             Kernel::propagateBelow(ErrorColumn{er, eg, eb, 0}, r1, r2, o1, o2);
         }
         m_column = x;
-        m_quiet = !m_dirty0 && made == 0;
-        if (wrote != 0) {
+        m_quiet = Track && !m_dirty0 && made == 0;
+        if (!Track || wrote != 0) {
             m_dirty1 = true;
             m_dirty2 = m_dirty2 || Kernel::kTwoRowsBelow;
         }
