@@ -148,8 +148,9 @@ public:
 
     void nextLine()
     {
-        if (m_dirty0)
-            std::fill(m_row0.begin(), m_row0.end(), ErrorColumn{});
+        // Cleared whether or not it holds error: skipping the clear of a zero row cost a grainy
+        // picture's mapping a tenth (BM_StripMapping), more than it saves a still one.
+        std::fill(m_row0.begin(), m_row0.end(), ErrorColumn{});
         std::swap(m_row0, m_row1); // row0 ← row1
         std::swap(m_row1, m_row2); // row1 ← row2, row2 ← the cleared row
         m_dirty0 = m_dirty1;
@@ -161,8 +162,7 @@ public:
 private:
     static constexpr int kPrefetchPixels = 16;
     std::vector<ErrorColumn> m_row0, m_row1, m_row2;
-    // Rows that may hold error: the zero ones need no clearing, and a row with none coming to it
-    // may be copied.
+    // Rows that may hold error: a row with none coming to it may be copied.
     bool m_dirty0 = false, m_dirty1 = false, m_dirty2 = false;
     bool m_quiet = true;
 };
