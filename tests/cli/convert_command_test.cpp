@@ -613,28 +613,46 @@ void PrintTo(const LeadInCase& c, std::ostream* os)
     *os << c.name;
 }
 
-std::vector<LeadInCase> LeadInCases()
+// `seconds` of a small coded video.
+fixtures::VideoPlan CodedPlan(fixtures::Codec codec, fixtures::Container container, int num, int den, int gop,
+                              int bFrames, double seconds)
 {
-    // 9.5 s of each.
-    auto plan = [](fixtures::Codec codec, fixtures::Container container, int num, int den, int gop, int bFrames) {
-        return fixtures::smallCodedPlan(codec, container, num, den, static_cast<int>(9.5 * num / den), gop, bFrames);
-    };
+    return fixtures::smallCodedPlan(codec, container, num, den, static_cast<int>(seconds * num / den), gop, bFrames);
+}
+
+// Videos of every common kind, `seconds` each: the rates, the codecs with packets the scan
+// reads, and a turned one with wide pixels. The MPEG-2 program stream is the one the scan
+// cannot vouch for.
+std::vector<LeadInCase> EveryKindOfVideo(double seconds)
+{
     using fixtures::Codec;
     using fixtures::Container;
     std::vector<LeadInCase> cases = {
-        {"h264_23_976.mp4", plan(Codec::H264, Container::Mp4, 24000, 1001, 24, 3), true},
-        {"h264_29_97.mkv", plan(Codec::H264, Container::Mkv, 30000, 1001, 15, 2), true},
-        {"h264_50.mp4", plan(Codec::H264, Container::Mp4, 50, 1, 50, 0), true},
-        {"mpeg4_59_94.avi", plan(Codec::Mpeg4, Container::Avi, 60000, 1001, 60, 0), true},
-        {"mpeg2_60.mpg", plan(Codec::Mpeg2, Container::MpegPs, 60, 1, 30, 2), false},
-        {"h264_one_key_frame.mkv", plan(Codec::H264, Container::Mkv, 25, 1, 1000, 2), false},
-        {"hevc_25.mp4", plan(Codec::Hevc, Container::Mp4, 25, 1, 25, 3), true},
+        {"h264_23_976.mp4", CodedPlan(Codec::H264, Container::Mp4, 24000, 1001, 24, 3, seconds), true},
+        {"h264_29_97.mkv", CodedPlan(Codec::H264, Container::Mkv, 30000, 1001, 15, 2, seconds), true},
+        {"h264_50.mp4", CodedPlan(Codec::H264, Container::Mp4, 50, 1, 50, 0, seconds), true},
+        {"mpeg4_59_94.avi", CodedPlan(Codec::Mpeg4, Container::Avi, 60000, 1001, 60, 0, seconds), true},
+        {"mpeg2_60.mpg", CodedPlan(Codec::Mpeg2, Container::MpegPs, 60, 1, 30, 2, seconds), false},
+        {"hevc_25.mp4", CodedPlan(Codec::Hevc, Container::Mp4, 25, 1, 25, 3, seconds), true},
     };
-    fixtures::VideoPlan turned = plan(Codec::H264, Container::Mp4, 30, 1, 30, 2);
+    fixtures::VideoPlan turned = CodedPlan(Codec::H264, Container::Mp4, 30, 1, 30, 2, seconds);
     turned.rotation = 90;
     turned.sarNum = 3;
     turned.sarDen = 2;
     cases.push_back({"h264_turned_wide_pixels.mp4", turned, true});
+    return cases;
+}
+
+std::vector<LeadInCase> LeadInCases()
+{
+    // 9.5 s of each.
+    auto plan = [](fixtures::Codec codec, fixtures::Container container, int num, int den, int gop, int bFrames) {
+        return CodedPlan(codec, container, num, den, gop, bFrames, 9.5);
+    };
+    using fixtures::Codec;
+    using fixtures::Container;
+    std::vector<LeadInCase> cases = EveryKindOfVideo(9.5);
+    cases.push_back({"h264_one_key_frame.mkv", plan(Codec::H264, Container::Mkv, 25, 1, 1000, 2), false});
     fixtures::VideoPlan variable = plan(Codec::H264, Container::Mkv, 30, 1, 30, 2);
     variable.rateChanges = {{1.5, 15, 1}, {4.0, 30, 1}}; // before the first key frame after the seek
     cases.push_back({"h264_variable_rate_in_the_lead_in.mkv", variable, false});
@@ -696,25 +714,11 @@ INSTANTIATE_TEST_SUITE_P(Videos, ConvertLeadIn, testing::ValuesIn(LeadInCases())
 std::vector<LeadInCase> LeadOutCases()
 {
     auto plan = [](fixtures::Codec codec, fixtures::Container container, int num, int den, int gop, int bFrames,
-                   double seconds = 14) {
-        return fixtures::smallCodedPlan(codec, container, num, den, static_cast<int>(seconds * num / den), gop, bFrames);
-    };
+                   double seconds = 14) { return CodedPlan(codec, container, num, den, gop, bFrames, seconds); };
     using fixtures::Codec;
     using fixtures::Container;
-    std::vector<LeadInCase> cases = {
-        {"h264_23_976.mp4", plan(Codec::H264, Container::Mp4, 24000, 1001, 24, 3), true},
-        {"h264_29_97.mkv", plan(Codec::H264, Container::Mkv, 30000, 1001, 15, 2), true},
-        {"h264_50.mp4", plan(Codec::H264, Container::Mp4, 50, 1, 50, 0), true},
-        {"mpeg4_59_94.avi", plan(Codec::Mpeg4, Container::Avi, 60000, 1001, 60, 0), true},
-        {"mpeg2_60.mpg", plan(Codec::Mpeg2, Container::MpegPs, 60, 1, 30, 2), false},
-        {"hevc_25.mp4", plan(Codec::Hevc, Container::Mp4, 25, 1, 25, 3), true},
-        {"h264_ends_in_the_lead_out.mp4", plan(Codec::H264, Container::Mp4, 25, 1, 25, 2, 7), true},
-    };
-    fixtures::VideoPlan turned = plan(Codec::H264, Container::Mp4, 30, 1, 30, 2);
-    turned.rotation = 90;
-    turned.sarNum = 3;
-    turned.sarDen = 2;
-    cases.push_back({"h264_turned_wide_pixels.mp4", turned, true});
+    std::vector<LeadInCase> cases = EveryKindOfVideo(14);
+    cases.push_back({"h264_ends_in_the_lead_out.mp4", plan(Codec::H264, Container::Mp4, 25, 1, 25, 2, 7), true});
     fixtures::VideoPlan variable = plan(Codec::H264, Container::Mkv, 30, 1, 30, 2);
     variable.rateChanges = {{7.0, 15, 1}};
     cases.push_back({"h264_variable_rate_in_the_lead_out.mkv", variable, false});

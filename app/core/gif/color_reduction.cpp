@@ -1,6 +1,7 @@
 #include "core/gif/color_reduction.h"
 
 #include "core/base/parallel.h"
+#include "core/base/repeats.h"
 #include "core/gif/color_lookup.h"
 #include "core/gif/dither_engine.h"
 #include "core/gif/floyd_steinberg_ditherer.h"
@@ -81,7 +82,9 @@ public:
             m_before = {};
         const int pixelBytes = frame.bitsPerPixel() / 8;
         m_rowBytes = static_cast<std::size_t>(std::max(frame.width(), 0)) * static_cast<std::size_t>(pixelBytes);
-        m_track = mayRepeat(frame);
+        // Finding out which rows are quiet costs every pixel a little: grain's rows never repeat.
+        m_track = PixelsOftenRepeat(frame.width(), frame.height(), static_cast<std::size_t>(pixelBytes), 3,
+                                    [&](int y) { return frame.scanLine(y); });
         if (dither) {
             m_dither.emplace(frame.width(), pixelBytes);
             m_smooth.emplace(frame.width());
@@ -125,22 +128,6 @@ public:
     }
 
 private:
-    // Screens repeat: flat colours, a pixel like the one before it. Grain's rows never repeat,
-    // and finding out which of its rows are quiet would cost its mapping a sixth more.
-    static bool mayRepeat(const Dib& frame)
-    {
-        constexpr int kSampledRows = 16;
-        const int bytes = frame.bitsPerPixel() / 8;
-        std::size_t repeats = 0, seen = 0;
-        for (int y = 0; y < frame.height(); y += std::max(1, frame.height() / kSampledRows)) {
-            const std::uint8_t* p = frame.scanLine(y);
-            for (int x = 1; x < frame.width(); ++x)
-                repeats += std::memcmp(p + x * bytes, p + (x - 1) * bytes, 3) == 0 ? 1 : 0;
-            seen += static_cast<std::size_t>(std::max(frame.width() - 1, 0));
-        }
-        return repeats * 4 >= seen;
-    }
-
     const Dib& m_frame;
     Dib& m_indexed;
     std::vector<std::uint8_t>& m_quiet;

@@ -1,5 +1,6 @@
 #include "core/gif/lzw_encoder.h"
 
+#include "core/base/repeats.h"
 #include "core/gif/gif_block_writer.h"
 
 #include <algorithm>
@@ -54,7 +55,7 @@ TLZWEncoder::TLZWEncoder()
 
 void TLZWEncoder::clearRuns(int colours)
 {
-    std::fill(m_runLength.begin(), m_runLength.end(), 0);
+    // Every other code's length is set as the code is made.
     for (int c = 0; c < 256; ++c) {
         m_runCodes[static_cast<std::size_t>(c)].clear();
         if (c < colours) {
@@ -105,29 +106,10 @@ void TLZWEncoder::Insert(int prefix, int pixel, int code)
     m_slots[slot] = (key << 12) | static_cast<std::uint32_t>(code);
 }
 
-namespace {
-
-// Whether a frame is worth following runs on: where a pixel rarely repeats the one before it
-// (grain, noise), the bookkeeping of runs costs more than it saves, and the plain lookups run.
-bool RunsWorthFollowing(const IndexView& pixels)
-{
-    constexpr int kSampledRows = 16;
-    std::size_t repeats = 0, seen = 0;
-    const int step = std::max(1, pixels.height / kSampledRows);
-    for (int y = 0; y < pixels.height; y += step) {
-        const std::uint8_t* row = pixels.row(y);
-        for (int x = 1; x < pixels.width; ++x)
-            repeats += row[x] == row[x - 1] ? 1 : 0;
-        seen += static_cast<std::size_t>(std::max(pixels.width - 1, 0));
-    }
-    return repeats * 4 >= seen; // a quarter of the pixels repeat
-}
-
-} // namespace
-
 void TLZWEncoder::Compress(const IndexView& pixels, int minCodeSize, TGIFWriter& out)
 {
-    if (RunsWorthFollowing(pixels))
+    // Where pixels rarely repeat (grain, noise), following runs costs more than it saves.
+    if (PixelsOftenRepeat(pixels.width, pixels.height, 1, 1, [&](int y) { return pixels.row(y); }))
         compress<true>(pixels, minCodeSize, out);
     else
         compress<false>(pixels, minCodeSize, out);

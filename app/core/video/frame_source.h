@@ -85,8 +85,8 @@ struct SeekCost {
 // (Matroska without cues), or the flagged key frame is no clean entry point (open GOPs, recovery
 // points), so the decoder drops or damages the first pictures. That shows as a first picture
 // later than T, no picture at all, or a damaged picture before the one handed out; then the seek
-// is made again further back (T - 1 s, - 2 s, - 4 s ...,
-// at last from the start of the file). A file that seeks well costs one seek, as ever.
+// is made again further back (T - 1 s, - 2 s, - 4 s ..., at last from the start of the file). A
+// file that seeks well costs one seek, as ever.
 class AlignedReader {
 public:
     explicit AlignedReader(FrameSource& source) : m_source(source) {}

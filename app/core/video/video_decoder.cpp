@@ -402,6 +402,13 @@ struct VideoDecoder::Impl {
         return !dropped.empty() && time != kNoPictureTime && dropped.front() < time;
     }
 
+    // A picture not decoded: its time waits for its turn.
+    void leaveOut(std::int64_t time)
+    {
+        dropped.push_back(time);
+        std::push_heap(dropped.begin(), dropped.end(), std::greater<>());
+    }
+
     bool takeDropped()
     {
         std::pop_heap(dropped.begin(), dropped.end(), std::greater<>());
@@ -782,8 +789,7 @@ bool VideoDecoder::DecodeNext()
                 d->draining = true;
             }
             if (pkt->pts != AV_NOPTS_VALUE) {
-                d->dropped.push_back(d->timeOf(pkt));
-                std::push_heap(d->dropped.begin(), d->dropped.end(), std::greater<>());
+                d->leaveOut(d->timeOf(pkt));
                 ++d->timesPastCut;
                 ++d->timesOnlyRead;
             }
@@ -795,8 +801,7 @@ bool VideoDecoder::DecodeNext()
         else if (d->droppable && pkt->pts != AV_NOPTS_VALUE && pkt->size > 0 && !(pkt->flags & AV_PKT_FLAG_DISCARD)) {
             const std::int64_t time = d->timeOf(pkt);
             if (onlyNonReference(d->stream()->codecpar, pkt) && d->droppable(time)) {
-                d->dropped.push_back(time);
-                std::push_heap(d->dropped.begin(), d->dropped.end(), std::greater<>());
+                d->leaveOut(time);
                 av_packet_unref(pkt);
                 continue;
             }

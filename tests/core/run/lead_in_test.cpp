@@ -162,16 +162,10 @@ struct Fed {
     bool irregular = false;
 };
 
-Fed Feed(ScriptedSource& source, const Pacing& pacing, bool leaveSkipped, bool everyTake)
+// The whole pass of a feed: looked(take, slot) tells the takes whose pictures are looked at.
+Fed Drain(PacedFeed& feed, const std::function<bool(std::int64_t take, std::int64_t slot)>& looked)
 {
     Fed fed;
-    video::AlignedReader reader(source);
-    reader.SeekTo(pacing.SeekStart);
-    const auto looked = [everyTake](std::int64_t take) { return everyTake || take % 3 == 1; };
-    PacedFeed::Wanted wanted;
-    if (!everyTake)
-        wanted = [looked](std::int64_t take, std::int64_t) { return looked(take); };
-    PacedFeed feed(reader, pacing, 2, wanted, leaveSkipped);
     for (std::int64_t take = 0;;) {
         PacedFrame frame = feed.Next();
         if (frame.kind == PacedFrame::Kind::End)
@@ -181,11 +175,23 @@ Fed Feed(ScriptedSource& source, const Pacing& pacing, bool leaveSkipped, bool e
             continue;
         }
         fed.steps.push_back(frame.time);
-        if (looked(take++))
+        if (looked(take++, frame.slot))
             fed.pictures.push_back(frame.pictureRead ? ScriptedSource::frameNumberOf(frame.picture) : -1);
     }
     fed.irregular = feed.Stop();
     return fed;
+}
+
+Fed Feed(ScriptedSource& source, const Pacing& pacing, bool leaveSkipped, bool everyTake)
+{
+    video::AlignedReader reader(source);
+    reader.SeekTo(pacing.SeekStart);
+    const auto looked = [everyTake](std::int64_t take, std::int64_t) { return everyTake || take % 3 == 1; };
+    PacedFeed::Wanted wanted;
+    if (!everyTake)
+        wanted = looked;
+    PacedFeed feed(reader, pacing, 2, wanted, leaveSkipped);
+    return Drain(feed, looked);
 }
 
 class LeftOut : public testing::TestWithParam<LeftOutCase> {};
@@ -255,7 +261,6 @@ void PrintTo(const LeadOutCase& c, std::ostream* os)
 
 Fed FeedTail(ScriptedSource& source, const Pacing& pacing, std::int64_t lastLooked, bool cut)
 {
-    Fed fed;
     video::AlignedReader reader(source);
     UndecodedTail tail;
     if (cut) {
@@ -263,22 +268,9 @@ Fed FeedTail(ScriptedSource& source, const Pacing& pacing, std::int64_t lastLook
         tail.lastLooked = lastLooked;
     }
     reader.SeekTo(pacing.SeekStart);
-    PacedFeed feed(reader, pacing, 2, [lastLooked](std::int64_t, std::int64_t slot) { return slot <= lastLooked; },
-                   false, std::move(tail));
-    for (;;) {
-        PacedFrame frame = feed.Next();
-        if (frame.kind == PacedFrame::Kind::End)
-            break;
-        if (frame.kind == PacedFrame::Kind::Skip) {
-            fed.steps.push_back(-1);
-            continue;
-        }
-        fed.steps.push_back(frame.time);
-        if (frame.slot <= lastLooked)
-            fed.pictures.push_back(frame.pictureRead ? ScriptedSource::frameNumberOf(frame.picture) : -1);
-    }
-    fed.irregular = feed.Stop();
-    return fed;
+    const auto looked = [lastLooked](std::int64_t, std::int64_t slot) { return slot <= lastLooked; };
+    PacedFeed feed(reader, pacing, 2, looked, false, std::move(tail));
+    return Drain(feed, looked);
 }
 
 class LeadOut : public testing::TestWithParam<LeadOutCase> {};
